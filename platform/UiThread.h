@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+namespace quorandel::platform {
+
+// Hands a step over to the thread that owns the user interface and its timers.
+class UiThread {
+public:
+    UiThread() = default;
+    UiThread(const UiThread&) = delete;
+    UiThread& operator=(const UiThread&) = delete;
+    virtual ~UiThread() = default;
+
+    // Runs step on the UI thread and blocks the caller until it has run. An exception that escapes the
+    // step is rethrown to the caller. After shutdown the step is refused at once and false returned.
+    // Called from the UI thread itself, the step runs directly.
+    virtual bool runAndWait(const std::function<void()>& step) = 0;
+};
+
+} // namespace quorandel::platform

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/UserMessages.h"
+
+namespace quorandel::platform_linux {
+
+// Headless notices: one line on standard error each; questions take their default answer.
+class StderrUserMessages final : public platform::UserMessages {
+public:
+    void showMessage(const std::string& text) override;
+    bool confirm(const std::string& text, bool defaultAnswer) override;
+};
+
+} // namespace quorandel::platform_linux
