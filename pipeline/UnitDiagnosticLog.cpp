@@ -1,0 +1,209 @@
+#include "pipeline/UnitDiagnosticLog.h"
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+
+namespace quorandel {
+
+namespace {
+
+const std::locale& userLocale() {
+    static const std::locale locale = [] {
+        try {
+            return std::locale("");
+        } catch (const std::exception&) {
+            // A locale named in the environment that is not installed: fall back rather than fail.
+            return std::locale::classic();
+        }
+    }();
+    return locale;
+}
+
+std::string trimErrorText(std::string text) {
+    while (!text.empty()) {
+        const unsigned char c = static_cast<unsigned char>(text.back());
+        if (c <= ' ' || c == '.' || c == 0x7f)
+            text.pop_back();
+        else
+            break;
+    }
+    return text;
+}
+
+void appendUnit(std::string& out, char32_t unit) {
+    out.push_back(static_cast<char>(unit & 0xff));
+    out.push_back(static_cast<char>((unit >> 8) & 0xff));
+}
+
+void appendCodePoint(std::string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        appendUnit(out, cp);
+    } else {
+        cp -= 0x10000;
+        appendUnit(out, 0xd800 + (cp >> 10));
+        appendUnit(out, 0xdc00 + (cp & 0x3ff));
+    }
+}
+
+std::string errorMessage(int code) {
+    return trimErrorText(std::generic_category().message(code));
+}
+
+} // namespace
+
+std::string LocalLongTime() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    if (local == nullptr)
+        return {};
+    std::ostringstream out;
+    out.imbue(userLocale());
+    out << std::put_time(local, "%X");
+    return out.str();
+}
+
+std::string Utf16LeFromUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    const auto size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t cp = 0;
+        char32_t minimum = 0;
+        if (lead < 0x80) {
+            length = 1;
+            cp = lead;
+        } else if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+            cp = lead & 0x1f;
+            minimum = 0x80;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            cp = lead & 0x0f;
+            minimum = 0x800;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            cp = lead & 0x07;
+            minimum = 0x10000;
+        }
+        bool valid = length != 0 && i + length <= size;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const unsigned char c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xc0) != 0x80)
+                valid = false;
+            else
+                cp = (cp << 6) | (c & 0x3f);
+        }
+        if (valid && (cp < minimum || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)))
+            valid = false;
+        if (valid) {
+            appendCodePoint(out, cp);
+            i += length;
+        } else {
+            appendCodePoint(out, 0xfffd);
+            ++i;
+        }
+    }
+    return out;
+}
+
+TDiagnosticLog::TDiagnosticLog(TimeText timeText) : timeText_(std::move(timeText)) {
+    if (!timeText_) {
+        userLocale(); // the first look-up is the slow one; pay it before the first entry
+        timeText_ = LocalLongTime;
+    }
+}
+
+void TDiagnosticLog::AppendLog(const std::string& s, bool IncludeLastError) {
+    const int lastError = errno;
+    if (IncludeLastError)
+        append(s + " : " + errorMessage(lastError));
+    else
+        append(s);
+}
+
+void TDiagnosticLog::AppendLog(const std::string& s, const std::error_code& lastError) {
+    append(s + " : " + trimErrorText(lastError.message()));
+}
+
+void TDiagnosticLog::append(std::string s) {
+    std::string entry = timeText_() + (windowExists_ ? ": " : ":(x) ") + std::move(s);
+    entries_.push_front(std::move(entry));
+    if (entries_.size() > MaxEntries)
+        entries_.pop_back();
+    if (observers_.empty())
+        return;
+    // An observer may remove itself or add another while it runs.
+    const auto observers = observers_;
+    for (const auto& [id, observer] : observers)
+        observer(entries_.front());
+}
+
+void TDiagnosticLog::GetLogText(std::string& text) const {
+    for (const auto& entry : entries_) {
+        text += entry;
+        text += "\r\n";
+    }
+}
+
+std::string TDiagnosticLog::GetLogText() const {
+    std::string text;
+    GetLogText(text);
+    return text;
+}
+
+void TDiagnosticLog::SaveLog(const std::string& fileName) const {
+    std::string path = dataFolder_;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += fileName;
+
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+        std::string backup;
+        for (unsigned long long n = 1;; ++n) {
+            backup = path + ".bak" + std::to_string(n);
+            if (!std::filesystem::exists(std::filesystem::symlink_status(backup, ignored)))
+                break;
+        }
+        std::filesystem::rename(path, backup, ignored); // a failed move leaves the file to be replaced
+    }
+
+    const std::string content = "\xff\xfe" + Utf16LeFromUtf8(GetLogText());
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        const int error = errno;
+        throw std::runtime_error("Cannot create file \"" + path + "\". " +
+                                 (error != 0 ? errorMessage(error) : std::string("Unknown error")));
+    }
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) {
+        // A short write (full disk) must not pass for a saved log.
+        const int error = errno;
+        std::filesystem::remove(path, ignored);
+        throw std::runtime_error("Cannot write file \"" + path + "\". " +
+                                 (error != 0 ? errorMessage(error) : std::string("Unknown error")));
+    }
+}
+
+TDiagnosticLog::ObserverId TDiagnosticLog::addObserver(Observer observer) {
+    const ObserverId id = nextObserverId_++;
+    observers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void TDiagnosticLog::removeObserver(ObserverId id) {
+    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+} // namespace quorandel

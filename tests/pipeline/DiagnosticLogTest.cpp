@@ -1,0 +1,165 @@
+#include "pipeline/UnitDiagnosticLog.h"
+#include "tests/support/TempDir.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorandel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+struct FixedTime {
+    std::string operator()() const { return "12:34:56"; }
+};
+
+std::string utf16(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+TEST(DiagnosticLogTest, EntryIsTimeSeparatorAndMessage) {
+    TDiagnosticLog log{FixedTime{}};
+    log.AppendLog("before the window");
+    log.setWindowExists(true);
+    log.AppendLog("Starting Monitor: photos");
+    log.AppendLog("");
+    errno = ENOENT;
+    log.AppendLog("open", true);
+    log.AppendLog("launch", std::make_error_code(std::errc::permission_denied));
+
+    const std::vector<std::string> expected{
+        "12:34:56: launch : Permission denied",
+        "12:34:56: open : No such file or directory",
+        "12:34:56: ",
+        "12:34:56: Starting Monitor: photos",
+        "12:34:56:(x) before the window",
+    };
+    EXPECT_EQ(std::vector<std::string>(log.LogEntries().begin(), log.LogEntries().end()), expected);
+}
+
+TEST(DiagnosticLogTest, DefaultTimeIsLocalTimeBeforeSeparator) {
+    TDiagnosticLog log;
+    log.AppendLog("hello");
+    const std::string& entry = log.LogEntries().front();
+    ASSERT_GT(entry.size(), std::string(":(x) hello").size());
+    EXPECT_EQ(entry.substr(entry.size() - 10), ":(x) hello");
+}
+
+TEST(DiagnosticLogTest, KeepsTheNewestTwentyThousand) {
+    TDiagnosticLog log{FixedTime{}};
+    log.setWindowExists(true);
+    for (int i = 1; i <= 20001; ++i)
+        log.AppendLog(std::to_string(i));
+    ASSERT_EQ(log.LogEntries().size(), TDiagnosticLog::MaxEntries);
+    EXPECT_EQ(log.LogEntries().front(), "12:34:56: 20001");
+    EXPECT_EQ(log.LogEntries().back(), "12:34:56: 2");
+}
+
+TEST(DiagnosticLogTest, LogTextIsNewestFirstWithCrLfAppendedToCallersText) {
+    TDiagnosticLog log{FixedTime{}};
+    log.setWindowExists(true);
+    EXPECT_EQ(log.GetLogText(), "");
+    log.AppendLog("first");
+    log.AppendLog("second");
+    std::string text = "head|";
+    log.GetLogText(text);
+    EXPECT_EQ(text, "head|12:34:56: second\r\n12:34:56: first\r\n");
+}
+
+TEST(DiagnosticLogTest, ObserversSeeEachNewEntryUntilRemoved) {
+    TDiagnosticLog log{FixedTime{}};
+    std::vector<std::string> seen;
+    const auto id = log.addObserver([&](const std::string& entry) { seen.push_back(entry); });
+    log.AppendLog("a");
+    log.removeObserver(id);
+    log.AppendLog("b");
+    EXPECT_EQ(seen, std::vector<std::string>{"12:34:56:(x) a"});
+}
+
+TEST(DiagnosticLogTest, EncodesUtf8AsUtf16LeAndReplacesInvalidBytes) {
+    // e-acute, euro sign, a character beyond the basic plane, a stray continuation byte, a truncated lead
+    const std::string text = "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x80\xe2\x82";
+    const std::string expected = std::string("\xe9\x00\xac\x20\x3d\xd8\x00\xde\xfd\xff\xfd\xff\xfd\xff", 14);
+    EXPECT_EQ(Utf16LeFromUtf8(text), expected);
+    // An overlong form and an encoded surrogate are not valid either.
+    EXPECT_EQ(Utf16LeFromUtf8("\xc0\xaf"), std::string("\xfd\xff\xfd\xff", 4));
+    EXPECT_EQ(Utf16LeFromUtf8("\xed\xa0\x80"), std::string("\xfd\xff\xfd\xff\xfd\xff", 6));
+}
+
+class DiagnosticLogSaveTest : public ::testing::Test {
+protected:
+    DiagnosticLogSaveTest() { log.setDataFolder(dir.str()); }
+
+    bool exists(const std::string& name) const { return fs::exists(dir.path() / name); }
+
+    TempDir dir;
+    TDiagnosticLog log{FixedTime{}};
+};
+
+TEST_F(DiagnosticLogSaveTest, EmptyLogWritesTheByteOrderMarkAlone) {
+    log.SaveLog("Debug.txt");
+    EXPECT_EQ(dir.read("Debug.txt"), "\xff\xfe");
+}
+
+TEST_F(DiagnosticLogSaveTest, WritesUtf16LeWithByteOrderMarkNewestFirst) {
+    log.setWindowExists(true);
+    log.AppendLog("old");
+    log.AppendLog("caf\xc3\xa9");
+    log.SaveLog("Debug.txt");
+    EXPECT_EQ(dir.read("Debug.txt"), "\xff\xfe" + utf16("12:34:56: caf") + std::string("\xe9\x00", 2) +
+                                         utf16("\r\n12:34:56: old\r\n"));
+}
+
+TEST_F(DiagnosticLogSaveTest, MovesOlderFilesToTheFirstFreeBackupNumber) {
+    log.setWindowExists(true);
+    const auto saveWith = [&](const std::string& message) {
+        log.AppendLog(message);
+        log.SaveLog("Debug.txt");
+    };
+    const auto contentAfter = [&](const std::string& newest, const std::string& rest) {
+        return "\xff\xfe" + utf16("12:34:56: " + newest + "\r\n" + rest);
+    };
+
+    saveWith("one");
+    EXPECT_TRUE(exists("Debug.txt"));
+    EXPECT_FALSE(exists("Debug.txt.bak1"));
+
+    saveWith("two");
+    EXPECT_EQ(dir.read("Debug.txt.bak1"), contentAfter("one", ""));
+
+    saveWith("three");
+    EXPECT_EQ(dir.read("Debug.txt.bak2"), contentAfter("two", "12:34:56: one\r\n"));
+
+    fs::remove(dir.path() / "Debug.txt.bak1");
+    saveWith("four");
+    EXPECT_EQ(dir.read("Debug.txt.bak1"), contentAfter("three", "12:34:56: two\r\n12:34:56: one\r\n"));
+    EXPECT_FALSE(exists("Debug.txt.bak3"));
+    EXPECT_EQ(dir.read("Debug.txt"),
+              contentAfter("four", "12:34:56: three\r\n12:34:56: two\r\n12:34:56: one\r\n"));
+}
+
+TEST_F(DiagnosticLogSaveTest, FileThatCannotBeCreatedRaisesAndKeepsEntries) {
+    log.AppendLog("kept");
+    log.setDataFolder((dir.path() / "missing" / "folder").string());
+    try {
+        log.SaveLog("Debug.txt");
+        FAIL() << "no error raised";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("Debug.txt"), std::string::npos) << error.what();
+    }
+    ASSERT_EQ(log.LogEntries().size(), 1u);
+    EXPECT_EQ(log.LogEntries().front(), "12:34:56:(x) kept");
+}
+
+} // namespace
+} // namespace quorandel
