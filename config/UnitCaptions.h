@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quorandel {
+
+inline constexpr const char* kDefinitionSuffix = ".qd.ini";
+
+// The data folder, the caption and ".qd.ini"; no character of the caption is replaced.
+std::string captionToFilename(const std::string& caption);
+
+// The name part of the path with every ".qd.ini" (exact case) removed.
+std::string filenameToCaption(const std::string& filename);
+
+// The caption stem a new watcher of folder gets: its last name component after one trailing "/" is
+// dropped (empty for "/"). Raises "Invalid characters in path" for a folder no path can hold.
+std::string folderCaptionStem(const std::string& folder);
+
+// The first "<data folder><stem>-<n>.qd.ini", n = 1, 2, …, for which taken answers false.
+std::string nextDefinitionFilename(const std::string& folder,
+                                   const std::function<bool(const std::string&)>& taken);
+
+} // namespace quorandel

@@ -1,0 +1,34 @@
+#include "config/UnitDataFolder.h"
+
+namespace quorandel {
+namespace {
+
+std::string& dataFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string& settingsFile() {
+    static std::string file;
+    return file;
+}
+
+} // namespace
+
+void SetDataFolder(const std::string& folder) {
+    dataFolder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string GetDataFolder() {
+    return dataFolder();
+}
+
+void SetSettingsFile(const std::string& path) {
+    settingsFile() = path;
+}
+
+std::string GetSettingsFile() {
+    return settingsFile();
+}
+
+} // namespace quorandel

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "config/UnitProfileFile.h"
+
+namespace quorandel {
+
+// The profile file of watcher definitions. Reading strips one pair of matching quotes, so a value that
+// already begins and ends with the same quote gets one more pair on writing and reads back unchanged.
+class TMyINIFile : public TProfileFile {
+public:
+    using TProfileFile::TProfileFile;
+
+    void WriteString(const std::string& section, const std::string& key, const std::string& value) override;
+};
+
+} // namespace quorandel

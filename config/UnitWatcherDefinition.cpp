@@ -1,0 +1,131 @@
+#include "config/UnitWatcherDefinition.h"
+
+#include "config/UnitCaptions.h"
+#include "config/UnitMyIniFile.h"
+#include "config/UnitProfileFile.h"
+#include "config/UnitTextEncoding.h"
+
+#include <filesystem>
+
+namespace quorandel {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSectionFolder = "FolderInfo";
+const char* const kSectionEvent = "Event";
+const char* const kSectionAction = "Action";
+const char* const kSectionMisc = "Misc";
+const char* const kExplorerPrefix = "Explorer: (";
+constexpr std::size_t kExplorerPrefixLength = 11;
+
+int eventIndex(int index) {
+    return index >= 0 && index <= 2 ? index : TWatcherDefinition::kNone;
+}
+int actionIndex(int index) {
+    return index >= 0 && index <= 1 ? index : TWatcherDefinition::kNone;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b)
+        return true;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+} // namespace
+
+void TWatcherDefinition::setCbxEvent(int index) {
+    cbxEvent_ = eventIndex(index);
+}
+void TWatcherDefinition::setCbxAction(int index) {
+    cbxAction_ = actionIndex(index);
+}
+
+void TWatcherDefinition::load(const std::string& datafile) {
+    filename_ = datafile;
+    if (datafile.empty()) {
+        fEnabled = true;
+        return;
+    }
+    const TProfileFile ini(datafile);
+    txtFolder_ = ini.ReadString(kSectionFolder, "txtFolder", txtFolder_);
+    originalFolder_ = txtFolder_;
+    cbxType_ = ini.ReadString(kSectionFolder, "cbxType", cbxType_);
+    cbxEvent_ = eventIndex(ini.ReadInteger(kSectionEvent, "cbxEvent", cbxEvent_));
+    cbxAction_ = actionIndex(ini.ReadInteger(kSectionAction, "cbxAction", cbxAction_));
+    txtCommand_ = ini.ReadString(kSectionAction, "txtCommand", txtCommand_);
+    fEnabled = ini.ReadBool(kSectionMisc, "enabled", true);
+}
+
+void TWatcherDefinition::save(const std::string& file) const {
+    TMyINIFile ini(file);
+    ini.WriteString(kSectionFolder, "txtFolder", txtFolder_);
+    ini.WriteString(kSectionFolder, "cbxType", cbxType_);
+    ini.WriteInteger(kSectionEvent, "cbxEvent", cbxEvent_);
+    ini.WriteInteger(kSectionAction, "cbxAction", cbxAction_);
+    ini.WriteString(kSectionAction, "txtCommand", txtCommand_);
+    ini.WriteBool(kSectionMisc, "enabled", fEnabled);
+    ini.UpdateFile();
+}
+
+std::string TWatcherDefinition::btnSaveClick() {
+    std::string retired;
+    if (!filename_.empty() && txtFolder_ != originalFolder_)
+        retired = filename_;
+    std::string target = retired.empty() ? filename_ : std::string();
+    if (target.empty()) {
+        target = nextDefinitionFilename(txtFolder_, [&](const std::string& candidate) {
+            std::error_code ec;
+            const bool exists = fs::exists(fs::symlink_status(candidate, ec));
+            return exists && !(!retired.empty() && sameFile(candidate, retired));
+        });
+    }
+    const bool retiredIsTarget = !retired.empty() && sameFile(target, retired);
+    save(target);
+    if (!retired.empty() && !retiredIsTarget) {
+        std::error_code ignored;
+        fs::remove(retired, ignored);
+    }
+    filename_ = target;
+    originalFolder_ = txtFolder_;
+    return target;
+}
+
+std::string TWatcherDefinition::duplicate(const std::string& datafile) {
+    load(datafile);
+    filename_.clear();
+    return btnSaveClick();
+}
+
+void TWatcherDefinition::setActionEnabled(bool enabled) {
+    fEnabled = enabled;
+    save(filename_);
+}
+
+std::string TWatcherDefinition::FileType() const {
+    if (!cbxType_.empty() && cbxType_.front() == '.')
+        return "*" + cbxType_;
+    return cbxType_;
+}
+
+bool TWatcherDefinition::IsExplorerCommand() const {
+    if (txtCommand_.size() < kExplorerPrefixLength)
+        return false;
+    for (std::size_t i = 0; i < kExplorerPrefixLength; ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(txtCommand_[i]) != lower(kExplorerPrefix[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string TWatcherDefinition::ExplorerCommand() const {
+    if (txtCommand_.size() <= kExplorerPrefixLength)
+        return {};
+    std::string verb = txtCommand_.substr(kExplorerPrefixLength);
+    popLastCharacter(verb);
+    return verb;
+}
+
+} // namespace quorandel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace quorandel::platform_linux {
+
+struct DataLocation {
+    std::string dataFolder;   // ends with "/"
+    std::string settingsFile; // full path
+};
+
+// The executable's folder when it is writable (a portable copy), with "<executable>.ini" as settings
+// file; otherwise $XDG_CONFIG_HOME/quorandel/ (~/.config/quorandel/ when the variable is unset, empty or
+// relative), created here, with "quorandel.ini" in it. Raises when neither can be used.
+DataLocation resolveDataLocation(const std::string& executable, const char* xdgConfigHome, const char* home);
+
+// The same for this process: /proc/self/exe and its environment.
+DataLocation resolveDataLocation();
+
+// Resolves this process's location and hands it to SetDataFolder and SetSettingsFile.
+void applyDataLocation();
+
+} // namespace quorandel::platform_linux
