@@ -1,0 +1,282 @@
+#include "config/UnitIniInteger.h"
+#include "config/UnitMyIniFile.h"
+#include "config/UnitProfileFile.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+
+namespace quorandel {
+namespace {
+
+using testing::TempDir;
+
+std::string readValue(const std::string& content, const std::string& section, const std::string& key) {
+    TempDir dir;
+    const TProfileFile ini(dir.write("a.ini", content));
+    return ini.ReadString(section, key, "<default>");
+}
+
+TEST(ProfileFileRead, FollowsPrivateProfileRules) {
+    struct Case {
+        const char* content;
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"[Sec]\nKey=v\n", "sec", "KEY", "v"},                   // names without regard to case
+        {"  [ Sec ]  \n  Key  =  a b  \n", "Sec", "Key", "a b"}, // blanks trimmed
+        {"[S]\nk=\"quoted\"\n", "S", "k", "quoted"},             // one pair of quotes removed
+        {"[S]\nk='single'\n", "S", "k", "single"},               //
+        {"[S]\nk=\"\"x\"\"\n", "S", "k", "\"x\""},               // only one pair
+        {"[S]\nk=\"mixed'\n", "S", "k", "\"mixed'"},             // not a matching pair
+        {"[S]\nk=\"\n", "S", "k", "\""},                         // a lone quote stays
+        {"[S]\nk=a=b\n", "S", "k", "a=b"},                       // first "=" splits
+        {"[S]\nk=\n", "S", "k", ""},                             // empty, not missing
+        {"[S]\nk=first\nk=second\n", "S", "k", "first"},         // first of two keys
+        {"[S]\nother=1\n[T]\nk=x\n", "S", "k", "<default>"},     // key in another section
+        {"k=x\n[S]\n", "S", "k", "<default>"},                   // key before any section
+        {"[S]\n;k=x\n", "S", "k", "<default>"},                  // comment
+        {"[S]\r\nk=crlf\r\n", "S", "k", "crlf"},                 // CRLF line ends
+        {"[S]\nk=no end of line", "S", "k", "no end of line"},
+        {"", "S", "k", "<default>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readValue(c.content, c.section, c.key), c.expected) << c.content;
+}
+
+TEST(ProfileFileRead, MissingOrUnreadableFileReadsAsEmpty) {
+    TempDir dir;
+    EXPECT_EQ(TProfileFile(dir.str() + "/missing.ini").ReadString("S", "k", "d"), "d");
+    EXPECT_EQ(TProfileFile(dir.str()).ReadString("S", "k", "d"), "d"); // a folder
+}
+
+TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {
+    const std::string ascii(3000, 'a');
+    EXPECT_EQ(readValue("[S]\nk=" + ascii + "\n", "S", "k"), ascii.substr(0, 2047));
+
+    // "é" is one unit in two bytes, "😀" two units in four bytes: neither may be cut in half.
+    std::string accented;
+    for (int i = 0; i < 2100; ++i)
+        accented += "\xC3\xA9";
+    const std::string cut = readValue("[S]\nk=" + accented + "\n", "S", "k");
+    EXPECT_EQ(cut, accented.substr(0, 2 * 2047));
+
+    const std::string emoji = std::string(2046, 'x') + "\xF0\x9F\x98\x80" + "tail";
+    EXPECT_EQ(readValue("[S]\nk=" + emoji + "\n", "S", "k"), std::string(2046, 'x'));
+}
+
+TEST(ProfileFileWrite, KeepsOtherLinesAndAppendsWhereTheRulesSay) {
+    TempDir dir;
+    const std::string path = dir.write("a.ini", "; comment\n"
+                                                "[First]\n"
+                                                "Unknown=kept\n"
+                                                "key=old\n"
+                                                "\n"
+                                                "[Second]\n"
+                                                "x=1");
+    TProfileFile ini(path);
+    ini.WriteString("FIRST", "KEY", "new");
+    ini.WriteString("first", "added", "a");
+    ini.WriteString("Second", "y", "2");
+    ini.WriteString("Third", "z", "3");
+    ini.UpdateFile();
+    EXPECT_EQ(dir.read("a.ini"), "; comment\n"
+                                 "[First]\n"
+                                 "Unknown=kept\n"
+                                 "key=new\n"
+                                 "added=a\n"
+                                 "\n"
+                                 "[Second]\n"
+                                 "x=1\n"
+                                 "y=2\n"
+                                 "[Third]\n"
+                                 "z=3\n");
+}
+
+TEST(ProfileFileWrite, NewFileIsUtf8WithLf) {
+    TempDir dir;
+    TProfileFile ini(dir.str() + "/new.ini");
+    ini.WriteString("S", "k", "h\xC3\xA9");
+    ini.WriteInteger("S", "n", -5);
+    ini.WriteBool("S", "b", true);
+    ini.UpdateFile();
+    EXPECT_EQ(dir.read("new.ini"), "[S]\nk=h\xC3\xA9\nn=-5\nb=1\n");
+}
+
+// Files brought over from Windows are rewritten in their own encoding and line ends.
+TEST(ProfileFileWrite, KeepsEncodingAndLineEnds) {
+    struct Case {
+        const char* name;
+        std::string original;
+        std::string expected; // after writing k="ç"
+        TTextEncoding encoding;
+    };
+    const auto utf16 = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) {
+            out += c == '\x01' ? '\xE7' : c; // \x01 stands for U+00E7
+            out += '\0';
+        }
+        return out;
+    };
+    const Case cases[] = {
+        {"utf16", utf16("[S]\r\nk=old\r\n"), utf16("[S]\r\nk=\x01\r\n"), TTextEncoding::Utf16Le},
+        {"cp1252", "[S]\r\nn=\xE9\r\nk=old\r\n", "[S]\r\nn=\xE9\r\nk=\xE7\r\n", TTextEncoding::Windows1252},
+        {"utf8bom", "\xEF\xBB\xBF[S]\r\nk=old\r\n", "\xEF\xBB\xBF[S]\r\nk=\xC3\xA7\r\n",
+         TTextEncoding::Utf8Bom},
+        {"utf8", "[S]\nk=old\n", "[S]\nk=\xC3\xA7\n", TTextEncoding::Utf8},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.write("a.ini", c.original);
+        TProfileFile ini(path);
+        EXPECT_EQ(ini.Encoding(), c.encoding) << c.name;
+        ini.WriteString("S", "k", "\xC3\xA7");
+        ini.UpdateFile();
+        EXPECT_EQ(dir.read("a.ini"), c.expected) << c.name;
+        EXPECT_EQ(TProfileFile(path).ReadString("S", "k", ""), "\xC3\xA7") << c.name;
+    }
+}
+
+TEST(ProfileFileWrite, Windows1252FileReadsAsUnicode) {
+    EXPECT_EQ(readValue("[S]\r\nk=\x80 caf\xE9\r\n", "S", "k"), "\xE2\x82\xAC caf\xC3\xA9");
+}
+
+// Text the file's encoding cannot hold must not be lost: such a file becomes UTF-8 with a mark.
+TEST(ProfileFileWrite, SwitchesToUtf8WithMarkRatherThanLoseText) {
+    const std::string rawBytes = "/tmp/\xFF\xFEodd";
+    struct Case {
+        const char* name;
+        std::string original;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"cp1252 gets a character outside it", "[S]\r\nn=\xE9\r\n", "\xE2\x98\x83"},
+        {"utf16 gets bytes that are not UTF-8", std::string("\xFF\xFE[\0S\0]\0", 8), rawBytes},
+        {"utf8 gets bytes that are not UTF-8", "[S]\n", rawBytes},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.write("a.ini", c.original);
+        TProfileFile ini(path);
+        ini.WriteString("S", "k", c.value);
+        ini.UpdateFile();
+        const TProfileFile back(path);
+        EXPECT_EQ(back.Encoding(), TTextEncoding::Utf8Bom) << c.name;
+        EXPECT_EQ(back.ReadString("S", "k", ""), c.value) << c.name;
+        if (c.original.rfind("[S]\r\nn=", 0) == 0) {
+            EXPECT_EQ(back.ReadString("S", "n", ""), "\xC3\xA9") << c.name;
+        }
+    }
+}
+
+TEST(ProfileFileWrite, RefusesLineBreaksInValues) {
+    TempDir dir;
+    const std::string path = dir.write("a.ini", "[S]\nk=old\n");
+    TProfileFile ini(path);
+    EXPECT_THROW(ini.WriteString("S", "k", "x\n[Misc]\nenabled=0"), std::runtime_error);
+    ini.UpdateFile();
+    EXPECT_EQ(dir.read("a.ini"), "[S]\nk=old\n");
+}
+
+// Root may write anywhere, so the failure comes from a folder that is really a file.
+TEST(ProfileFileWrite, FailedWriteRaisesWithFullPath) {
+    TempDir dir;
+    dir.write("plain-file", "x");
+    const std::string path = dir.str() + "/plain-file/a.ini";
+    TProfileFile ini(path);
+    ini.WriteString("S", "k", "v");
+    try {
+        ini.UpdateFile();
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
+    }
+    EXPECT_EQ(dir.read("plain-file"), "x");
+}
+
+// A target that cannot be replaced (here a folder) stays whole, and no temporary file is left behind.
+TEST(ProfileFileWrite, FailedReplaceLeavesNoTrace) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "a.ini");
+    dir.write("a.ini/inside", "kept");
+    TProfileFile ini(dir.str() + "/a.ini");
+    ini.WriteString("S", "k", "v");
+    EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
+    EXPECT_EQ(dir.read("a.ini/inside"), "kept");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(ProfileFileWrite, ReplacedFileKeepsItsAccessRights) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string path = dir.write("a.ini", "[S]\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    TProfileFile ini(path);
+    ini.WriteString("S", "k", "v");
+    ini.UpdateFile();
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(MyIniFile, QuotesRoundTrip) {
+    const char* values[] = {
+        "\"C:\\Program Files\\x.exe\" \"%s\"", "\"", "'", "''", "'x'", "\"x'", "plain", ""};
+    TempDir dir;
+    const std::string path = dir.str() + "/q.ini";
+    for (const char* value : values) {
+        TMyINIFile ini(path);
+        ini.WriteString("S", "k", value);
+        ini.UpdateFile();
+        EXPECT_EQ(TProfileFile(path).ReadString("S", "k", "<missing>"), value);
+    }
+    TMyINIFile ini(path);
+    ini.WriteString("S", "k", "\"a\"");
+    ini.UpdateFile();
+    EXPECT_EQ(dir.read("q.ini"), "[S]\nk=\"\"a\"\"\n");
+}
+
+TEST(IniInteger, DefinitionRulesAndStrictConversion) {
+    struct Case {
+        const char* text;
+        std::optional<int> definition; // parseIniInteger
+        std::optional<int> strict;     // tryStrToInt
+    };
+    const Case cases[] = {
+        {"2", 2, 2},
+        {"-7", -7, -7},
+        {"+7", 7, 7},
+        {"0x2", 2, std::nullopt},
+        {"0X1f", 31, std::nullopt},
+        {"0x", std::nullopt, std::nullopt},
+        {"$1F", 31, 31},
+        {"$FFFFFFFF", -1, -1},
+        {"2147483647", 2147483647, 2147483647},
+        {"-2147483648", -2147483647 - 1, -2147483647 - 1},
+        {"2147483648", std::nullopt, std::nullopt},
+        {"yes", std::nullopt, std::nullopt},
+        {"10 s", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"-", std::nullopt, std::nullopt},
+        {"$", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseIniInteger(c.text), c.definition) << c.text;
+        EXPECT_EQ(tryStrToInt(c.text), c.strict) << c.text;
+    }
+    try {
+        StrToInt("10 s");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "''10 s'' is not a valid integer value");
+    }
+}
+
+} // namespace
+} // namespace quorandel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "config/UnitDataFolder.h"
+#include "tests/support/TempDir.h"
+
+#include <string>
+
+namespace quorandel::testing {
+
+// A temporary data folder and settings file for one test; the previous ones come back afterwards.
+class ConfigDataFolder {
+public:
+    ConfigDataFolder() : oldFolder_(GetDataFolder()), oldSettings_(GetSettingsFile()) {
+        SetDataFolder(dir_.str());
+        SetSettingsFile(dir_.str() + "/quorandel.ini");
+    }
+    ~ConfigDataFolder() {
+        SetDataFolder(oldFolder_);
+        SetSettingsFile(oldSettings_);
+    }
+    ConfigDataFolder(const ConfigDataFolder&) = delete;
+    ConfigDataFolder& operator=(const ConfigDataFolder&) = delete;
+
+    const TempDir& dir() const { return dir_; }
+    // The full path of name inside the data folder.
+    std::string file(const std::string& name) const { return GetDataFolder() + name; }
+
+private:
+    TempDir dir_;
+    std::string oldFolder_;
+    std::string oldSettings_;
+};
+
+} // namespace quorandel::testing
