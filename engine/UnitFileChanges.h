@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/UnitFolderListing.h"
+#include "engine/UnitFolderMonitor.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quorandel {
+
+struct TFileWatchedData {
+    std::int64_t lastWrite = 0; // nanoseconds since 1970 (UTC)
+};
+
+// A folder monitor with a snapshot of the folder's matching files: tells which are new and which changed.
+// Each hand-over lists the folder once: the first query after a reset or since the hand-over began takes
+// the listing, later queries and the reset reuse it, so a file created meanwhile is never absorbed
+// unreported.
+class TFileChangesMonitor : public TFolderMonitor {
+public:
+    explicit TFileChangesMonitor(const EngineServices& services);
+
+    // Takes the first snapshot and starts the notifier thread. A listing error is raised and then no
+    // thread is started. An empty mask means "*.*".
+    void MonitorFolder(const std::string& f, const std::string& extensionMask, bool watchAttributes,
+                       bool watchNewFiles);
+
+    void setName(const std::string& caption) { fName = caption; }
+    const std::string& getName() const { return fName; }
+    bool watchingNewFiles() const { return fNewFiles; }
+    bool watchingAttributes() const { return fWatchAttributes; }
+    const std::string& extensionMask() const { return fExtensionMask; }
+
+    // Matching files not in the snapshot, in listing order. The snapshot is left unchanged.
+    std::vector<std::string> GetNewFiles();
+    // Files in the snapshot whose last-write time differs now, in listing order; empty unless changed
+    // files are watched. The snapshot is left unchanged.
+    std::vector<std::string> GetChangedFiles();
+    // Renews the snapshot from the listing the queries used (or a fresh one). When the folder cannot be
+    // listed the error is raised and the snapshot kept as it was.
+    void resetAllFileLists();
+
+protected:
+    void handOverStarting() override;
+
+private:
+    const std::vector<TListedFile>& currentListing();
+    std::vector<TListedFile> getFileList();
+    void takeSnapshot(std::vector<TListedFile> listing);
+
+    std::vector<std::string> fileList;
+    std::vector<TFileWatchedData> fileData; // parallel to fileList when changed files are watched
+    std::unordered_map<std::string_view, std::size_t> fileIndex;
+    std::optional<std::vector<TListedFile>> listing_;
+    std::string fExtensionMask = "*.*";
+    std::string fName;
+    bool fWatchAttributes = false;
+    bool fNewFiles = false;
+};
+
+} // namespace quorandel

@@ -1,0 +1,64 @@
+#include "engine/UnitFolderListing.h"
+
+#include "engine/UnitFileMask.h"
+
+#include <stdexcept>
+
+namespace quorandel {
+namespace {
+
+// Linux's own limits: a whole path of PATH_MAX bytes, one name of NAME_MAX bytes.
+constexpr std::size_t kPathMax = 4096;
+constexpr std::size_t kNameMax = 255;
+
+void checkFolder(const std::string& folder) {
+    bool tooLong = folder.size() >= kPathMax;
+    std::size_t nameLength = 0;
+    for (const char c : folder) {
+        nameLength = c == '/' ? 0 : nameLength + 1;
+        tooLong = tooLong || nameLength > kNameMax;
+    }
+    if (tooLong)
+        throw std::runtime_error("The specified path is too long");
+    if (folder.find('\0') != std::string::npos)
+        throw std::runtime_error("The path format is not supported");
+    if (folder.empty())
+        throw std::runtime_error("Invalid characters in path");
+}
+
+} // namespace
+
+std::vector<TListedFile> listMatchingFiles(platform::Directory& directory, const std::string& folder,
+                                           const std::string& mask, bool withTimes) {
+    checkMaskCharacters(mask);
+    const TFileMask matcher(mask);
+    checkFolder(folder);
+
+    std::vector<platform::DirectoryEntry> entries;
+    try {
+        entries = directory.list(
+            folder, [&matcher](std::string_view name) { return matcher.matches(name); }, withTimes);
+    } catch (const platform::DirectoryError& error) {
+        switch (error.kind()) {
+        case platform::DirectoryError::Kind::NotFound:
+            throw std::runtime_error("The specified path was not found");
+        case platform::DirectoryError::Kind::TooLong:
+            throw std::runtime_error("The specified path is too long");
+        case platform::DirectoryError::Kind::Other:
+            break;
+        }
+        throw std::runtime_error(error.what());
+    }
+
+    const std::string prefix = folder.back() == '/' ? folder : folder + '/';
+    std::vector<TListedFile> files;
+    files.reserve(entries.size());
+    for (platform::DirectoryEntry& entry : entries) {
+        if (entry.directory)
+            continue;
+        files.push_back({prefix + entry.name, entry.lastWriteNs});
+    }
+    return files;
+}
+
+} // namespace quorandel

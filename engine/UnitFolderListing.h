@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Directory.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorandel {
+
+struct TListedFile {
+    std::string path;           // the folder joined with the name by exactly one "/"
+    std::int64_t lastWrite = 0; // nanoseconds since 1970; 0 when times were not asked for
+};
+
+// The files (not directories) of folder whose names match mask, in the order the file system lists them.
+// Checks the mask, then the folder, before reading anything, and raises the listing's error texts.
+std::vector<TListedFile> listMatchingFiles(platform::Directory& directory, const std::string& folder,
+                                           const std::string& mask, bool withTimes);
+
+} // namespace quorandel

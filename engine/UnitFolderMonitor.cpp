@@ -1,0 +1,151 @@
+#include "engine/UnitFolderMonitor.h"
+
+#include "engine/NotifierThreads.h"
+
+#include <exception>
+#include <optional>
+
+namespace quorandel {
+
+using platform::ChangeWait;
+
+TFolderMonitorThread::TFolderMonitorThread(std::shared_ptr<Shared> shared, platform::UiThread& uiThread,
+                                           platform::Directory& directory, std::string folder)
+    : shared_(std::move(shared)), uiThread_(uiThread), directory_(directory), folder_(std::move(folder)) {}
+
+void TFolderMonitorThread::Execute() {
+    platform::ChangeNotification& notification = *shared_->notification;
+    // Set whenever the folder could not be watched for a while: changes made meanwhile raised no event, so
+    // the first armed moment hands over once to let the snapshot find them.
+    bool handOverDue = false;
+    bool lastFailed = false;
+    while (!notification.stopRequested()) {
+        bool armed = false;
+        for (int attempt = 1; attempt <= kArmAttempts && !armed; ++attempt) {
+            // Resolved on every attempt: a link may have been pointed elsewhere while the folder was away.
+            const std::string target = directory_.finalPath(folder_).value_or(folder_);
+            armed = notification.arm(target);
+            if (!armed) {
+                handOverDue = true;
+                if (attempt < kArmAttempts && notification.wait(kArmPause) == ChangeWait::Stopped)
+                    return;
+            }
+        }
+        if (!armed) {
+            if (!reportUnavailable())
+                return;
+            continue;
+        }
+        for (;;) {
+            if (!handOverDue) {
+                const ChangeWait woke =
+                    notification.wait(lastFailed ? std::optional(kRetryAfterFailure) : std::nullopt);
+                if (woke == ChangeWait::Stopped)
+                    return;
+                if (woke == ChangeWait::Gone) {
+                    handOverDue = true;
+                    break;
+                }
+            }
+            // The watch stays armed across the hand-over: what changes meanwhile wakes the next wait.
+            handOverDue = false;
+            const HandOver outcome = handOver();
+            if (outcome == HandOver::Refused)
+                return;
+            lastFailed = outcome == HandOver::Failed;
+            if (lastFailed) {
+                notification.disarm();
+                break;
+            }
+        }
+    }
+}
+
+TFolderMonitorThread::HandOver TFolderMonitorThread::handOver() {
+    bool failed = false;
+    Shared& shared = *shared_;
+    bool ran = false;
+    try {
+        ran = uiThread_.runAndWait([&shared, &failed] {
+            TFolderMonitor* monitor = shared.monitor;
+            if (monitor == nullptr)
+                return;
+            monitor->handOverStarting();
+            // A copy: the callback may cancel and destroy its own monitor.
+            const TNotifyEvent onChange = monitor->fOnChange;
+            try {
+                if (onChange)
+                    onChange(*monitor);
+                shared.errorReported = false;
+            } catch (const std::exception& error) {
+                failed = true;
+                reportError(shared, error.what());
+            } catch (...) {
+                failed = true;
+                reportError(shared, "unknown error");
+            }
+        });
+    } catch (...) {
+        failed = true;
+    }
+    if (!ran || shared.notification->stopRequested())
+        return HandOver::Refused;
+    return failed ? HandOver::Failed : HandOver::Done;
+}
+
+bool TFolderMonitorThread::reportUnavailable() {
+    Shared& shared = *shared_;
+    const std::string message = "The folder is not available: " + folder_;
+    bool ran = false;
+    try {
+        ran = uiThread_.runAndWait([&shared, &message] { reportError(shared, message); });
+    } catch (...) {
+    }
+    return ran && !shared.notification->stopRequested();
+}
+
+void TFolderMonitorThread::reportError(Shared& shared, const std::string& message) {
+    TFolderMonitor* monitor = shared.monitor;
+    if (monitor == nullptr || shared.errorReported)
+        return;
+    shared.errorReported = true;
+    const TErrorEvent onError = monitor->fOnError;
+    if (!onError)
+        return;
+    try {
+        onError(*monitor, message);
+    } catch (...) {
+        // The report is best effort; the watch goes on.
+    }
+}
+
+TFolderMonitor::TFolderMonitor(const EngineServices& services) : services_(services) {}
+
+TFolderMonitor::~TFolderMonitor() {
+    Cancel();
+}
+
+void TFolderMonitor::MonitorFolder(const std::string& f) {
+    Cancel();
+    std::string folder = f;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    auto shared = std::make_shared<TFolderMonitorThread::Shared>();
+    shared->notification = services_.notifications.create();
+    shared->monitor = this;
+    auto thread =
+        std::make_shared<TFolderMonitorThread>(shared, services_.uiThread, services_.directory, folder);
+    NotifierThreads::instance().start([thread] { thread->Execute(); });
+    folder_ = std::move(folder);
+    thread_ = std::move(shared);
+}
+
+void TFolderMonitor::Cancel() noexcept {
+    if (!thread_)
+        return;
+    thread_->monitor = nullptr;
+    thread_->notification->stop();
+    thread_.reset();
+}
+
+} // namespace quorandel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/EngineServices.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quorandel {
+
+class TFolderMonitor;
+
+using TNotifyEvent = std::function<void(TFolderMonitor& sender)>;
+using TErrorEvent = std::function<void(TFolderMonitor& sender, const std::string& message)>;
+
+// The waiting half of a monitor: arms a watch on the folder, waits, and hands each change over to the UI
+// thread. It shares only the state below with its monitor; the monitor's fields are read on the UI thread,
+// inside hand-over steps, never by the thread itself.
+class TFolderMonitorThread {
+public:
+    static constexpr int kArmAttempts = 10;
+    static constexpr std::chrono::milliseconds kArmPause{100};
+    // After a failed hand-over the next one is tried on the next change or after this pause.
+    static constexpr std::chrono::milliseconds kRetryAfterFailure{1000};
+
+    struct Shared {
+        std::unique_ptr<platform::ChangeNotification> notification;
+        // UI thread only: the monitor to call back (none once cancelled), and whether an error was reported
+        // since the last hand-over that succeeded.
+        TFolderMonitor* monitor = nullptr;
+        bool errorReported = false;
+    };
+
+    TFolderMonitorThread(std::shared_ptr<Shared> shared, platform::UiThread& uiThread,
+                         platform::Directory& directory, std::string folder);
+
+    void Execute();
+
+private:
+    enum class HandOver { Done, Failed, Refused };
+    HandOver handOver();
+    bool reportUnavailable();
+    static void reportError(Shared& shared, const std::string& message);
+
+    std::shared_ptr<Shared> shared_;
+    platform::UiThread& uiThread_;
+    platform::Directory& directory_;
+    std::string folder_;
+};
+
+// Watches one folder (not its subfolders) and calls OnChange on the UI thread after changes in it.
+class TFolderMonitor {
+public:
+    explicit TFolderMonitor(const EngineServices& services);
+    TFolderMonitor(const TFolderMonitor&) = delete;
+    TFolderMonitor& operator=(const TFolderMonitor&) = delete;
+    // Cancels the notifier thread; it never calls back afterwards.
+    virtual ~TFolderMonitor();
+
+    const TNotifyEvent& OnChange() const { return fOnChange; }
+    void setOnChange(TNotifyEvent onChange) { fOnChange = std::move(onChange); }
+    // Runs on the UI thread once when hand-overs start failing (the message of what escaped OnChange) or
+    // the folder cannot be watched for a whole arming cycle; not again until a hand-over succeeds.
+    void setOnError(TErrorEvent onError) { fOnError = std::move(onError); }
+
+    // Starts the notifier thread on f (a "/" is appended unless f ends with one). The folder need not
+    // exist yet. Calling it again restarts the watch on the new folder.
+    void MonitorFolder(const std::string& f);
+    // Asks the thread to stop and returns at once; no callback runs afterwards and the monitor may be
+    // destroyed right away. Never raises.
+    void Cancel() noexcept;
+
+    const std::string& folder() const { return folder_; }
+
+protected:
+    // Runs on the UI thread at the start of each hand-over, before OnChange.
+    virtual void handOverStarting() {}
+    const EngineServices& services() const { return services_; }
+
+private:
+    friend class TFolderMonitorThread;
+
+    EngineServices services_;
+    std::string folder_;
+    TNotifyEvent fOnChange;
+    TErrorEvent fOnError;
+    std::shared_ptr<TFolderMonitorThread::Shared> thread_;
+};
+
+} // namespace quorandel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorandel::platform {
+
+enum class ChangeWait {
+    Changed,  // something in the folder changed (or events were lost, which counts as a change)
+    Gone,     // the folder itself went away (deleted, moved, unmounted); the watch is no longer armed
+    TimedOut, // the time-out passed first
+    Stopped,  // stop() was called
+};
+
+// The change notification of one notifier thread: a watch on one folder (its subfolders not included)
+// and a stop request that any thread may raise.
+class ChangeNotification {
+public:
+    ChangeNotification() = default;
+    ChangeNotification(const ChangeNotification&) = delete;
+    ChangeNotification& operator=(const ChangeNotification&) = delete;
+    virtual ~ChangeNotification() = default;
+
+    // Arms a watch on folder, replacing any earlier one and whatever it had queued. False when the folder
+    // cannot be watched now.
+    virtual bool arm(const std::string& folder) = 0;
+    virtual void disarm() = 0;
+    // Blocks until a change arrives, the folder goes away, the time-out passes (none: wait for ever) or a
+    // stop is requested. Without an armed watch only a stop or the time-out ends it. When it wakes for a
+    // change it drains every event queued at that moment, so that a burst gives one wake; changes that
+    // arrive later wake the next wait.
+    virtual ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) = 0;
+    // Thread-safe and never blocks; wakes a wait at once, and every later wait returns Stopped.
+    virtual void stop() = 0;
+    virtual bool stopRequested() const = 0;
+};
+
+class ChangeNotificationFactory {
+public:
+    ChangeNotificationFactory() = default;
+    ChangeNotificationFactory(const ChangeNotificationFactory&) = delete;
+    ChangeNotificationFactory& operator=(const ChangeNotificationFactory&) = delete;
+    virtual ~ChangeNotificationFactory() = default;
+
+    virtual std::unique_ptr<ChangeNotification> create() = 0;
+};
+
+} // namespace quorandel::platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/ChangeNotification.h"
+
+#include <atomic>
+
+namespace quorandel::platform_linux {
+
+// inotify for the folder, an eventfd for the stop request, both waited on with poll().
+class InotifyChangeNotification final : public platform::ChangeNotification {
+public:
+    InotifyChangeNotification();
+    ~InotifyChangeNotification() override;
+
+    bool arm(const std::string& folder) override;
+    void disarm() override;
+    platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override;
+    void stop() override;
+    bool stopRequested() const override;
+
+private:
+    enum class Drained { Nothing, Changed, Gone };
+    Drained drain();
+
+    int inotify_ = -1;
+    int stopEvent_ = -1;
+    std::atomic<bool> stopRequested_{false};
+};
+
+class InotifyChangeNotificationFactory final : public platform::ChangeNotificationFactory {
+public:
+    std::unique_ptr<platform::ChangeNotification> create() override;
+};
+
+} // namespace quorandel::platform_linux

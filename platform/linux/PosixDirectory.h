@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/Directory.h"
+
+namespace quorandel::platform_linux {
+
+// opendir/readdir with fstatat on the open folder; realpath for final paths.
+class PosixDirectory final : public platform::Directory {
+public:
+    std::vector<platform::DirectoryEntry> list(const std::string& folder,
+                                               const std::function<bool(std::string_view name)>& wanted,
+                                               bool withTimes) override;
+    std::optional<std::string> finalPath(const std::string& path) override;
+    bool isDirectory(const std::string& path) override;
+};
+
+} // namespace quorandel::platform_linux

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/EngineServices.h"
+#include "engine/NotifierThreads.h"
+#include "platform/linux/InotifyChangeNotification.h"
+#include "platform/linux/PosixDirectory.h"
+#include "tests/support/PumpedUiThread.h"
+
+#include <atomic>
+
+namespace quorandel::testing {
+
+// A pumped UI thread that also counts the hand-overs notifier threads have started to ask for.
+class EngineUiThread final : public platform::UiThread {
+public:
+    bool runAndWait(const std::function<void()>& step) override {
+        ++requested;
+        return pumped.runAndWait(step);
+    }
+    PumpedUiThread pumped;
+    std::atomic<int> requested{0};
+};
+
+// The real Linux ports around a UI thread the test pumps. Going away, it serves hand-overs until every
+// notifier thread of the cancelled monitors has ended, so none outlives the UI thread it calls.
+struct EngineHarness {
+    EngineUiThread ui;
+    platform_linux::InotifyChangeNotificationFactory notifications;
+    platform_linux::PosixDirectory directory;
+    EngineServices services{ui, notifications, directory};
+
+    bool pumpUntil(const std::function<bool()>& condition) { return ui.pumped.pumpUntil(condition); }
+    bool allThreadsEnded() {
+        return ui.pumped.pumpUntil([] { return NotifierThreads::instance().running() == 0; });
+    }
+    ~EngineHarness() { allThreadsEnded(); }
+};
+
+} // namespace quorandel::testing
