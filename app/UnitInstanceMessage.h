@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Instance.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quorandel {
+
+// The commands of the single-instance hand-over, stored in one byte.
+enum InstanceCommand : std::uint8_t {
+    INST_INIT = 0,
+    INST_POPUP = 1,
+    INST_PARAM = 2,
+    INST_CONFIG = 3,
+    INST_DEFAULT = 4,
+};
+
+// Size in bytes of the text's UTF-16 code units.
+std::size_t ByteLength(const std::u16string& text);
+
+// The data bytes of a hand-over: the text and one NUL, as UTF-16LE.
+std::string EncodeInstanceData(const std::u16string& text);
+
+// The text of a hand-over's data: up to its first NUL, never past the data; an odd last byte is
+// not part of any character.
+std::u16string InstanceText(std::string_view data);
+
+// INST_PARAM unless the text is a whole decimal number (optional sign, 32-bit range); then the
+// number's lowest 8 bits, whatever member they name.
+InstanceCommand DecodeInstanceCommand(std::string_view data);
+
+// Sends text to the running instance and waits for it to be handled; nothing happens when no
+// instance runs. True when the running instance answered.
+bool SendInstanceMessage(platform::Instance& instance, const std::u16string& text);
+
+// Starts the receiver; onCommand runs on the receiver's own thread for every message, decoded, and
+// the sender waits until it returns. Messages the receiver drops never reach it.
+void ListenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand);
+
+// What the running instance does for a received command: INST_POPUP brings the application to the
+// front, then shows the main window; INST_DEFAULT shows the main window, then brings it to the front;
+// anything else does nothing. UI thread.
+void ActOnInstanceCommand(InstanceCommand command, const std::function<void()>& showMainWindow,
+                          const std::function<void()>& forceForeground);
+
+} // namespace quorandel

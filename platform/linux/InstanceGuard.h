@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Instance.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace quorandel::platform_linux {
+
+// Single instance per user: an exclusive flock on "Quorandel.FrmInstance.lock" and a Unix stream
+// socket "Quorandel.FrmInstance" (mode 0600) in the user's runtime folder. The receiver runs its own
+// small thread; it accepts only peers of this user, gives each peer a bounded time to deliver a
+// complete message and drops anything malformed.
+class InstanceGuard final : public platform::Instance {
+public:
+    struct Timeouts {
+        // How long the receiver waits for one peer's complete message.
+        std::chrono::milliseconds peer{2000};
+        // How long a sender waits to connect, to send and for the answer.
+        std::chrono::milliseconds reply{10000};
+    };
+
+    // folder: where the lock and the socket live; empty means InstanceFolder(), looked up when needed.
+    explicit InstanceGuard(std::string folder = {});
+    InstanceGuard(std::string folder, Timeouts timeouts);
+    // Stops the receiver (waiting for a message being handled), removes the socket, frees the lock.
+    ~InstanceGuard() override;
+
+    bool tryBecomeFirst() override;
+    void listen(std::function<void(const platform::InstanceMessage&)> onMessage) override;
+    bool send(const platform::InstanceMessage& message) override;
+
+    // Why the last tryBecomeFirst() or send() failed, for the log; empty after success.
+    const std::string& lastError() const { return lastError_; }
+
+    // $XDG_RUNTIME_DIR when it is an absolute folder of this user's own; otherwise the 0700 folder
+    // "quorandel-<uid>" in the temporary folder, created when missing and refused (std::runtime_error)
+    // unless it is a real folder owned by this user and closed to everyone else.
+    static std::string InstanceFolder();
+
+private:
+    struct Impl;
+    bool resolveFolder();
+
+    std::string folder_;
+    Timeouts timeouts_;
+    std::string lastError_;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace quorandel::platform_linux
