@@ -1,0 +1,365 @@
+#include "config/UnitCaptions.h"
+#include "config/UnitWatcherDefinition.h"
+#include "tests/support/ConfigDataFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorandel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ConfigDataFolder;
+
+std::string newWatcher(const std::string& folder, bool enabled = true) {
+    TWatcherDefinition def;
+    def.load("");
+    def.setTxtFolder(folder);
+    std::string file = def.btnSaveClick();
+    if (!enabled)
+        def.setActionEnabled(false);
+    return file;
+}
+
+std::string definitionFile(const std::string& folder, const std::string& extra = {}) {
+    return "[FolderInfo]\ntxtFolder=" + folder +
+           "\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\n" +
+           "txtCommand=run %s\n[Misc]\nenabled=1\n" + extra;
+}
+
+TEST(WatcherDefinition, NewWatcherIsWrittenInTheDocumentedLayout) {
+    ConfigDataFolder data;
+    TWatcherDefinition def;
+    def.load("");
+    def.setTxtFolder("/data/Incoming");
+    def.setCbxType("*.jp*g");
+    def.setCbxEvent(TWatcherDefinition::kEventNew);
+    def.setCbxAction(TWatcherDefinition::kActionEachFile);
+    def.setTxtCommand("/tools/resize %s");
+    EXPECT_EQ(def.btnSaveClick(), data.file("Incoming-1.qd.ini"));
+    EXPECT_EQ(data.dir().read("Incoming-1.qd.ini"), "[FolderInfo]\n"
+                                                    "txtFolder=/data/Incoming\n"
+                                                    "cbxType=*.jp*g\n"
+                                                    "[Event]\n"
+                                                    "cbxEvent=0\n"
+                                                    "[Action]\n"
+                                                    "cbxAction=0\n"
+                                                    "txtCommand=/tools/resize %s\n"
+                                                    "[Misc]\n"
+                                                    "enabled=1\n");
+}
+
+TEST(WatcherDefinition, CaptionsTakeTheLowestFreeNumberOfTheLastFolderName) {
+    ConfigDataFolder data;
+    struct Step {
+        const char* folder;
+        const char* caption;
+    };
+    const Step steps[] = {
+        {"/", "-1"},
+        {"/", "-2"},
+        {"/a/Inbox", "Inbox-1"},
+        {"/b/Inbox/", "Inbox-2"},
+        {"relative", "relative-1"},
+        {"/w/C:\\dir", "C:\\dir-1"},
+        {"", "-3"},
+    };
+    for (const Step& step : steps)
+        EXPECT_EQ(filenameToCaption(newWatcher(step.folder)), step.caption) << step.folder;
+
+    fs::remove(data.file("Inbox-1.qd.ini"));
+    EXPECT_EQ(filenameToCaption(newWatcher("/c/Inbox")), "Inbox-1");
+    EXPECT_EQ(filenameToCaption(newWatcher("/c/Inbox")), "Inbox-3");
+}
+
+TEST(WatcherDefinition, CaptionsAndFileNames) {
+    ConfigDataFolder data;
+    struct Case {
+        const char* filename;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"/any/where/Inbox-1.qd.ini", "Inbox-1"},
+        {"/d/X.QD.INI", "X.QD.INI"},
+        {"/d/a.qd.ini.qd.ini", "a"},
+        {"/d.qd.ini/b.qd.ini", "b"},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filenameToCaption(c.filename), c.caption) << c.filename;
+    EXPECT_EQ(captionToFilename("Inbox-1"), data.file("Inbox-1.qd.ini"));
+    EXPECT_EQ(captionToFilename("X.QD.INI"), data.file("X.QD.INI.qd.ini"));
+    EXPECT_EQ(GetDataFolder().back(), '/');
+}
+
+TEST(WatcherDefinition, EditingKeepsTheFileUnlessTheFolderChanges) {
+    ConfigDataFolder data;
+    const std::string inbox1 = newWatcher("/a/Inbox");
+    newWatcher("/x/Other");
+    const std::string inbox3 = data.dir().write("Inbox-3.qd.ini", definitionFile("/Data/Inbox", "; mine\n"));
+
+    TWatcherDefinition def;
+    def.load(inbox3);
+    def.setTxtCommand("new command");
+    EXPECT_EQ(def.btnSaveClick(), inbox3);
+    EXPECT_NE(data.dir().read("Inbox-3.qd.ini").find("; mine"), std::string::npos);
+
+    // A change of letter case is a change of folder: the name is chosen anew and the old file goes.
+    def.load(inbox3);
+    def.setTxtFolder("/data/Inbox");
+    EXPECT_EQ(def.btnSaveClick(), data.file("Inbox-2.qd.ini"));
+    EXPECT_FALSE(fs::exists(inbox3));
+    EXPECT_TRUE(fs::exists(inbox1));
+
+    // The file given up counts as free, so the watcher keeps its caption when that is the lowest.
+    def.load(inbox1);
+    def.setTxtFolder("/b/Inbox");
+    def.setTxtCommand("moved %s");
+    EXPECT_EQ(def.btnSaveClick(), inbox1);
+    TWatcherDefinition back;
+    back.load(inbox1);
+    EXPECT_EQ(back.Folder(), "/b/Inbox");
+    EXPECT_EQ(back.Command(), "moved %s");
+
+    // Saving again rewrites the file just written instead of making another watcher.
+    def.setTxtFolder("/c/Inbox");
+    EXPECT_EQ(def.btnSaveClick(), inbox1);
+}
+
+// Root can write anywhere; a data folder that is really a file makes the new name unwritable.
+TEST(WatcherDefinition, FailedSaveNeverLosesTheWatcher) {
+    ConfigDataFolder data;
+    const std::string old = newWatcher("/a/Inbox");
+    const std::string before = data.dir().read("Inbox-1.qd.ini");
+    TWatcherDefinition def;
+    def.load(old);
+    def.setTxtFolder("/b/Moved");
+
+    const std::string blocked = data.dir().write("not-a-folder", "x");
+    SetDataFolder(blocked);
+    try {
+        def.btnSaveClick();
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), ("Unable to write to " + blocked + "/Moved-1.qd.ini").c_str());
+    }
+    EXPECT_EQ(data.dir().read("Inbox-1.qd.ini"), before);
+    EXPECT_EQ(def.filename(), old);
+
+    // Saving again once the folder is usable retires the old file as if nothing had happened.
+    SetDataFolder(data.dir().str());
+    EXPECT_EQ(def.btnSaveClick(), data.file("Moved-1.qd.ini"));
+    EXPECT_FALSE(fs::exists(old));
+}
+
+TEST(WatcherDefinition, LoadingRules) {
+    ConfigDataFolder data;
+    struct Case {
+        const char* misc;
+        const char* event;
+        bool enabled;
+        bool newFiles;
+        bool changedFiles;
+    };
+    const Case cases[] = {
+        {"", "cbxEvent=0", true, true, false},
+        {"[Misc]\nenabled=yes\n", "cbxEvent=1", true, false, true},
+        {"[Misc]\nenabled=0\n", "cbxEvent=0x2", false, true, true},
+        {"[Misc]\nenabled=-3\n", "cbxEvent=5", true, false, false},
+        {"[Misc]\nenabled=0X0\n", "cbxEvent=-1", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = data.dir().write(
+            "w.qd.ini", std::string("[FolderInfo]\ntxtFolder=/f\n[Event]\n") + c.event + "\n" + c.misc);
+        TWatcherDefinition def;
+        def.load(file);
+        EXPECT_EQ(def.ActionEnabled(), c.enabled) << c.misc;
+        EXPECT_EQ(def.MonitorNewFiles(), c.newFiles) << c.event;
+        EXPECT_EQ(def.MonitorChangedFiles(), c.changedFiles) << c.event;
+    }
+
+    // An index out of range selects nothing and is written back as -1.
+    const std::string file = data.dir().write("w.qd.ini", "[Event]\ncbxEvent=5\n[Action]\ncbxAction=7\n");
+    TWatcherDefinition def;
+    def.load(file);
+    def.save(file);
+    TWatcherDefinition back;
+    back.load(file);
+    EXPECT_EQ(back.cbxEvent(), -1);
+    EXPECT_EQ(back.cbxAction(), -1);
+    EXPECT_NE(data.dir().read("w.qd.ini").find("cbxEvent=-1\n"), std::string::npos);
+}
+
+TEST(WatcherDefinition, MissingKeysKeepWhatThePreviousLoadLeft) {
+    ConfigDataFolder data;
+    const std::string full = data.dir().write("full.qd.ini", definitionFile("/first"));
+    const std::string partial = data.dir().write("partial.qd.ini", "[FolderInfo]\ntxtFolder=/second\n");
+    TWatcherDefinition def;
+    def.load(full);
+    def.load(partial);
+    EXPECT_EQ(def.Folder(), "/second");
+    EXPECT_EQ(def.Command(), "run %s");
+    def.load(data.file("missing.qd.ini"));
+    EXPECT_EQ(def.Folder(), "/second");
+    EXPECT_TRUE(def.ActionEnabled());
+}
+
+TEST(WatcherDefinition, NewWatcherIsSavedEnabledWhateverWasLoadedBefore) {
+    ConfigDataFolder data;
+    const std::string disabled = newWatcher("/a/Off", false);
+    TWatcherDefinition def;
+    def.load(disabled);
+    ASSERT_FALSE(def.ActionEnabled());
+    def.load("");
+    def.setTxtFolder("/a/On");
+    def.btnSaveClick();
+    EXPECT_NE(data.dir().read("On-1.qd.ini").find("enabled=1"), std::string::npos);
+}
+
+TEST(WatcherDefinition, DuplicateKeepsTheEnabledFlagUnderTheNextCaption) {
+    ConfigDataFolder data;
+    const std::string source = newWatcher("/a/Photos", false);
+    const std::string before = data.dir().read("Photos-1.qd.ini");
+    TWatcherDefinition def;
+    EXPECT_EQ(def.duplicate(source), data.file("Photos-2.qd.ini"));
+    EXPECT_EQ(data.dir().read("Photos-2.qd.ini"), before);
+    EXPECT_EQ(data.dir().read("Photos-1.qd.ini"), before);
+}
+
+TEST(WatcherDefinition, DuplicateOfAFolderNoPathCanHoldWritesNothing) {
+    ConfigDataFolder data;
+    TWatcherDefinition def;
+    def.load("");
+    def.setTxtFolder(std::string("/a/b\0c", 6));
+    try {
+        def.btnSaveClick();
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Invalid characters in path");
+    }
+    EXPECT_TRUE(fs::is_empty(data.dir().path()));
+}
+
+TEST(WatcherDefinition, ActionEnabledRewritesTheFileAtOnce) {
+    ConfigDataFolder data;
+    const std::string file = data.dir().write("w.qd.ini", definitionFile("/f", "[Extra]\nkeep=me\n"));
+    TWatcherDefinition def;
+    def.load(file);
+    def.setActionEnabled(false);
+    EXPECT_EQ(data.dir().read("w.qd.ini"),
+              definitionFile("/f", "[Extra]\nkeep=me\n")
+                  .replace(definitionFile("/f").find("enabled=1"), 9, "enabled=0"));
+}
+
+TEST(WatcherDefinition, PropertiesHandValuesOutInTheFormCallersNeed) {
+    struct Case {
+        const char* mask;
+        const char* fileType;
+        const char* command;
+        int action;
+        bool isExplorer;
+        const char* verb;
+        bool singleRun;
+    };
+    const Case cases[] = {
+        {".txt", "*.txt", "notepad %s", 1, false, "", true},
+        {"", "", "notepad %s", 0, false, "", false},
+        {"*.jp*g", "*.jp*g", "Explorer: (print)", 1, true, "print", false},
+        {"a.txt", "a.txt", "eXPLORER: (open)", 0, true, "open", false},
+        // The last character goes whole, even when it takes several bytes.
+        {"*", "*",
+         "Explorer: (\xC3\xA9"
+         "dit\xC3\xA9",
+         1, true,
+         "\xC3\xA9"
+         "dit",
+         false},
+        {"*", "*", "Explorer: (", 1, true, "", false},
+        {"*", "*", "Explorer:(open)", -1, false, "", false},
+    };
+    for (const Case& c : cases) {
+        TWatcherDefinition def;
+        def.setCbxType(c.mask);
+        def.setTxtCommand(c.command);
+        def.setCbxAction(c.action);
+        EXPECT_EQ(def.FileType(), c.fileType) << c.mask;
+        EXPECT_EQ(def.IsExplorerCommand(), c.isExplorer) << c.command;
+        if (c.isExplorer) {
+            EXPECT_EQ(def.ExplorerCommand(), c.verb) << c.command;
+        }
+        EXPECT_EQ(def.SingleRun(), c.singleRun) << c.command;
+        EXPECT_EQ(def.cbxType(), c.mask);
+    }
+}
+
+// Whatever the values hold, a definition written here reads back exactly.
+TEST(WatcherDefinition, WrittenDefinitionReadsBackIdentically) {
+    ConfigDataFolder data;
+    const std::string folders[] = {"/data/with blanks/x", "/data/caf\xC3\xA9", "/data/raw\xFF\xFE bytes",
+                                   "/"};
+    const std::string commands[] = {"\"/opt/my app/run\" \"%s\"", "\"", "'quoted'", "Explorer: (open)", ""};
+    for (const auto& folder : folders) {
+        for (const auto& command : commands) {
+            TWatcherDefinition def;
+            def.load("");
+            def.setTxtFolder(folder);
+            def.setCbxType(".txt");
+            def.setCbxEvent(2);
+            def.setCbxAction(1);
+            def.setTxtCommand(command);
+            const std::string file = def.btnSaveClick();
+            TWatcherDefinition back;
+            back.setCbxEvent(0);
+            back.load(file);
+            EXPECT_EQ(back.txtFolder(), folder);
+            EXPECT_EQ(back.cbxType(), ".txt");
+            EXPECT_EQ(back.cbxEvent(), 2);
+            EXPECT_EQ(back.cbxAction(), 1);
+            EXPECT_EQ(back.txtCommand(), command) << folder;
+            EXPECT_TRUE(back.ActionEnabled());
+            fs::remove(file);
+        }
+    }
+}
+
+// Definitions brought over from Windows: CRLF, the ANSI code page or UTF-16, section names in other case.
+TEST(WatcherDefinition, WindowsWrittenFilesLoadTheSame) {
+    ConfigDataFolder data;
+    const auto ansi = [](char enabled) {
+        return std::string("[FOLDERINFO]\r\ntxtFolder=/data/Caf\xE9\r\ncbxType=*.jp*g\r\n[Event]\r\n"
+                           "cbxEvent=2\r\n[Action]\r\ncbxAction=1\r\ntxtCommand=\"\"run\" \"%s\"\"\r\n"
+                           "[Misc]\r\nenabled=") +
+               enabled + "\r\n";
+    };
+    const auto utf16 = [](const std::string& latin1) {
+        std::string out = "\xFF\xFE";
+        for (const char c : latin1) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    const std::pair<std::string, std::string> files[] = {{ansi('0'), ansi('1')},
+                                                         {utf16(ansi('0')), utf16(ansi('1'))}};
+    for (const auto& [disabled, enabled] : files) {
+        TWatcherDefinition def;
+        const std::string file = data.dir().write("w.qd.ini", disabled);
+        def.load(file);
+        EXPECT_EQ(def.Folder(), "/data/Caf\xC3\xA9");
+        EXPECT_EQ(def.FileType(), "*.jp*g");
+        EXPECT_TRUE(def.MonitorNewFiles() && def.MonitorChangedFiles());
+        EXPECT_TRUE(def.SingleRun());
+        EXPECT_EQ(def.Command(), "\"run\" \"%s\"");
+        EXPECT_FALSE(def.ActionEnabled());
+
+        // Saved back in the file's own encoding and line ends.
+        def.setActionEnabled(true);
+        EXPECT_EQ(data.dir().read("w.qd.ini"), enabled);
+    }
+}
+
+} // namespace
+} // namespace quorandel
