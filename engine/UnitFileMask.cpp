@@ -86,13 +86,13 @@ TFileMask::TFileMask(const std::string& mask) {
         if (c == U'*') {
             // A run of stars is one star.
             if (elements_.empty() || elements_.back().kind != Element::Kind::AnyRun)
-                elements_.push_back({Element::Kind::AnyRun});
+                elements_.push_back(element(Element::Kind::AnyRun));
             ++i;
         } else if (c == U'?') {
-            elements_.push_back({Element::Kind::AnyOne});
+            elements_.push_back(element(Element::Kind::AnyOne));
             ++i;
         } else if (c == U'[') {
-            Element set{Element::Kind::Set};
+            Element set = element(Element::Kind::Set);
             ++i;
             if (i < n && chars[i] == U'!') {
                 set.negated = true;
@@ -120,7 +120,7 @@ TFileMask::TFileMask(const std::string& mask) {
             }
             elements_.push_back(std::move(set));
         } else {
-            elements_.push_back({Element::Kind::Literal, lower(c)});
+            elements_.push_back(element(Element::Kind::Literal, lower(c)));
             ++i;
         }
     }

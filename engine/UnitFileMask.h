@@ -26,11 +26,17 @@ private:
         char32_t last;
     };
     struct Element {
-        enum class Kind { Literal, AnyOne, AnyRun, Set } kind;
+        enum class Kind { Literal, AnyOne, AnyRun, Set } kind = Kind::Literal;
         char32_t literal = 0;
         bool negated = false;
         std::vector<Range> ranges;
     };
+    static Element element(Element::Kind kind, char32_t literal = 0) {
+        Element made;
+        made.kind = kind;
+        made.literal = literal;
+        return made;
+    }
     bool matchesOne(const Element& element, char32_t c) const;
 
     bool all_ = false;

@@ -1,0 +1,133 @@
+#include "engine/UnitFileChanges.h"
+#include "tests/support/EngineHarness.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorandel {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::vector<std::string>;
+
+// The queries a hand-over makes, in the registry's order, driven here without the notifier thread.
+struct HandOver {
+    Files added;
+    Files changed;
+};
+HandOver handOver(TFileChangesMonitor& monitor) {
+    HandOver result{monitor.GetNewFiles(), {}};
+    if (monitor.watchingAttributes())
+        result.changed = monitor.GetChangedFiles();
+    monitor.resetAllFileLists();
+    return result;
+}
+
+void touch(const std::string& path, long long seconds) {
+    fs::last_write_time(path, fs::file_time_type(std::chrono::seconds(seconds)));
+}
+
+class FileChanges : public ::testing::Test {
+protected:
+    testing::EngineHarness harness;
+    testing::TempDir dir;
+    std::string at(const std::string& name) const { return dir.str() + "/" + name; }
+};
+
+TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
+    dir.write("old.txt");
+    dir.write("gone.txt");
+    dir.write("skip.log");
+    touch(at("old.txt"), 1000);
+    TFileChangesMonitor monitor(harness.services);
+    monitor.MonitorFolder(dir.str(), "*.txt", true, true);
+    EXPECT_EQ(monitor.folder(), dir.str() + "/");
+
+    auto first = handOver(monitor);
+    EXPECT_TRUE(first.added.empty());
+    EXPECT_TRUE(first.changed.empty());
+
+    dir.write("new.txt");
+    dir.write("new.log");
+    touch(at("old.txt"), 999); // backwards counts too
+    fs::remove(at("gone.txt"));
+    auto second = handOver(monitor);
+    EXPECT_EQ(second.added, Files{at("new.txt")});
+    EXPECT_EQ(second.changed, Files{at("old.txt")});
+
+    // Renamed: the new name is new. Replaced by a copy with the same time: nothing.
+    fs::rename(at("new.txt"), at("renamed.txt"));
+    touch(at("old.txt"), 500);
+    fs::remove(at("old.txt"));
+    dir.write("old.txt", "other content");
+    touch(at("old.txt"), 500);
+    auto third = handOver(monitor);
+    EXPECT_EQ(third.added, Files{at("renamed.txt")});
+    EXPECT_EQ(third.changed, Files{at("old.txt")}); // 999 -> 500 across the replacement
+    auto fourth = handOver(monitor);
+    EXPECT_TRUE(fourth.added.empty());
+    EXPECT_TRUE(fourth.changed.empty());
+}
+
+TEST_F(FileChanges, ChangesAreNotReportedWhenOnlyNewFilesAreWatched) {
+    dir.write("a.txt");
+    TFileChangesMonitor monitor(harness.services);
+    monitor.MonitorFolder(dir.str(), "", false, true);
+    EXPECT_EQ(monitor.extensionMask(), "*.*");
+    touch(at("a.txt"), 42);
+    dir.write("README");
+    EXPECT_EQ(monitor.GetChangedFiles(), Files{});
+    EXPECT_EQ(monitor.GetNewFiles(), Files{at("README")});
+}
+
+TEST_F(FileChanges, AFileCreatedBetweenTheQueriesAndTheResetIsReportedLater) {
+    TFileChangesMonitor monitor(harness.services);
+    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    dir.write("first");
+    EXPECT_EQ(monitor.GetNewFiles(), Files{at("first")});
+    dir.write("late");
+    EXPECT_EQ(monitor.GetChangedFiles(), Files{});
+    monitor.resetAllFileLists();
+    EXPECT_EQ(monitor.GetNewFiles(), Files{at("late")});
+}
+
+TEST_F(FileChanges, ListingErrorsLeaveTheSnapshotAsItWas) {
+    TFileChangesMonitor monitor(harness.services);
+    EXPECT_THROW(monitor.MonitorFolder(at("missing"), "*.*", true, true), std::runtime_error);
+    EXPECT_EQ(NotifierThreads::instance().running(), 0u);
+
+    dir.write("kept");
+    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    touch(at("kept"), 7);
+    monitor.resetAllFileLists();
+
+    // The folder goes away and comes back with its old file and a new one.
+    const std::string aside = dir.str() + ".aside";
+    fs::rename(dir.path(), aside);
+    EXPECT_THROW(monitor.GetNewFiles(), std::runtime_error);
+    EXPECT_THROW(monitor.resetAllFileLists(), std::runtime_error);
+    fs::rename(aside, dir.path());
+    dir.write("arrived");
+    auto back = handOver(monitor);
+    EXPECT_EQ(back.added, Files{at("arrived")});
+    EXPECT_TRUE(back.changed.empty());
+}
+
+TEST_F(FileChanges, AnEmptyFolderGivesEmptyLists) {
+    TFileChangesMonitor monitor(harness.services);
+    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    monitor.setName("caption");
+    EXPECT_EQ(monitor.getName(), "caption");
+    EXPECT_TRUE(monitor.watchingNewFiles());
+    auto result = handOver(monitor);
+    EXPECT_TRUE(result.added.empty());
+    EXPECT_TRUE(result.changed.empty());
+}
+
+} // namespace
+} // namespace quorandel
