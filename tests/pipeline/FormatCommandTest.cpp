@@ -1,0 +1,97 @@
+#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/UnitShellWords.h"
+#include "tests/support/LaunchCorpus.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace quorandel {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(ShellWordsTest, SplitsLikeAShellWithoutExpansion) {
+    const struct {
+        std::string line;
+        Words words;
+    } cases[] = {
+        {"", {}},
+        {" \t\n ", {}},
+        {"a  b\tc\nd", {"a", "b", "c", "d"}},
+        {"'a b' \"c d\" e\\ f", {"a b", "c d", "e f"}},
+        {"x'y'\"z\"w", {"xyzw"}},
+        {"'' \"\"", {"", ""}},
+        {"\"a\\\"b\\\\c\\$d\\`e\\nf\"", {"a\"b\\c$d`e\\nf"}},
+        {"'a\\b'", {"a\\b"}},
+        {"$HOME `id` $(x) a|b;c&d>e *", {"$HOME", "`id`", "$(x)", "a|b;c&d>e", "*"}},
+        {"a #comment\nb", {"a", "b"}},
+        {"a#b", {"a#b"}},
+        {"a\\\nb", {"ab"}},
+        {"end\\", {"end\\"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitShellWords(c.line), c.words) << c.line;
+}
+
+TEST(ShellWordsTest, UnmatchedQuotesAreErrors) {
+    for (const std::string line : {"'open", "\"open", "a \"b\\\""})
+        EXPECT_THROW(splitShellWords(line), std::runtime_error) << line;
+}
+
+TEST(FormatCommandTest, ReplacesMetaVariablesWithoutRegardToCase) {
+    EXPECT_EQ(formatCommand("view %s", "/pics/a.jpg"), "view /pics/a.jpg");
+    EXPECT_EQ(formatCommand("view %S %FP %Fn %fN", "/pics/a.jpg"), "view /pics/a.jpg /pics/ a.jpg a.jpg");
+    EXPECT_EQ(formatCommand("cp \"%s\" \"%fp%fn.bak\"", "/pics/a.jpg"),
+              "cp \"/pics/a.jpg\" \"/pics/a.jpg.bak\"");
+    EXPECT_EQ(formatCommand("x %fp|%fn", "noslash"), "x ''|noslash");
+    EXPECT_EQ(formatCommand("100% %f %x", "/a"), "100% %f %x");
+}
+
+TEST(FormatCommandTest, InsertedTextIsNeverScannedAgain) {
+    const std::string path = "/in/%fn%fp%s";
+    EXPECT_EQ(splitShellWords(formatCommand("p %s %fn", path)), (Words{"p", path, "%fn%fp%s"}));
+}
+
+// Every hostile name, in every quoting context, comes back as exactly its bytes inside the word where its
+// meta-variable stood, and every other word stays as it was.
+TEST(FormatCommandTest, HostileNamesStayInsideTheirWord) {
+    for (const auto& name : testing::hostileFileNames()) {
+        const std::string folder = "/watch/sub dir/";
+        const std::string path = folder + name;
+        const struct {
+            std::string command;
+            Words words;
+        } cases[] = {
+            {"prog %s -x", {"prog", path, "-x"}},
+            {"prog \"%s\" -x", {"prog", path, "-x"}},
+            {"prog '%s' -x", {"prog", path, "-x"}},
+            {"prog pre%fnpost \"in %fp dq\" 'sq %fn q' #c %s",
+             {"prog", "pre" + name + "post", "in " + folder + " dq", "sq " + name + " q"}},
+            {"prog \\%s \"\\%fn\" '\\%fn'", {"prog", path, "\\" + name, "\\" + name}},
+            {"prog %fp%fn \"$x\"", {"prog", path, "$x"}},
+        };
+        for (const auto& c : cases) {
+            const auto line = formatCommand(c.command, path);
+            EXPECT_EQ(splitShellWords(line), c.words) << c.command << " => " << line;
+        }
+    }
+}
+
+TEST(FormatCommandTest, BatchGivesOneWordPerFileAndTheLastFolder) {
+    const auto names = testing::hostileFileNames();
+    Words files;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        files.push_back((i % 2 ? "/one/" : "/two words/") + names[i]);
+    const std::string lastFolder = files.back().substr(0, files.back().rfind('/') + 1);
+    Words expected{"prog"};
+    expected.insert(expected.end(), files.begin(), files.end());
+    expected.push_back("end");
+    for (const std::string command : {"prog %s end", "prog \"%s\" end", "prog '%s' end", "prog %S end"})
+        EXPECT_EQ(splitShellWords(formatBatchCommand(command, files)), expected) << command;
+    EXPECT_EQ(splitShellWords(formatBatchCommand("prog %fp %fn \"%fp\"", files)),
+              (Words{"prog", lastFolder, "%fn", lastFolder}));
+    EXPECT_EQ(formatBatchCommand("prog %s", {"/a/1.jpg", "/a/2 b.jpg"}), "prog /a/1.jpg '/a/2 b.jpg'");
+}
+
+} // namespace
+} // namespace quorandel
