@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Shell.h"
+#include "platform/linux/GioFileTypes.h"
+#include "platform/linux/Spawner.h"
+
+#include <functional>
+
+namespace quorandel::platform_linux {
+
+// The desktop shell on Linux: URLs go to their scheme handler, executable files and programs on PATH
+// start with their parameters split into words, documents open with the application of their type (or
+// of a named verb of the file types view); processes start through the Spawner.
+class GioShell final : public platform::Shell {
+public:
+    // bringToFront is what the program does to raise its window; none does nothing.
+    explicit GioShell(std::function<void(platform::OwnerWindow)> bringToFront = {});
+
+    long long open(platform::OwnerWindow owner, const std::string& verb, const std::string& file,
+                   const std::string& parameters, int showCommand) override;
+    int startProcess(const std::vector<std::string>& argv) override;
+    void bringToFront(platform::OwnerWindow owner) override;
+
+    Spawner& spawner() { return spawner_; }
+
+private:
+    long long startProgram(const std::string& program, const std::string& parameters);
+
+    std::function<void(platform::OwnerWindow)> bringToFront_;
+    GioFileTypes fileTypes_;
+    Spawner spawner_;
+};
+
+} // namespace quorandel::platform_linux

@@ -1,0 +1,184 @@
+#include "platform/linux/Spawner.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quorandel::platform_linux {
+namespace {
+
+int openPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr_);
+        posix_spawn_file_actions_init(&actions_);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        sigdelset(&all, SIGKILL);
+        sigdelset(&all, SIGSTOP);
+        posix_spawnattr_setsigmask(&attr_, &none);
+        posix_spawnattr_setsigdefault(&attr_, &all);
+        posix_spawnattr_setpgroup(&attr_, 0);
+        posix_spawnattr_setflags(&attr_,
+                                 POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // Descriptors opened without close-on-exec by any library must not reach the child.
+        posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    }
+    ~SpawnAttributes() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attr_);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    const posix_spawnattr_t* attr() const { return &attr_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+private:
+    posix_spawnattr_t attr_;
+    posix_spawn_file_actions_t actions_;
+};
+
+} // namespace
+
+struct Spawner::Reaper {
+    struct Child {
+        pid_t pid;
+        int pidfd; // -1 when none could be opened: polled instead
+    };
+
+    mutable std::mutex mutex;
+    std::vector<Child> children;
+    bool stopping = false;
+    int wakeFd = -1;
+    std::thread thread;
+
+    Reaper() {
+        wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        thread = std::thread([this] { run(); });
+    }
+
+    ~Reaper() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake();
+        thread.join();
+        // Children still running are left to finish on their own; their descriptors are ours to close.
+        for (const auto& child : children)
+            if (child.pidfd >= 0)
+                close(child.pidfd);
+        if (wakeFd >= 0)
+            close(wakeFd);
+    }
+
+    void wake() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto written = write(wakeFd, &one, sizeof one);
+    }
+
+    void add(pid_t pid) {
+        const int pidfd = openPidFd(pid);
+        {
+            std::lock_guard lock(mutex);
+            children.push_back({pid, pidfd});
+        }
+        wake();
+    }
+
+    void run() {
+        std::vector<pollfd> fds;
+        for (;;) {
+            bool anyPolled = false;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping)
+                    return;
+                fds.clear();
+                fds.push_back({wakeFd, POLLIN, 0});
+                for (const auto& child : children) {
+                    if (child.pidfd >= 0)
+                        fds.push_back({child.pidfd, POLLIN, 0});
+                    else
+                        anyPolled = true;
+                }
+            }
+            const int ready = poll(fds.data(), fds.size(), anyPolled ? 100 : -1);
+            if (ready < 0 && errno != EINTR)
+                return;
+            if (fds[0].revents & POLLIN) {
+                std::uint64_t count;
+                [[maybe_unused]] auto got = read(wakeFd, &count, sizeof count);
+            }
+            reapFinished();
+        }
+    }
+
+    void reapFinished() {
+        std::lock_guard lock(mutex);
+        for (auto it = children.begin(); it != children.end();) {
+            int status = 0;
+            const pid_t done = waitpid(it->pid, &status, WNOHANG);
+            if (done == it->pid || (done < 0 && errno == ECHILD)) {
+                if (it->pidfd >= 0)
+                    close(it->pidfd);
+                it = children.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+Spawner::Spawner() : reaper_(std::make_unique<Reaper>()) {}
+
+Spawner::~Spawner() = default;
+
+int Spawner::spawn(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv.front().empty())
+        return ENOENT;
+    static const SpawnAttributes attributes;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int error =
+        posix_spawnp(&pid, args[0], attributes.actions(), attributes.attr(), args.data(), environ);
+    if (error != 0)
+        return error;
+    reaper_->add(pid);
+    return 0;
+}
+
+std::size_t Spawner::running() const {
+    std::lock_guard lock(reaper_->mutex);
+    return reaper_->children.size();
+}
+
+} // namespace quorandel::platform_linux

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorandel::platform_linux {
+
+// Starts programs detached from the caller: each in a new process group, with no descriptor but 0-2
+// inherited and default signal dispositions. A reaper thread collects every child that ends, so none
+// stays a zombie and the caller never waits.
+class Spawner {
+public:
+    Spawner();
+    ~Spawner();
+    Spawner(const Spawner&) = delete;
+    Spawner& operator=(const Spawner&) = delete;
+
+    // argv[0] is looked up on PATH unless it holds a "/". Returns 0 or the errno of the failure.
+    int spawn(const std::vector<std::string>& argv);
+
+    // Children started and not yet reaped.
+    std::size_t running() const;
+
+private:
+    struct Reaper;
+    std::unique_ptr<Reaper> reaper_;
+};
+
+} // namespace quorandel::platform_linux
