@@ -64,6 +64,8 @@ private:
 
 } // namespace
 
+// One reaper for the whole process: children outlive whichever Spawner started them, and must still be
+// collected after it is gone.
 struct Spawner::Reaper {
     struct Child {
         pid_t pid;
@@ -154,7 +156,13 @@ struct Spawner::Reaper {
     }
 };
 
-Spawner::Spawner() : reaper_(std::make_unique<Reaper>()) {}
+Spawner::Reaper& Spawner::reaper() {
+    // Never destroyed: the thread serves until the process ends.
+    static Reaper* const instance = new Reaper;
+    return *instance;
+}
+
+Spawner::Spawner() = default;
 
 Spawner::~Spawner() = default;
 
@@ -172,13 +180,13 @@ int Spawner::spawn(const std::vector<std::string>& argv) {
         posix_spawnp(&pid, args[0], attributes.actions(), attributes.attr(), args.data(), environ);
     if (error != 0)
         return error;
-    reaper_->add(pid);
+    reaper().add(pid);
     return 0;
 }
 
 std::size_t Spawner::running() const {
-    std::lock_guard lock(reaper_->mutex);
-    return reaper_->children.size();
+    std::lock_guard lock(reaper().mutex);
+    return reaper().children.size();
 }
 
 } // namespace quorandel::platform_linux

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,12 +19,12 @@ public:
     // argv[0] is looked up on PATH unless it holds a "/". Returns 0 or the errno of the failure.
     int spawn(const std::vector<std::string>& argv);
 
-    // Children started and not yet reaped.
+    // Children started (by any Spawner) and not yet reaped.
     std::size_t running() const;
 
 private:
     struct Reaper;
-    std::unique_ptr<Reaper> reaper_;
+    static Reaper& reaper();
 };
 
 } // namespace quorandel::platform_linux
