@@ -1,10 +1,10 @@
 #include "platform/linux/InotifyChangeNotification.h"
-#include "tests/support/TempDir.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/TempDir.h"
 
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace quorandel {
