@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace quorandel::platform {
+
+// Tells whether a file's writer is still at work, so a command does not see it half written.
+class FileLocks {
+public:
+    FileLocks() = default;
+    FileLocks(const FileLocks&) = delete;
+    FileLocks& operator=(const FileLocks&) = delete;
+    virtual ~FileLocks() = default;
+
+    // True while the file cannot be opened for reading, is locked by another process, or is open for
+    // writing elsewhere.
+    virtual bool isLocked(const std::string& path) = 0;
+};
+
+} // namespace quorandel::platform

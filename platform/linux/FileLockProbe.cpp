@@ -1,0 +1,168 @@
+#include "platform/linux/FileLockProbe.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorandel::platform_linux {
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+class Directory {
+public:
+    explicit Directory(DIR* dir) : dir_(dir) {}
+    ~Directory() {
+        if (dir_ != nullptr)
+            closedir(dir_);
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    DIR* get() const { return dir_; }
+
+private:
+    DIR* dir_;
+};
+
+bool isNumber(const char* name) {
+    if (*name == '\0')
+        return false;
+    for (; *name != '\0'; ++name)
+        if (*name < '0' || *name > '9')
+            return false;
+    return true;
+}
+
+// The access mode from /proc/<pid>/fdinfo/<fd>: its "flags:" line is octal.
+bool fdinfoSaysWriting(int procFd, const std::string& pid, const char* fd) {
+    const std::string name = pid + "/fdinfo/" + fd;
+    Descriptor info(openat(procFd, name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (info.get() < 0)
+        return false;
+    char text[256];
+    const auto got = read(info.get(), text, sizeof text - 1);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    const char* flags = std::strstr(text, "flags:");
+    if (flags == nullptr)
+        return false;
+    const long value = std::strtol(flags + 6, nullptr, 8);
+    return (value & O_ACCMODE) != O_RDONLY;
+}
+
+bool openForWritingInProc(dev_t device, ino_t inode) {
+    Descriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (proc.get() < 0)
+        return false;
+    Directory processes(fdopendir(dup(proc.get())));
+    if (processes.get() == nullptr)
+        return false;
+    while (dirent* process = readdir(processes.get())) {
+        if (!isNumber(process->d_name))
+            continue;
+        const std::string pid = process->d_name;
+        Descriptor fdDir(openat(proc.get(), (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fdDir.get() < 0)
+            continue; // gone, or not ours to look at
+        Directory fds(fdopendir(dup(fdDir.get())));
+        if (fds.get() == nullptr)
+            continue;
+        while (dirent* fd = readdir(fds.get())) {
+            if (!isNumber(fd->d_name))
+                continue;
+            struct stat target {};
+            if (fstatat(fdDir.get(), fd->d_name, &target, 0) != 0)
+                continue;
+            if (target.st_dev == device && target.st_ino == inode &&
+                fdinfoSaysWriting(proc.get(), pid, fd->d_name))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Another process's exclusive fcntl lock (classic or open-file-description) on any byte.
+bool exclusiveRecordLock(int fd) {
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0)
+        return false;
+    return probe.l_type != F_UNLCK;
+}
+
+bool exclusiveFlock(int fd) {
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    flock(fd, LOCK_UN);
+    return false;
+}
+
+enum class Lease { Free, Writer, Refused };
+
+Lease tryReadLease(int fd) {
+    // A writer opening the file while we hold the lease makes the kernel signal us; the signal must be
+    // one whose default is harmless.
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return Lease::Refused;
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        return Lease::Free;
+    }
+    return errno == EAGAIN ? Lease::Writer : Lease::Refused;
+}
+
+} // namespace
+
+bool openForWritingInProc(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    return openForWritingInProc(info.st_dev, info.st_ino);
+}
+
+bool FileLockProbe::isLocked(const std::string& path) {
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        return true;
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0)
+        return true;
+    if (!S_ISREG(info.st_mode))
+        return false; // folders, devices and pipes have no writer to wait for
+    if (exclusiveRecordLock(fd.get()) || exclusiveFlock(fd.get()))
+        return true;
+    switch (tryReadLease(fd.get())) {
+    case Lease::Free:
+        return false;
+    case Lease::Writer:
+        return true;
+    case Lease::Refused:
+        break;
+    }
+    return openForWritingInProc(info.st_dev, info.st_ino);
+}
+
+} // namespace quorandel::platform_linux
