@@ -24,7 +24,9 @@ public:
     // folder: where the lock and the socket live; empty means InstanceFolder(), looked up when needed.
     explicit InstanceGuard(std::string folder = {});
     InstanceGuard(std::string folder, Timeouts timeouts);
-    // Stops the receiver (waiting for a message being handled), removes the socket, frees the lock.
+    // Stops the receiver, removes the socket and frees the lock. It waits for a message being handled,
+    // so a handler that hops to the UI thread must be released (UI hand-over shut down) before this
+    // runs on the UI thread.
     ~InstanceGuard() override;
 
     bool tryBecomeFirst() override;
