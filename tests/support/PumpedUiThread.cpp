@@ -5,7 +5,7 @@
 namespace quorandel::testing {
 
 struct PumpedUiThread::Pending {
-    const std::function<void()>* step;
+    const std::function<void()>* step = nullptr;
     bool done = false;
     bool ran = false;
     std::exception_ptr error;
@@ -20,7 +20,8 @@ bool PumpedUiThread::runAndWait(const std::function<void()>& step) {
         step();
         return true;
     }
-    Pending pending{&step};
+    Pending pending;
+    pending.step = &step;
     std::unique_lock lock(mutex_);
     if (shutDown_)
         return false;
