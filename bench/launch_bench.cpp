@@ -1,0 +1,96 @@
+// Launch throughput of the Linux shell, and the cost of one unlock check while many processes run.
+#include "pipeline/UnitCommandLauncher.h"
+#include "platform/linux/FileLockProbe.h"
+#include "platform/linux/GioShell.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace quorandel;
+
+void BM_LaunchProcess(benchmark::State& state) {
+    platform_linux::GioShell shell;
+    for (auto _ : state)
+        if (LaunchProcess(shell, "/bin/true") != 0)
+            state.SkipWithError("launch failed");
+    state.SetItemsProcessed(state.iterations());
+    while (shell.spawner().running() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+BENCHMARK(BM_LaunchProcess)->UseRealTime();
+
+void BM_ExecuteCommand(benchmark::State& state) {
+    platform_linux::GioShell shell;
+    for (auto _ : state)
+        if (ExecuteCommand(shell, 0, "/bin/true '/watched/a b.jpg'") != 0)
+            state.SkipWithError("launch failed");
+    state.SetItemsProcessed(state.iterations());
+    while (shell.spawner().running() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+BENCHMARK(BM_ExecuteCommand)->UseRealTime();
+
+// A few hundred idle processes, as on a busy desktop.
+class Crowd {
+public:
+    explicit Crowd(int count) {
+        for (int i = 0; i < count; ++i) {
+            char sleepArg[] = "1000";
+            char name[] = "sleep";
+            char* argv[] = {name, sleepArg, nullptr};
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) == 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~Crowd() {
+        for (pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+const std::string& sampleFile() {
+    static const std::string path = [] {
+        std::string p = "/tmp/quorandel-launch-bench.dat";
+        std::ofstream(p) << "data";
+        return p;
+    }();
+    return path;
+}
+
+void BM_UnlockCheck(benchmark::State& state) {
+    Crowd crowd(static_cast<int>(state.range(0)));
+    platform_linux::FileLockProbe probe;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(probe.isLocked(sampleFile()));
+}
+BENCHMARK(BM_UnlockCheck)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// The fallback where a lease is refused: a walk of /proc.
+void BM_UnlockCheckProcFallback(benchmark::State& state) {
+    Crowd crowd(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform_linux::openForWritingInProc(sampleFile()));
+}
+BENCHMARK(BM_UnlockCheckProcFallback)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
