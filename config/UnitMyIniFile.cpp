@@ -9,6 +9,13 @@ void TMyINIFile::WriteString(const std::string& section, const std::string& key,
             return;
         }
     }
+    // The reader trims blanks around a value; inside a pair of quotes they survive (a folder name may
+    // well end with a blank on Linux).
+    if (!value.empty() &&
+        (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' || value.back() == '\t')) {
+        writeRaw(section, key, '"' + value + '"');
+        return;
+    }
     writeRaw(section, key, value);
 }
 

@@ -5,7 +5,8 @@
 namespace quorandel {
 
 // The profile file of watcher definitions. Reading strips one pair of matching quotes, so a value that
-// already begins and ends with the same quote gets one more pair on writing and reads back unchanged.
+// already begins and ends with the same quote gets one more pair on writing and reads back unchanged;
+// so does a value with blanks at either end, which the reader would otherwise trim.
 class TMyINIFile : public TProfileFile {
 public:
     using TProfileFile::TProfileFile;

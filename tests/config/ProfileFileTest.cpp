@@ -226,8 +226,17 @@ TEST(ProfileFileWrite, ReplacedFileKeepsItsAccessRights) {
 }
 
 TEST(MyIniFile, QuotesRoundTrip) {
-    const char* values[] = {
-        "\"C:\\Program Files\\x.exe\" \"%s\"", "\"", "'", "''", "'x'", "\"x'", "plain", ""};
+    const char* values[] = {"\"C:\\Program Files\\x.exe\" \"%s\"",
+                            "\"",
+                            "'",
+                            "''",
+                            "'x'",
+                            "\"x'",
+                            "plain",
+                            "",
+                            " lead",
+                            "trail\t",
+                            " \"both\" "};
     TempDir dir;
     const std::string path = dir.str() + "/q.ini";
     for (const char* value : values) {

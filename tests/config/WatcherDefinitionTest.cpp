@@ -298,8 +298,8 @@ TEST(WatcherDefinition, PropertiesHandValuesOutInTheFormCallersNeed) {
 // Whatever the values hold, a definition written here reads back exactly.
 TEST(WatcherDefinition, WrittenDefinitionReadsBackIdentically) {
     ConfigDataFolder data;
-    const std::string folders[] = {"/data/with blanks/x", "/data/caf\xC3\xA9", "/data/raw\xFF\xFE bytes",
-                                   "/"};
+    const std::string folders[] = {"/data/with blanks/x", "/data/caf\xC3\xA9", "/data/raw\xFF\xFE bytes", "/",
+                                   "/data/ends with a blank "};
     const std::string commands[] = {"\"/opt/my app/run\" \"%s\"", "\"", "'quoted'", "Explorer: (open)", ""};
     for (const auto& folder : folders) {
         for (const auto& command : commands) {
