@@ -43,7 +43,7 @@ TEST_F(LaunchProcessTest, HostileNamesReachTheProgramByteForByte) {
     const std::string folder = dir.str() + "/sub dir/";
     for (const auto& name : testing::hostileFileNames()) {
         const std::string path = folder + name;
-        for (const std::string command :
+        for (const std::string& command :
              {probe + " %s", probe + " \"%s\" --", probe + " '%s' --", probe + " x%fny \"%fp\""})
             ASSERT_EQ(ExecuteCommand(shell, 0, formatCommand(command, path)), 0) << command;
         std::vector<Words> expected{{path}, {path, "--"}, {path, "--"}, {"x" + name + "y", folder}};
@@ -57,7 +57,7 @@ TEST_F(LaunchProcessTest, BatchGivesOneArgumentPerFile) {
     Words files;
     for (const auto& name : testing::hostileFileNames())
         files.push_back(dir.str() + "/" + name);
-    for (const std::string command : {probe + " %s", probe + " \"%s\"", probe + " '%s'"})
+    for (const std::string& command : {probe + " %s", probe + " \"%s\"", probe + " '%s'"})
         ASSERT_EQ(ExecuteCommand(shell, 0, formatBatchCommand(command, files)), 0) << command;
     EXPECT_EQ(awaitRuns(3), std::vector<Words>(3, files));
 }
