@@ -1,5 +1,6 @@
 #include "platform/linux/PosixDirectory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 namespace quorandel::platform_linux {
 namespace {
@@ -29,6 +31,8 @@ struct DirCloser {
     }
 }
 
+constexpr std::size_t kParallelFrom = 4096;
+
 } // namespace
 
 std::vector<platform::DirectoryEntry>
@@ -39,6 +43,7 @@ PosixDirectory::list(const std::string& folder, const std::function<bool(std::st
         throwFor(errno);
     const int dirFd = ::dirfd(dir.get());
     std::vector<platform::DirectoryEntry> entries;
+    std::vector<std::size_t> toStat;
     for (;;) {
         errno = 0;
         const dirent* raw = ::readdir(dir.get());
@@ -52,23 +57,50 @@ PosixDirectory::list(const std::string& folder, const std::function<bool(std::st
             continue;
         if (wanted && !wanted(name))
             continue;
-        platform::DirectoryEntry entry{std::string(name), raw->d_type == DT_DIR, 0};
         // The type alone is enough unless a time is asked for or the entry may lead to a directory.
-        if (withTimes || raw->d_type == DT_LNK || raw->d_type == DT_UNKNOWN) {
+        if (withTimes || raw->d_type == DT_LNK || raw->d_type == DT_UNKNOWN)
+            toStat.push_back(entries.size());
+        entries.push_back({std::string(name), raw->d_type == DT_DIR, 0});
+    }
+
+    std::vector<char> vanished(entries.size(), 0);
+    const auto statRange = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            platform::DirectoryEntry& entry = entries[toStat[k]];
             struct stat info;
-            if (::fstatat(dirFd, raw->d_name, &info, 0) != 0) {
+            if (::fstatat(dirFd, entry.name.c_str(), &info, 0) != 0 &&
+                ::fstatat(dirFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 // A dangling link is still an entry; one that vanished meanwhile is not.
-                if (::fstatat(dirFd, raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
+                vanished[toStat[k]] = 1;
+                continue;
             }
             entry.directory = S_ISDIR(info.st_mode);
-            entry.lastWriteNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                                static_cast<std::int64_t>(info.st_mtim.tv_nsec);
-            if (!withTimes)
-                entry.lastWriteNs = 0;
+            if (withTimes)
+                entry.lastWriteNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                                    static_cast<std::int64_t>(info.st_mtim.tv_nsec);
         }
-        entries.push_back(std::move(entry));
+    };
+    // Large folders spend nearly all their time in fstatat: share it among the cores.
+    const std::size_t workers = toStat.size() < kParallelFrom
+                                    ? 1
+                                    : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    {
+        std::vector<std::jthread> helpers;
+        const std::size_t share = (toStat.size() + workers - 1) / workers;
+        for (std::size_t w = 1; w < workers; ++w)
+            helpers.emplace_back(statRange, std::min(w * share, toStat.size()),
+                                 std::min((w + 1) * share, toStat.size()));
+        statRange(0, std::min(share, toStat.size()));
     }
+
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!vanished[i]) {
+            if (kept != i)
+                entries[kept] = std::move(entries[i]);
+            ++kept;
+        }
+    entries.resize(kept);
     return entries;
 }
 

@@ -89,5 +89,23 @@ TEST(FolderListing, KeepsNanosecondsOfTheLastWriteTime) {
     EXPECT_EQ(files[0].lastWrite % 1'000'000'000, 123'456'789);
 }
 
+TEST(FolderListing, ALargeFolderKeepsEveryNameWithItsTime) {
+    testing::TempDir dir;
+    constexpr int kFiles = 5000; // enough for the times to be read in parallel
+    for (int i = 0; i < kFiles; ++i)
+        dir.write("n" + std::to_string(i));
+    fs::create_directory(dir.path() / "sub");
+    platform_linux::PosixDirectory directory;
+    const auto files = listMatchingFiles(directory, dir.str(), "*.*", true);
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(kFiles));
+    std::vector<std::string> expected;
+    for (int i = 0; i < kFiles; ++i)
+        expected.push_back("n" + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(files), expected);
+    for (const TListedFile& file : files)
+        ASSERT_NE(file.lastWrite, 0) << file.path;
+}
+
 } // namespace
 } // namespace quorandel

@@ -1,0 +1,55 @@
+// One hand-over of a monitor that reports new and changed files, on folders of growing size.
+#include "engine/UnitFileChanges.h"
+#include "platform/linux/InotifyChangeNotification.h"
+#include "platform/linux/PosixDirectory.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DirectUiThread final : public quorandel::platform::UiThread {
+public:
+    bool runAndWait(const std::function<void()>&) override { return false; } // the bench never pumps
+};
+
+fs::path folderOf(int files) {
+    const fs::path folder = fs::temp_directory_path() / ("quorandel-bench-" + std::to_string(files));
+    if (fs::exists(folder / "done"))
+        return folder;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (int i = 0; i < files; ++i)
+        std::ofstream(folder / ("photo-" + std::to_string(i) + ".jpg")) << i;
+    std::ofstream(folder / "done");
+    return folder;
+}
+
+void BM_HandOver(benchmark::State& state) {
+    const fs::path folder = folderOf(static_cast<int>(state.range(0)));
+    DirectUiThread ui;
+    quorandel::platform_linux::InotifyChangeNotificationFactory notifications;
+    quorandel::platform_linux::PosixDirectory directory;
+    quorandel::EngineServices services{ui, notifications, directory};
+    quorandel::TFileChangesMonitor monitor(services);
+    monitor.MonitorFolder(folder.string(), "*.jp*g", true, true);
+    for (auto _ : state) {
+        auto added = monitor.GetNewFiles();
+        auto changed = monitor.GetChangedFiles();
+        monitor.resetAllFileLists();
+        benchmark::DoNotOptimize(added);
+        benchmark::DoNotOptimize(changed);
+    }
+    monitor.Cancel();
+}
+
+BENCHMARK(BM_HandOver)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
