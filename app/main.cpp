@@ -1,6 +1,11 @@
-#include <cstdio>
+#include "app/UnitStartup.h"
+#include "platform/linux/TerminationSignals.h"
 
-int main() {
-    std::puts("Quorandel: the program itself is not built yet; run the tests instead.");
-    return 0;
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    // Before any thread exists, so that every thread inherits the blocked signals.
+    quorandel::platform_linux::TerminationSignals termination;
+    QCoreApplication app(argc, argv);
+    return quorandel::runProgram(termination);
 }

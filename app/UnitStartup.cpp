@@ -1,0 +1,112 @@
+#include "app/UnitStartup.h"
+
+#include "app/QtTimer.h"
+#include "app/QtUiThread.h"
+#include "app/UnitInstanceMessage.h"
+#include "app/UnitProgram.h"
+#include "config/UnitDataFolder.h"
+#include "config/UnitSettings.h"
+#include "engine/NotifierThreads.h"
+#include "pipeline/UnitDiagnosticLog.h"
+#include "pipeline/UnitLauncherRunner.h"
+#include "platform/linux/DataLocation.h"
+#include "platform/linux/FileLockProbe.h"
+#include "platform/linux/GioShell.h"
+#include "platform/linux/InotifyChangeNotification.h"
+#include "platform/linux/InstanceGuard.h"
+#include "platform/linux/PosixDirectory.h"
+#include "platform/linux/StderrUserMessages.h"
+#include "platform/linux/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+
+namespace quorandel {
+namespace {
+
+void printLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int runProgram(platform_linux::TerminationSignals& termination) {
+    platform_linux::StderrUserMessages messages;
+    try {
+        platform_linux::applyDataLocation();
+    } catch (const std::exception& e) {
+        messages.showMessage(e.what());
+        return 1;
+    }
+
+    TDiagnosticLog log;
+    log.setDataFolder(GetDataFolder());
+    log.addObserver(printLine);
+
+    // Read and written back by every start, also one that only hands over.
+    TSettings settings;
+    try {
+        settings.FormCreate();
+    } catch (const std::exception& e) {
+        messages.showMessage(e.what());
+    }
+    log.setWindowExists(true);
+
+    platform_linux::InstanceGuard instance;
+    if (!instance.tryBecomeFirst()) {
+        SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
+        return 0;
+    }
+
+    QtUiThread uiThread;
+    QtTimerFactory timers;
+    platform_linux::InotifyChangeNotificationFactory notifications;
+    platform_linux::PosixDirectory directory;
+    platform_linux::GioShell shell;
+    platform_linux::FileLockProbe locks;
+    TLauncherRunner runner(shell, locks, platform::systemClock());
+    TProgram program(TProgram::Services{{uiThread, notifications, directory},
+                                        timers,
+                                        messages,
+                                        runner,
+                                        log,
+                                        settings,
+                                        [&uiThread](bool busy) { uiThread.setHeld(busy); },
+                                        {}});
+    try {
+        program.init();
+    } catch (const std::exception& e) {
+        printLine(e.what());
+        program.stop();
+        uiThread.shutdown();
+        NotifierThreads::instance().joinAll();
+        return 1;
+    }
+    log.AppendLog("Started without windows; " + std::to_string(program.registry().fileChangesList().size()) +
+                      " watcher(s) running",
+                  false);
+
+    try {
+        ListenForInstanceCommands(instance, [&](InstanceCommand command) {
+            uiThread.runAndWait([&] { program.onInstanceCommand(command); });
+        });
+    } catch (const std::exception& e) {
+        log.AppendLog(std::string("Second starts cannot reach this instance: ") + e.what(), false);
+    }
+
+    QSocketNotifier stopRequest(termination.fd(), QSocketNotifier::Read);
+    QObject::connect(&stopRequest, &QSocketNotifier::activated, [&] {
+        termination.take();
+        QCoreApplication::quit();
+    });
+
+    const int exitCode = QCoreApplication::exec();
+    program.stop();
+    uiThread.shutdown();
+    NotifierThreads::instance().joinAll();
+    return exitCode;
+}
+
+} // namespace quorandel

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace quorandel {
+
+// The program's entry after the signals are blocked and Qt's application object exists: settings,
+// the single-instance check, then either the hand-over to the running instance or the watchers and the
+// event loop. Returns the exit code.
+namespace platform_linux {
+class TerminationSignals;
+}
+
+int runProgram(platform_linux::TerminationSignals& termination);
+
+} // namespace quorandel

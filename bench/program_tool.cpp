@@ -1,0 +1,174 @@
+// End-to-end figures of the real program, headless:
+//   latency from a file's close to its command's start (EXECUTE_QUEUE_DELAY 0, NOLOCK_WAIT_MS 0),
+//   resident memory with 100 watchers, and the whole program's wake-ups over 10 idle seconds.
+// Usage: program_tool <quorandel executable> <stamp_tool executable> [samples]
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+long long monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+long statusField(const std::string& statusFile, const std::string& field) {
+    std::istringstream in(readFile(statusFile));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atol(line.substr(field.size() + 1).c_str());
+    return -1;
+}
+
+// Context switches of every thread of the process: each one is a wake-up.
+long wakeUps(pid_t pid) {
+    long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : fs::directory_iterator(tasks))
+        total += statusField(task.path().string() + "/status", "voluntary_ctxt_switches") +
+                 statusField(task.path().string() + "/status", "nonvoluntary_ctxt_switches");
+    return total;
+}
+
+struct Install {
+    fs::path root;
+    fs::path app;
+    pid_t pid = 0;
+
+    Install(const std::string& exe) {
+        char pattern[] = "/tmp/quorandel-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        app = root / "app";
+        fs::create_directories(app);
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        fs::copy_file(exe, app / "quorandel");
+    }
+    ~Install() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        fs::remove_all(root);
+    }
+    void definition(const std::string& caption, const fs::path& folder, const std::string& command) const {
+        std::ofstream(app / (caption + ".qd.ini"))
+            << "[FolderInfo]\ntxtFolder=" << folder.string()
+            << "\ncbxType=*\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\n"
+            << "txtCommand=" << command << "\n[Misc]\nenabled=1\n";
+    }
+    void start() {
+        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, (root / "stderr.txt").c_str(), O_WRONLY | O_CREAT,
+                                         0600);
+        std::string exe = (app / "quorandel").string();
+        char* argv[] = {exe.data(), nullptr};
+        posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 1000 && readFile((root / "stderr.txt").string()).find("watcher(s) running") ==
+                                        std::string::npos;
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <quorandel> <stamp_tool> [samples]\n", argv[0]);
+        return 2;
+    }
+    const int samples = argc > 3 ? std::atoi(argv[3]) : 200;
+
+    {
+        Install install(argv[1]);
+        std::ofstream(install.app / "quorandel.ini")
+            << "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=0\nEXECUTE_QUEUE_DELAY=0\nRETRY_TIME_MS=30000\n";
+        const fs::path folder = install.root / "in";
+        fs::create_directories(folder);
+        const fs::path stamps = install.root / "stamps.txt";
+        install.definition("in-1", folder, std::string(argv[2]) + " " + stamps.string() + " %fn");
+        install.start();
+        std::vector<double> latencies;
+        for (int i = 0; i < samples; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            { std::ofstream(folder / name) << "data"; }
+            const long long closed = monotonicNs();
+            long long started = 0;
+            for (int wait = 0; wait < 5000 && started == 0; ++wait) {
+                std::istringstream lines(readFile(stamps.string()));
+                long long stamp;
+                std::string arg;
+                while (lines >> stamp >> arg)
+                    if (arg == name)
+                        started = stamp;
+                if (started == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            if (started > 0)
+                latencies.push_back(static_cast<double>(started - closed) / 1e6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::sort(latencies.begin(), latencies.end());
+        if (latencies.empty()) {
+            std::printf("latency: no command started\n");
+        } else {
+            std::printf("latency close->command start: samples %zu, median %.2f ms, p99 %.2f ms\n",
+                        latencies.size(), latencies[latencies.size() / 2],
+                        latencies[latencies.size() * 99 / 100]);
+        }
+    }
+    {
+        Install install(argv[1]);
+        std::ofstream(install.app / "quorandel.ini")
+            << "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=0\nEXECUTE_QUEUE_DELAY=1000\nRETRY_TIME_MS=30000\n";
+        for (int i = 0; i < 100; ++i) {
+            const fs::path folder = install.root / ("w" + std::to_string(i));
+            fs::create_directories(folder);
+            for (int f = 0; f < 20; ++f)
+                std::ofstream(folder / ("file" + std::to_string(f))) << "x";
+            install.definition("w" + std::to_string(i), folder, "true");
+        }
+        install.start();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::string status = "/proc/" + std::to_string(install.pid) + "/status";
+        std::printf("100 watchers: resident %ld KiB, threads %ld\n", statusField(status, "VmRSS"),
+                    statusField(status, "Threads"));
+        const long before = wakeUps(install.pid);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::printf("100 watchers idle 10 s: %ld wake-ups (all threads)\n", wakeUps(install.pid) - before);
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorandel {
+
+// Why a watcher's monitor is not running.
+enum class TLoadError : std::uint8_t { LE_NONE = 0, LE_DRIVE = 1, LE_PATH = 2, LE_OTHER = 3 };
+
+// One watcher as one row of the watcher list.
+struct RuleData {
+    std::string caption;
+    std::string folder;
+    std::string command;
+    std::string filter;
+    bool enabled = false;
+    bool newFiles = false;
+    bool changedFiles = false;
+    TLoadError loadErr = TLoadError::LE_NONE;
+    std::string loadErrMsg;
+    std::string config;
+    // The list control's disabled (greyed) state of the row.
+    bool rowDisabled = false;
+};
+
+} // namespace quorandel

@@ -1,0 +1,171 @@
+#include "pipeline/UnitWatcherRegistry.h"
+
+#include "config/UnitCaptions.h"
+#include "config/UnitDataFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace quorandel {
+namespace {
+
+bool isDirectory(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(path, ignored);
+}
+
+// The root of a path under the platform's rules: "/" for an absolute path, none otherwise.
+bool hasExistingRoot(const std::string& folder) {
+    const bool blank = folder.find_first_not_of(" \t") == std::string::npos;
+    if (blank || folder.find('\0') != std::string::npos || folder.front() != '/')
+        return false;
+    return isDirectory("/");
+}
+
+bool matchesDefinitionPattern(const std::string& name) {
+    static const std::string suffix = ".qd.ini";
+    if (name.size() < suffix.size())
+        return false;
+    return std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+} // namespace
+
+TWatcherRegistry::TWatcherRegistry(Services services)
+    : services_(std::move(services)), timRetry(services_.timers.createTimer()) {
+    timRetry->setEnabled(false);
+    timRetry->setCallback([this] { timRetryTimer(); });
+}
+
+TWatcherRegistry::~TWatcherRegistry() {
+    stopAllMonitors();
+}
+
+bool TWatcherRegistry::init(long long retryTimeMs, const std::function<void()>& applyQueueDelay) {
+    timRetry->setInterval(retryTimeMs);
+    timRetry->setEnabled(false);
+    loadRules(true);
+    applyQueueDelay();
+    const bool showMainWindow = fileChangesList_.empty();
+    if (!retryConfigList_.empty())
+        timRetry->setEnabled(true);
+    return showMainWindow;
+}
+
+std::vector<std::string> TWatcherRegistry::definitionFiles() {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(GetDataFolder(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            continue;
+        const std::string name = it->path().filename().string();
+        if (matchesDefinitionPattern(name))
+            files.push_back(it->path().string());
+    }
+    return files;
+}
+
+void TWatcherRegistry::loadRules(bool onlyMonitors) {
+    if (!onlyMonitors)
+        rows_.clear();
+    stopAllMonitors();
+    retryConfigList_.clear();
+    for (const auto& file : definitionFiles()) {
+        if (onlyMonitors) {
+            loadMonitor(file);
+            continue;
+        }
+        RuleData& row = rows_.emplace_back();
+        row.caption = filenameToCaption(file);
+        services_.appendLog("Starting Monitor: " + row.caption);
+        if (!loadMonitor(file, &row))
+            row.rowDisabled = !row.enabled;
+    }
+    if (!onlyMonitors)
+        rows_.push_back(RuleData{.caption = ADD_NEW_ROW});
+}
+
+bool TWatcherRegistry::loadMonitor(const std::string& file, RuleData* rule) {
+    loader_.load(file);
+    const std::string folder = loader_.Folder();
+    if (rule) {
+        rule->command = loader_.Command();
+        rule->folder = folder;
+        rule->filter = loader_.FileType();
+        rule->enabled = loader_.ActionEnabled();
+        rule->newFiles = loader_.MonitorNewFiles();
+        rule->changedFiles = loader_.MonitorChangedFiles();
+        rule->config = file;
+    }
+    if (!loader_.ActionEnabled())
+        return false;
+    if (!hasExistingRoot(folder)) {
+        if (rule)
+            rule->loadErr = TLoadError::LE_DRIVE;
+        return false;
+    }
+    if (!isDirectory(folder)) {
+        if (rule) {
+            rule->loadErr = TLoadError::LE_PATH;
+            rule->enabled = false;
+        }
+        return false;
+    }
+    auto monitor = std::make_unique<TFileChangesMonitor>(services_.engine);
+    monitor->setOnChange([onChange = services_.onChange](TFolderMonitor& sender) {
+        onChange(static_cast<TFileChangesMonitor&>(sender));
+    });
+    monitor->setOnError([log = services_.appendLog](TFolderMonitor& sender, const std::string& message) {
+        log(static_cast<TFileChangesMonitor&>(sender).getName() + ": " + message);
+    });
+    try {
+        monitor->MonitorFolder(folder, loader_.FileType(), loader_.MonitorChangedFiles(),
+                               loader_.MonitorNewFiles());
+    } catch (const std::exception& e) {
+        if (rule) {
+            rule->loadErr = TLoadError::LE_OTHER;
+            rule->loadErrMsg = e.what();
+        }
+        services_.appendLog(std::string("loadMonitor: ") + e.what());
+        if (isFolderRetryable(folder))
+            retryConfigList_.push_back(file);
+        return false;
+    }
+    monitor->setName(filenameToCaption(file));
+    fileChangesList_.push_back(std::move(monitor));
+    return true;
+}
+
+bool TWatcherRegistry::isFolderRetryable(const std::string& folder) {
+    return !(hasExistingRoot(folder) && !isDirectory(folder));
+}
+
+void TWatcherRegistry::timRetryTimer() {
+    timRetry->setEnabled(false);
+    for (auto i = retryConfigList_.size(); i-- > 0;) {
+        const std::string file = retryConfigList_[i];
+        loadMonitor(file);
+        retryConfigList_.erase(retryConfigList_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    timRetry->setEnabled(!retryConfigList_.empty());
+}
+
+void TWatcherRegistry::stopAllMonitors() {
+    for (auto& monitor : fileChangesList_)
+        monitor->Cancel();
+    fileChangesList_.clear();
+}
+
+TFileChangesMonitor* TWatcherRegistry::findMonitor(const std::string& name) const {
+    for (const auto& monitor : fileChangesList_)
+        if (monitor->getName() == name)
+            return monitor.get();
+    return nullptr;
+}
+
+} // namespace quorandel

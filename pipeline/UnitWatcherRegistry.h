@@ -1,0 +1,67 @@
+#pragma once
+
+#include "config/UnitWatcherDefinition.h"
+#include "engine/UnitFileChanges.h"
+#include "pipeline/UnitChangeQueue.h"
+#include "pipeline/UnitRuleData.h"
+#include "platform/Timer.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorandel {
+
+// Turns the definition files into running monitors and into the rows of the watcher list.
+class TWatcherRegistry {
+public:
+    inline static const std::string ADD_NEW_ROW = "[ Add new Watcher ]";
+
+    struct Services {
+        EngineServices engine;
+        platform::TimerFactory& timers;
+        std::function<void(const std::string&)> appendLog;
+        // Where each started monitor reports.
+        std::function<void(TFileChangesMonitor&)> onChange;
+    };
+
+    explicit TWatcherRegistry(Services services);
+    ~TWatcherRegistry();
+    TWatcherRegistry(const TWatcherRegistry&) = delete;
+    TWatcherRegistry& operator=(const TWatcherRegistry&) = delete;
+
+    // Start-up: the retry interval, the monitors, then applyQueueDelay (which sets the dispatch delay and
+    // throws when its setting is no whole number). Returns whether the main window is to be shown: no
+    // monitor could be started.
+    bool init(long long retryTimeMs, const std::function<void()>& applyQueueDelay);
+
+    void loadRules(bool onlyMonitors);
+    bool loadMonitor(const std::string& file, RuleData* rule = nullptr);
+    static bool isFolderRetryable(const std::string& folder);
+    void timRetryTimer();
+    void stopAllMonitors();
+
+    // The rows of the last full rebuild, "[ Add new Watcher ]" last.
+    const std::vector<RuleData>& rows() const { return rows_; }
+    const std::vector<std::unique_ptr<TFileChangesMonitor>>& fileChangesList() const {
+        return fileChangesList_;
+    }
+    const std::vector<std::string>& retryConfigList() const { return retryConfigList_; }
+    bool retryTimerEnabled() const { return timRetry->enabled(); }
+    TFileChangesMonitor* findMonitor(const std::string& name) const;
+
+    // The definition files of the data folder, in directory order.
+    static std::vector<std::string> definitionFiles();
+
+private:
+    Services services_;
+    std::unique_ptr<platform::Timer> timRetry;
+    // The registry's own loader: background loads never disturb an open editor.
+    TWatcherDefinition loader_;
+    std::vector<std::unique_ptr<TFileChangesMonitor>> fileChangesList_;
+    std::vector<std::string> retryConfigList_;
+    std::vector<RuleData> rows_;
+};
+
+} // namespace quorandel

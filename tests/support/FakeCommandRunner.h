@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pipeline/UnitCommandRunner.h"
+#include "pipeline/UnitFormatCommand.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorandel::testing {
+
+// Records what the dispatch asked for instead of starting anything; formatting is the real one.
+class FakeCommandRunner final : public CommandRunner {
+public:
+    int executeCommand(const std::string& commandLine) override {
+        calls.push_back("run " + commandLine);
+        const auto failure = failures.find(commandLine);
+        return failure == failures.end() ? 0 : failure->second;
+    }
+    void executeVerb(const std::string& verb, const std::string& path) override {
+        calls.push_back("verb " + verb + " " + path);
+    }
+    void waitForFileUnlock(const std::string& path, long long limitMs) override {
+        calls.push_back("wait " + path + " " + std::to_string(limitMs));
+    }
+    std::string formatCommand(const std::string& command, const std::string& fullfilename) override {
+        return quorandel::formatCommand(command, fullfilename);
+    }
+    std::string formatBatchCommand(const std::string& command,
+                                   const std::vector<std::string>& files) override {
+        return quorandel::formatBatchCommand(command, files);
+    }
+    std::string errorText(int code) override { return "error " + std::to_string(code); }
+
+    std::vector<std::string> calls;
+    std::map<std::string, int> failures; // command line -> error code
+};
+
+} // namespace quorandel::testing
