@@ -13,8 +13,15 @@ void TFileChangesMonitor::MonitorFolder(const std::string& f, const std::string&
     fileList.clear();
     fileData.clear();
     listing_.reset();
-    takeSnapshot(listMatchingFiles(services().directory, f, fExtensionMask, fWatchAttributes));
-    TFolderMonitor::MonitorFolder(f);
+    // Watch first, list second: whatever arrives after the snapshot raises an event.
+    armWatch(f);
+    try {
+        takeSnapshot(listMatchingFiles(services().directory, f, fExtensionMask, fWatchAttributes));
+    } catch (...) {
+        discardWatch();
+        throw;
+    }
+    startNotifier();
 }
 
 std::vector<TListedFile> TFileChangesMonitor::getFileList() {

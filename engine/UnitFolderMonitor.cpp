@@ -10,8 +10,9 @@ namespace quorandel {
 using platform::ChangeWait;
 
 TFolderMonitorThread::TFolderMonitorThread(std::shared_ptr<Shared> shared, platform::UiThread& uiThread,
-                                           platform::Directory& directory, std::string folder)
-    : shared_(std::move(shared)), uiThread_(uiThread), directory_(directory), folder_(std::move(folder)) {}
+                                           platform::Directory& directory, std::string folder, bool armed)
+    : shared_(std::move(shared)), uiThread_(uiThread), directory_(directory), folder_(std::move(folder)),
+      armed_(armed) {}
 
 void TFolderMonitorThread::Execute() {
     platform::ChangeNotification& notification = *shared_->notification;
@@ -20,7 +21,8 @@ void TFolderMonitorThread::Execute() {
     bool handOverDue = false;
     bool lastFailed = false;
     while (!notification.stopRequested()) {
-        bool armed = false;
+        bool armed = armed_;
+        armed_ = false;
         for (int attempt = 1; attempt <= kArmAttempts && !armed; ++attempt) {
             // Resolved on every attempt: a link may have been pointed elsewhere while the folder was away.
             const std::string target = directory_.finalPath(folder_).value_or(folder_);
@@ -126,18 +128,38 @@ TFolderMonitor::~TFolderMonitor() {
 }
 
 void TFolderMonitor::MonitorFolder(const std::string& f) {
+    armWatch(f);
+    startNotifier();
+}
+
+void TFolderMonitor::armWatch(const std::string& f) {
     Cancel();
+    pending_.reset();
     std::string folder = f;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     auto shared = std::make_shared<TFolderMonitorThread::Shared>();
     shared->notification = services_.notifications.create();
     shared->monitor = this;
-    auto thread =
-        std::make_shared<TFolderMonitorThread>(shared, services_.uiThread, services_.directory, folder);
-    NotifierThreads::instance().start([thread] { thread->Execute(); });
+    // Armed here, before the caller lists the folder and before the thread runs: a file created in
+    // between raises an event instead of waiting unreported for some later change.
+    const bool armed = shared->notification->arm(services_.directory.finalPath(folder).value_or(folder));
+    pending_ = std::make_shared<TFolderMonitorThread>(shared, services_.uiThread, services_.directory, folder,
+                                                      armed);
     folder_ = std::move(folder);
     thread_ = std::move(shared);
+}
+
+void TFolderMonitor::startNotifier() {
+    if (!pending_)
+        return;
+    NotifierThreads::instance().start([thread = std::move(pending_)] { thread->Execute(); });
+    pending_.reset();
+}
+
+void TFolderMonitor::discardWatch() noexcept {
+    pending_.reset();
+    Cancel();
 }
 
 void TFolderMonitor::Cancel() noexcept {

@@ -33,7 +33,7 @@ public:
     };
 
     TFolderMonitorThread(std::shared_ptr<Shared> shared, platform::UiThread& uiThread,
-                         platform::Directory& directory, std::string folder);
+                         platform::Directory& directory, std::string folder, bool armed);
 
     void Execute();
 
@@ -47,6 +47,8 @@ private:
     platform::UiThread& uiThread_;
     platform::Directory& directory_;
     std::string folder_;
+    // The watch was armed before the thread started; the first cycle goes straight to waiting.
+    bool armed_;
 };
 
 // Watches one folder (not its subfolders) and calls OnChange on the UI thread after changes in it.
@@ -77,6 +79,11 @@ protected:
     // Runs on the UI thread at the start of each hand-over, before OnChange.
     virtual void handOverStarting() {}
     const EngineServices& services() const { return services_; }
+    // MonitorFolder in two steps, so a subclass can take its snapshot between arming and starting the
+    // thread; discardWatch drops an armed watch whose thread is not to start.
+    void armWatch(const std::string& f);
+    void startNotifier();
+    void discardWatch() noexcept;
 
 private:
     friend class TFolderMonitorThread;
@@ -86,6 +93,7 @@ private:
     TNotifyEvent fOnChange;
     TErrorEvent fOnError;
     std::shared_ptr<TFolderMonitorThread::Shared> thread_;
+    std::shared_ptr<TFolderMonitorThread> pending_;
 };
 
 } // namespace quorandel

@@ -1,0 +1,125 @@
+#include "tests/e2e/ProgramRun.h"
+
+#include "tests/support/WaitFor.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quorandel::testing {
+
+ProgramRun::ProgramRun() {
+    std::filesystem::create_directories(installDir());
+    std::filesystem::create_directories(dir_.str() + "/run");
+    std::filesystem::permissions(dir_.str() + "/run", std::filesystem::perms::owner_all);
+    std::filesystem::copy_file(QUORANDEL_EXE, installDir() + "/quorandel");
+    environment["XDG_RUNTIME_DIR"] = dir_.str() + "/run";
+    environment["XDG_CONFIG_HOME"] = dir_.str() + "/config";
+    environment["QUORANDEL_PROBE_OUT"] = probeOut();
+}
+
+ProgramRun::~ProgramRun() {
+    for (pid_t pid : started_)
+        if (running(pid)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+}
+
+std::string ProgramRun::folder(const std::string& name) const {
+    const std::string path = dir_.str() + "/" + name;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+void ProgramRun::writeSettings(const std::string& content) const {
+    std::ofstream(settingsFile(), std::ios::binary) << content;
+}
+
+void ProgramRun::writeDefinition(const std::string& caption, const std::string& folder,
+                                 const std::string& mask, int event, int action, const std::string& command,
+                                 bool enabled) const {
+    std::ofstream(installDir() + "/" + caption + ".qd.ini", std::ios::binary)
+        << "[FolderInfo]\ntxtFolder=" << folder << "\ncbxType=" << mask << "\n[Event]\ncbxEvent=" << event
+        << "\n[Action]\ncbxAction=" << action << "\ntxtCommand=" << command
+        << "\n[Misc]\nenabled=" << (enabled ? 1 : 0) << "\n";
+}
+
+pid_t ProgramRun::start() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('='));
+        if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || environment.count(key))
+            continue;
+        env.push_back(entry);
+    }
+    for (const auto& [key, value] : environment)
+        env.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const std::string err = dir_.str() + "/stderr" + std::to_string(started_.size()) + ".txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string exe = installDir() + "/quorandel";
+    char* argv[] = {exe.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start the program");
+    started_.push_back(pid);
+    return pid;
+}
+
+bool ProgramRun::reap(pid_t pid) {
+    if (exited_.count(pid))
+        return true;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid)
+        return false;
+    exited_[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+}
+
+int ProgramRun::wait(pid_t pid, int seconds) {
+    if (!waitFor([&] { return reap(pid); }, std::chrono::seconds(seconds)))
+        return -1;
+    return exited_[pid];
+}
+
+int ProgramRun::stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    return wait(pid);
+}
+
+bool ProgramRun::running(pid_t pid) {
+    return !reap(pid);
+}
+
+std::string ProgramRun::errorOutput(size_t instance) const {
+    return dir_.read("stderr" + std::to_string(instance) + ".txt");
+}
+
+bool ProgramRun::waitForOutput(const std::string& text, size_t instance, int seconds) const {
+    return waitFor([&] { return errorOutput(instance).find(text) != std::string::npos; },
+                   std::chrono::seconds(seconds));
+}
+
+bool ProgramRun::waitForRuns(size_t count, int seconds) const {
+    return waitFor([&] { return runs().size() >= count; }, std::chrono::seconds(seconds));
+}
+
+} // namespace quorandel::testing

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "tests/support/ProbeLog.h"
+#include "tests/support/TempDir.h"
+
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace quorandel::testing {
+
+// The real program installed as a portable copy in a temporary folder: its definition files, settings
+// file and log all live beside the copied executable. Runs headless, with its own runtime folder so
+// that it has its own single-instance lock.
+class ProgramRun {
+public:
+    ProgramRun();
+    ~ProgramRun();
+
+    const TempDir& dir() const { return dir_; }
+    std::string installDir() const { return dir_.str() + "/app"; }
+    std::string settingsFile() const { return installDir() + "/quorandel.ini"; }
+    std::string probeOut() const { return dir_.str() + "/probe.out"; }
+    // A folder to watch, created.
+    std::string folder(const std::string& name) const;
+
+    void writeSettings(const std::string& content) const;
+    // A definition file "<caption>.qd.ini" beside the program.
+    void writeDefinition(const std::string& caption, const std::string& folder, const std::string& mask,
+                         int event, int action, const std::string& command, bool enabled = true) const;
+    // The probe's command line; extra words follow it.
+    static std::string probe() { return QUORANDEL_PROBE; }
+
+    // Starts a new instance; returns its pid. Standard error goes to stderr<N>.txt in the temp folder.
+    pid_t start();
+    // Sends SIGTERM to an instance and waits for it; returns its exit status (or -1 after the deadline).
+    int stop(pid_t pid);
+    // Waits for an instance to end by itself; returns its exit status, or -1 after the deadline.
+    int wait(pid_t pid, int seconds = 20);
+    bool running(pid_t pid);
+    std::string errorOutput(size_t instance = 0) const;
+    bool waitForOutput(const std::string& text, size_t instance = 0, int seconds = 20) const;
+    std::vector<ProbeRun> runs() const { return readProbeLog(probeOut()); }
+    bool waitForRuns(size_t count, int seconds = 20) const;
+
+    std::map<std::string, std::string> environment;
+
+private:
+    bool reap(pid_t pid);
+
+    TempDir dir_;
+    std::vector<pid_t> started_;
+    std::map<pid_t, int> exited_;
+};
+
+} // namespace quorandel::testing

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "config/UnitCaptions.h"
+#include "config/UnitDataFolder.h"
+#include "engine/UnitFileChanges.h"
+#include "platform/linux/InotifyChangeNotification.h"
+#include "platform/linux/PosixDirectory.h"
+#include "tests/support/FakeCommandRunner.h"
+#include "tests/support/FakeTimer.h"
+#include "tests/support/FakeUserMessages.h"
+#include "tests/support/PumpedUiThread.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace quorandel::testing {
+
+// A data folder with definition files, real monitors on real folders and a UI thread the test pumps.
+class PipelineFixture : public ::testing::Test {
+protected:
+    PipelineFixture() {
+        std::filesystem::create_directories(dataDir());
+        SetDataFolder(dataDir());
+    }
+    ~PipelineFixture() override { ui.shutdown(); }
+
+    std::string dataDir() const { return dir.str() + "/data"; }
+    std::string folder(const std::string& name) const {
+        const std::string path = dir.str() + "/" + name;
+        std::filesystem::create_directories(path);
+        return path;
+    }
+    void writeDefinition(const std::string& caption, const std::string& folder, const std::string& mask,
+                         int event, int action, const std::string& command, bool enabled = true) const {
+        std::ofstream(captionToFilename(caption), std::ios::binary)
+            << "[FolderInfo]\ntxtFolder=" << folder << "\ncbxType=" << mask << "\n[Event]\ncbxEvent=" << event
+            << "\n[Action]\ncbxAction=" << action << "\ntxtCommand=" << command
+            << "\n[Misc]\nenabled=" << (enabled ? 1 : 0) << "\n";
+    }
+    static void touch(const std::string& path) { std::ofstream(path, std::ios::app) << "x"; }
+
+    std::function<void(const std::string&)> logSink() {
+        return [this](const std::string& line) { log.push_back(line); };
+    }
+
+    TempDir dir;
+    PumpedUiThread ui;
+    platform_linux::InotifyChangeNotificationFactory notifications;
+    platform_linux::PosixDirectory directory;
+    EngineServices engine{ui, notifications, directory};
+    FakeTimerFactory timers;
+    FakeUserMessages messages;
+    FakeCommandRunner runner;
+    std::vector<std::string> log;
+};
+
+} // namespace quorandel::testing

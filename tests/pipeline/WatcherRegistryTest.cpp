@@ -1,0 +1,142 @@
+#include "pipeline/UnitWatcherRegistry.h"
+#include "tests/pipeline/PipelineFixture.h"
+
+#include <algorithm>
+
+namespace quorandel::testing {
+namespace {
+
+class WatcherRegistryTest : public PipelineFixture {
+protected:
+    TWatcherRegistry& registry() {
+        if (!registry_)
+            registry_ = std::make_unique<TWatcherRegistry>(
+                TWatcherRegistry::Services{engine, timers, logSink(), [this](TFileChangesMonitor& m) {
+                                               reports.push_back(m.getName());
+                                           }});
+        return *registry_;
+    }
+    FakeTimer& retryTimer() {
+        registry();
+        return *timers.created.at(0);
+    }
+    const RuleData& row(const std::string& caption) {
+        const auto& rows = registry().rows();
+        const auto it =
+            std::find_if(rows.begin(), rows.end(), [&](const RuleData& r) { return r.caption == caption; });
+        EXPECT_NE(it, rows.end()) << caption;
+        return *it;
+    }
+    size_t logged(const std::string& line) const {
+        return static_cast<size_t>(std::count(log.begin(), log.end(), line));
+    }
+
+    std::vector<std::string> reports;
+    std::unique_ptr<TWatcherRegistry> registry_;
+};
+
+TEST_F(WatcherRegistryTest, WithoutDefinitionsNothingRunsAndTheWindowIsToBeShown) {
+    bool delayApplied = false;
+    EXPECT_TRUE(registry().init(30000, [&] { delayApplied = true; }));
+    EXPECT_TRUE(delayApplied);
+    EXPECT_FALSE(retryTimer().enabled());
+    registry().loadRules(false);
+    ASSERT_EQ(registry().rows().size(), 1u);
+    EXPECT_EQ(registry().rows().back().caption, "[ Add new Watcher ]");
+}
+
+TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
+    const auto in = folder("in");
+    writeDefinition("running", in, ".txt", 2, 0, "cmd %s");
+    writeDefinition("off", in, "*", 0, 0, "cmd", false);
+    writeDefinition("gone", dir.str() + "/missing", "*", 0, 0, "cmd");
+    writeDefinition("relative", "some/folder", "*", 0, 0, "cmd");
+    writeDefinition("blank", "  ", "*", 0, 0, "cmd");
+    writeDefinition("bad-mask", in, "a|b", 1, 0, "cmd", true);
+    registry().loadRules(false);
+
+    struct Expected {
+        std::string caption;
+        TLoadError error;
+        bool enabled;
+        bool rowDisabled;
+    };
+    for (const Expected& e : std::vector<Expected>{{"running", TLoadError::LE_NONE, true, false},
+                                                   {"off", TLoadError::LE_NONE, false, true},
+                                                   {"gone", TLoadError::LE_PATH, false, true},
+                                                   {"relative", TLoadError::LE_DRIVE, true, false},
+                                                   {"blank", TLoadError::LE_DRIVE, true, false},
+                                                   {"bad-mask", TLoadError::LE_OTHER, true, false}}) {
+        const RuleData& r = row(e.caption);
+        EXPECT_EQ(r.loadErr, e.error) << e.caption;
+        EXPECT_EQ(r.enabled, e.enabled) << e.caption;
+        EXPECT_EQ(r.rowDisabled, e.rowDisabled) << e.caption;
+        EXPECT_EQ(logged("Starting Monitor: " + e.caption), 1u);
+    }
+    EXPECT_EQ(row("running").filter, "*.txt");
+    EXPECT_TRUE(row("running").newFiles && row("running").changedFiles);
+    EXPECT_EQ(row("running").config, captionToFilename("running"));
+    EXPECT_EQ(row("bad-mask").loadErrMsg, "Invalid characters in search pattern");
+    EXPECT_EQ(logged("loadMonitor: Invalid characters in search pattern"), 1u);
+    EXPECT_EQ(registry().rows().back().caption, "[ Add new Watcher ]");
+    ASSERT_EQ(registry().fileChangesList().size(), 1u);
+    EXPECT_EQ(registry().fileChangesList()[0]->getName(), "running");
+    // Only the start error is worth retrying: the folder exists.
+    EXPECT_EQ(registry().retryConfigList(), std::vector<std::string>{captionToFilename("bad-mask")});
+}
+
+TEST_F(WatcherRegistryTest, AFailedStartIsRetriedUntilItSucceeds) {
+    const auto in = folder("in");
+    writeDefinition("bad-mask", in, "a|b", 0, 0, "cmd");
+    EXPECT_TRUE(registry().init(500, [] {}));
+    EXPECT_EQ(retryTimer().interval(), 500);
+    EXPECT_TRUE(retryTimer().enabled());
+    EXPECT_TRUE(log.empty() || logged("Starting Monitor: bad-mask") == 0);
+    ASSERT_TRUE(retryTimer().fire());
+    EXPECT_EQ(logged("loadMonitor: Invalid characters in search pattern"), 2u);
+    EXPECT_TRUE(retryTimer().enabled());
+    writeDefinition("bad-mask", in, "*.txt", 0, 0, "cmd");
+    ASSERT_TRUE(retryTimer().fire());
+    EXPECT_FALSE(retryTimer().enabled());
+    EXPECT_TRUE(registry().retryConfigList().empty());
+    ASSERT_EQ(registry().fileChangesList().size(), 1u);
+}
+
+TEST_F(WatcherRegistryTest, StartedMonitorsReportAndAReloadReplacesThem) {
+    const auto in = folder("in");
+    writeDefinition("in-1", in, "*", 0, 0, "cmd");
+    EXPECT_FALSE(registry().init(30000, [] {}));
+    touch(in + "/a");
+    ASSERT_TRUE(ui.pumpUntil([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports.front(), "in-1");
+    registry().loadRules(false);
+    ASSERT_EQ(registry().fileChangesList().size(), 1u);
+    EXPECT_NE(registry().findMonitor("in-1"), nullptr);
+    registry().stopAllMonitors();
+    EXPECT_TRUE(registry().fileChangesList().empty());
+    EXPECT_EQ(registry().findMonitor("in-1"), nullptr);
+}
+
+TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
+    const auto in = folder("in");
+    writeDefinition("a", in, "*", 0, 0, "cmd");
+    std::ofstream(dataDir() + "/X.QD.INI") << "[FolderInfo]\ntxtFolder=" << in << "\n";
+    std::ofstream(dataDir() + "/notes.ini") << "";
+    std::filesystem::create_directories(dataDir() + "/sub.qd.ini");
+    registry().loadRules(false);
+    std::vector<std::string> captions;
+    for (const auto& r : registry().rows())
+        captions.push_back(r.caption);
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions, (std::vector<std::string>{"X.QD.INI", "[ Add new Watcher ]", "a"}));
+}
+
+TEST_F(WatcherRegistryTest, OnlyAMissingFolderUnderAnExistingRootIsNotRetryable) {
+    EXPECT_TRUE(TWatcherRegistry::isFolderRetryable(dir.str()));
+    EXPECT_FALSE(TWatcherRegistry::isFolderRetryable(dir.str() + "/missing"));
+    EXPECT_TRUE(TWatcherRegistry::isFolderRetryable("relative"));
+    EXPECT_TRUE(TWatcherRegistry::isFolderRetryable(""));
+}
+
+} // namespace
+} // namespace quorandel::testing
