@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -58,13 +59,25 @@ TEST_F(FolderMonitor, ChangesInTheFolderAreHandedOverWithTheMonitorAsSender) {
     monitor.MonitorFolder(dir.str());
     EXPECT_EQ(monitor.folder(), dir.str() + "/");
     ASSERT_TRUE(testing::waitFor([&] { return harness.ui.requested == 0; })); // armed without hand-over
-    // The watch may not be armed yet: keep writing until a hand-over arrives.
-    ASSERT_TRUE(harness.pumpUntil([&] {
-        dir.write("a.txt", "x");
-        return sender != nullptr;
-    }));
+    // The watch is armed before MonitorFolder returns.
+    dir.write("a.txt", "x");
+    ASSERT_TRUE(harness.pumpUntil([&] { return sender != nullptr; }));
     EXPECT_EQ(sender, &monitor);
     EXPECT_EQ(callbackThread, std::this_thread::get_id());
+}
+
+TEST_F(FolderMonitor, AFileCreatedRightAfterTheStartIsReported) {
+    // Repeated, since the window between the first listing and the thread's start is short.
+    for (int round = 0; round < 20; ++round) {
+        const std::string folder = dir.str() + "/r" + std::to_string(round);
+        fs::create_directory(folder);
+        TFileChangesMonitor monitor(harness.services);
+        Recorder recorder;
+        recorder.attach(monitor);
+        monitor.MonitorFolder(folder, "*", false, true);
+        std::ofstream(folder + "/new") << "x";
+        ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(folder + "/new"); })) << round;
+    }
 }
 
 TEST_F(FolderMonitor, AFolderCreatedLaterIsWatchedOnceItExists) {
