@@ -2,6 +2,7 @@
 
 #include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"
+#include "engine/NotifierThreads.h"
 #include "engine/UnitFileChanges.h"
 #include "platform/linux/InotifyChangeNotification.h"
 #include "platform/linux/PosixDirectory.h"
@@ -24,7 +25,12 @@ protected:
         std::filesystem::create_directories(dataDir());
         SetDataFolder(dataDir());
     }
-    ~PipelineFixture() override { ui.shutdown(); }
+    // The monitors of the derived tests are gone by now; serve their threads' last hand-overs until every
+    // one has ended, so none still waits on this UI thread when it goes.
+    ~PipelineFixture() override {
+        ui.pumpUntil([] { return NotifierThreads::instance().running() == 0; });
+        ui.shutdown();
+    }
 
     std::string dataDir() const { return dir.str() + "/data"; }
     std::string folder(const std::string& name) const {
