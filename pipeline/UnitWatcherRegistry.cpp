@@ -87,7 +87,7 @@ void TWatcherRegistry::loadRules(bool onlyMonitors) {
             row.rowDisabled = !row.enabled;
     }
     if (!onlyMonitors)
-        rows_.push_back(RuleData{.caption = ADD_NEW_ROW});
+        rows_.emplace_back().caption = ADD_NEW_ROW;
 }
 
 bool TWatcherRegistry::loadMonitor(const std::string& file, RuleData* rule) {
