@@ -30,10 +30,43 @@ fs::path folderOf(int files) {
     return folder;
 }
 
-void BM_HandOver(benchmark::State& state) {
+// A notification that never knows which names changed, as after lost events or a re-armed watch: every
+// hand-over then reads every file's time.
+class NamesUnknown final : public quorandel::platform::ChangeNotification {
+public:
+    explicit NamesUnknown(std::unique_ptr<quorandel::platform::ChangeNotification> real)
+        : real_(std::move(real)) {}
+    bool arm(const std::string& folder) override { return real_->arm(folder); }
+    void disarm() override { real_->disarm(); }
+    quorandel::platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
+        return real_->wait(timeout);
+    }
+    std::optional<std::vector<std::string>> takeChangedNames() override { return std::nullopt; }
+    void forgetChangedNames() override {}
+    void stop() override { real_->stop(); }
+    bool stopRequested() const override { return real_->stopRequested(); }
+
+private:
+    std::unique_ptr<quorandel::platform::ChangeNotification> real_;
+};
+
+template <bool NamesKnown> class Notifications final : public quorandel::platform::ChangeNotificationFactory {
+public:
+    std::unique_ptr<quorandel::platform::ChangeNotification> create() override {
+        if constexpr (NamesKnown)
+            return real_.create();
+        else
+            return std::make_unique<NamesUnknown>(real_.create());
+    }
+
+private:
+    quorandel::platform_linux::InotifyChangeNotificationFactory real_;
+};
+
+template <bool NamesKnown> void BM_HandOver(benchmark::State& state) {
     const fs::path folder = folderOf(static_cast<int>(state.range(0)));
     DirectUiThread ui;
-    quorandel::platform_linux::InotifyChangeNotificationFactory notifications;
+    Notifications<NamesKnown> notifications;
     quorandel::platform_linux::PosixDirectory directory;
     quorandel::EngineServices services{ui, notifications, directory};
     quorandel::TFileChangesMonitor monitor(services);
@@ -48,7 +81,20 @@ void BM_HandOver(benchmark::State& state) {
     monitor.Cancel();
 }
 
-BENCHMARK(BM_HandOver)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+// The usual hand-over: times are read for new files and for the files that events named.
+BENCHMARK(BM_HandOver<true>)
+    ->Name("BM_HandOver")
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+// The worst case: every time is read.
+BENCHMARK(BM_HandOver<false>)
+    ->Name("BM_HandOverEveryTimeRead")
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

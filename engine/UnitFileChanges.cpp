@@ -1,5 +1,7 @@
 #include "engine/UnitFileChanges.h"
 
+#include <unordered_set>
+
 namespace quorandel {
 
 TFileChangesMonitor::TFileChangesMonitor(const EngineServices& services) : TFolderMonitor(services) {}
@@ -13,8 +15,10 @@ void TFileChangesMonitor::MonitorFolder(const std::string& f, const std::string&
     fileList.clear();
     fileData.clear();
     listing_.reset();
-    // Watch first, list second: whatever arrives after the snapshot raises an event.
+    // Watch first, list second: whatever arrives after the snapshot raises an event. Names recorded
+    // from here on are changes the snapshot may not hold.
     armWatch(f);
+    takeChangedNames();
     try {
         takeSnapshot(listMatchingFiles(services().directory, f, fExtensionMask, fWatchAttributes));
     } catch (...) {
@@ -25,20 +29,56 @@ void TFileChangesMonitor::MonitorFolder(const std::string& f, const std::string&
 }
 
 std::vector<TListedFile> TFileChangesMonitor::getFileList() {
-    return listMatchingFiles(services().directory, folder(), fExtensionMask, fWatchAttributes);
+    if (!fWatchAttributes)
+        return listMatchingFiles(services().directory, folder(), fExtensionMask, false);
+    // Only a file that is new, or that an event named since the last listing, can have a time other than
+    // the one the snapshot holds: read just those times.
+    const auto changed = takeChangedNames();
+    if (!changed)
+        return listMatchingFiles(services().directory, folder(), fExtensionMask, true);
+    const std::unordered_set<std::string_view> changedNames(changed->begin(), changed->end());
+    std::string path = folder();
+    const std::size_t prefix = path.size();
+    std::size_t cursor = 0;
+    const auto timeWanted = [&](std::string_view name) {
+        path.resize(prefix);
+        path.append(name);
+        const bool known = fileIndex.find(path, cursor) != TPathIndex::npos;
+        return !known || changedNames.contains(name);
+    };
+    std::vector<TListedFile> listing;
+    try {
+        listing = listMatchingFiles(services().directory, folder(), fExtensionMask, true, timeWanted);
+    } catch (...) {
+        // The names taken are lost with this listing: the next one reads every time.
+        forgetChangedNames();
+        throw;
+    }
+    cursor = 0;
+    for (TListedFile& file : listing)
+        if (file.lastWrite == platform::kTimeNotRead)
+            file.lastWrite = fileData[fileIndex.find(file.path, cursor)].lastWrite;
+    return listing;
 }
 
 const std::vector<TListedFile>& TFileChangesMonitor::currentListing() {
-    if (!listing_)
+    if (!listing_) {
         listing_ = getFileList();
+        listingIndex_.clear();
+        listingIndex_.reserve(listing_->size());
+        std::size_t cursor = 0;
+        for (const TListedFile& file : *listing_)
+            listingIndex_.push_back(fileIndex.find(file.path, cursor));
+    }
     return *listing_;
 }
 
 std::vector<std::string> TFileChangesMonitor::GetNewFiles() {
     std::vector<std::string> result;
-    for (const TListedFile& file : currentListing())
-        if (!fileIndex.contains(file.path))
-            result.push_back(file.path);
+    const auto& listing = currentListing();
+    for (std::size_t i = 0; i < listing.size(); ++i)
+        if (listingIndex_[i] == TPathIndex::npos)
+            result.push_back(listing[i].path);
     return result;
 }
 
@@ -46,18 +86,36 @@ std::vector<std::string> TFileChangesMonitor::GetChangedFiles() {
     std::vector<std::string> result;
     if (!fWatchAttributes)
         return result;
-    for (const TListedFile& file : currentListing()) {
-        const auto found = fileIndex.find(file.path);
-        if (found != fileIndex.end() && fileData[found->second].lastWrite != file.lastWrite)
-            result.push_back(file.path);
+    const auto& listing = currentListing();
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        const std::size_t known = listingIndex_[i];
+        if (known != TPathIndex::npos && fileData[known].lastWrite != listing[i].lastWrite)
+            result.push_back(listing[i].path);
     }
     return result;
 }
 
 void TFileChangesMonitor::resetAllFileLists() {
+    if (listing_ && listingMatchesSnapshot()) {
+        // The same files in the same order: only their times can have moved, and the index stays valid.
+        if (fWatchAttributes)
+            for (std::size_t i = 0; i < listing_->size(); ++i)
+                fileData[i].lastWrite = (*listing_)[i].lastWrite;
+        listing_.reset();
+        return;
+    }
     std::vector<TListedFile> listing = listing_ ? std::move(*listing_) : getFileList();
     listing_.reset();
     takeSnapshot(std::move(listing));
+}
+
+bool TFileChangesMonitor::listingMatchesSnapshot() const {
+    if (listingIndex_.size() != fileList.size())
+        return false;
+    for (std::size_t i = 0; i < listingIndex_.size(); ++i)
+        if (listingIndex_[i] != i)
+            return false;
+    return true;
 }
 
 void TFileChangesMonitor::handOverStarting() {
@@ -78,10 +136,8 @@ void TFileChangesMonitor::takeSnapshot(std::vector<TListedFile> listing) {
     fileIndex.clear();
     fileList = std::move(paths);
     fileData = std::move(data);
-    // Keys view the strings of fileList, which stays untouched until the next snapshot.
-    fileIndex.reserve(fileList.size());
-    for (std::size_t i = 0; i < fileList.size(); ++i)
-        fileIndex.emplace(fileList[i], i);
+    // The index refers to the strings of fileList, which stay untouched until the next snapshot.
+    fileIndex.assign(fileList);
 }
 
 } // namespace quorandel

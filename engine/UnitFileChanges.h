@@ -2,12 +2,12 @@
 
 #include "engine/UnitFolderListing.h"
 #include "engine/UnitFolderMonitor.h"
+#include "engine/UnitPathIndex.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace quorandel {
@@ -51,10 +51,13 @@ private:
     const std::vector<TListedFile>& currentListing();
     std::vector<TListedFile> getFileList();
     void takeSnapshot(std::vector<TListedFile> listing);
+    bool listingMatchesSnapshot() const;
 
     std::vector<std::string> fileList;
     std::vector<TFileWatchedData> fileData; // parallel to fileList when changed files are watched
-    std::unordered_map<std::string_view, std::size_t> fileIndex;
+    TPathIndex fileIndex;
+    // For each file of listing_, its position in fileList, or TPathIndex::npos for a new file.
+    std::vector<std::size_t> listingIndex_;
     std::optional<std::vector<TListedFile>> listing_;
     std::string fExtensionMask = "*.*";
     std::string fName;

@@ -29,7 +29,8 @@ void checkFolder(const std::string& folder) {
 } // namespace
 
 std::vector<TListedFile> listMatchingFiles(platform::Directory& directory, const std::string& folder,
-                                           const std::string& mask, bool withTimes) {
+                                           const std::string& mask, bool withTimes,
+                                           const std::function<bool(std::string_view name)>& timeWanted) {
     checkMaskCharacters(mask);
     const TFileMask matcher(mask);
     checkFolder(folder);
@@ -37,7 +38,8 @@ std::vector<TListedFile> listMatchingFiles(platform::Directory& directory, const
     std::vector<platform::DirectoryEntry> entries;
     try {
         entries = directory.list(
-            folder, [&matcher](std::string_view name) { return matcher.matches(name); }, withTimes);
+            folder, [&matcher](std::string_view name) { return matcher.matches(name); }, withTimes,
+            timeWanted);
     } catch (const platform::DirectoryError& error) {
         switch (error.kind()) {
         case platform::DirectoryError::Kind::NotFound:

@@ -3,7 +3,9 @@
 #include "platform/Directory.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorandel {
@@ -15,7 +17,10 @@ struct TListedFile {
 
 // The files (not directories) of folder whose names match mask, in the order the file system lists them.
 // Checks the mask, then the folder, before reading anything, and raises the listing's error texts.
+// With timeWanted given, only the names it accepts have their time read; the others carry
+// platform::kTimeNotRead.
 std::vector<TListedFile> listMatchingFiles(platform::Directory& directory, const std::string& folder,
-                                           const std::string& mask, bool withTimes);
+                                           const std::string& mask, bool withTimes,
+                                           const std::function<bool(std::string_view name)>& timeWanted = {});
 
 } // namespace quorandel

@@ -157,6 +157,17 @@ void TFolderMonitor::startNotifier() {
     pending_.reset();
 }
 
+std::optional<std::vector<std::string>> TFolderMonitor::takeChangedNames() {
+    if (!thread_)
+        return std::nullopt;
+    return thread_->notification->takeChangedNames();
+}
+
+void TFolderMonitor::forgetChangedNames() {
+    if (thread_)
+        thread_->notification->forgetChangedNames();
+}
+
 void TFolderMonitor::discardWatch() noexcept {
     pending_.reset();
     Cancel();

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quorandel {
 
@@ -84,6 +86,9 @@ protected:
     void armWatch(const std::string& f);
     void startNotifier();
     void discardWatch() noexcept;
+    // The names the changes since the last call were about; none when unknown (see ChangeNotification).
+    std::optional<std::vector<std::string>> takeChangedNames();
+    void forgetChangedNames();
 
 private:
     friend class TFolderMonitorThread;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorandel::platform {
 
@@ -32,6 +33,12 @@ public:
     // change it drains every event queued at that moment, so that a burst gives one wake; changes that
     // arrive later wake the next wait.
     virtual ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) = 0;
+    // The names of the entries that the changes handed out by wait() so far were about, since the last
+    // call; none when that is not known (the watch was (re-)armed, or events were lost) and every entry
+    // must be looked at again. Thread-safe.
+    virtual std::optional<std::vector<std::string>> takeChangedNames() = 0;
+    // Makes the next takeChangedNames() answer "not known". Thread-safe.
+    virtual void forgetChangedNames() = 0;
     // Thread-safe and never blocks; wakes a wait at once, and every later wait returns Stopped.
     virtual void stop() = 0;
     virtual bool stopRequested() const = 0;

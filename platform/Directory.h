@@ -10,6 +10,8 @@
 
 namespace quorandel::platform {
 
+inline constexpr std::int64_t kTimeNotRead = INT64_MIN;
+
 struct DirectoryEntry {
     std::string name;
     bool directory = false;       // a symbolic link to a directory counts as one
@@ -37,9 +39,11 @@ public:
     // included. Only names that wanted accepts are kept (it is asked before anything else is read about an
     // entry). Last-write times are read only when withTimes is set. An entry that vanishes while it is
     // listed is left out. Throws DirectoryError.
-    virtual std::vector<DirectoryEntry> list(const std::string& folder,
-                                             const std::function<bool(std::string_view name)>& wanted,
-                                             bool withTimes) = 0;
+    // With timeWanted given, only the entries it accepts have their time read; the others keep
+    // kTimeNotRead (reading times is what a large folder's listing spends its time on).
+    virtual std::vector<DirectoryEntry>
+    list(const std::string& folder, const std::function<bool(std::string_view name)>& wanted, bool withTimes,
+         const std::function<bool(std::string_view name)>& timeWanted = {}) = 0;
     // The path with every symbolic link, "." and ".." resolved; none when it cannot be resolved.
     virtual std::optional<std::string> finalPath(const std::string& path) = 0;
     // Whether path names an existing directory (following symbolic links).

@@ -39,6 +39,8 @@ bool InotifyChangeNotification::arm(const std::string& folder) {
     // A fresh descriptor per watch: nothing the previous watch queued (its IN_IGNORED above all) can be
     // mistaken for news about this one.
     disarm();
+    // Whatever happened while nothing watched is unknown.
+    forgetChangedNames();
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0)
         return false;
@@ -70,11 +72,15 @@ InotifyChangeNotification::Drained InotifyChangeNotification::drain() {
             if (event.mask & IN_Q_OVERFLOW) {
                 if (result == Drained::Nothing)
                     result = Drained::Changed;
+                forgetChangedNames();
             } else if (event.mask & kFolderGone) {
                 result = Drained::Gone;
             } else if ((event.mask & kCounted) && !(event.mask & IN_ISDIR) && event.len > 0) {
                 if (result == Drained::Nothing)
                     result = Drained::Changed;
+                std::lock_guard lock(namesMutex_);
+                if (namesKnown_)
+                    changedNames_.emplace(buffer + at - event.len);
             }
         }
     }
@@ -112,6 +118,23 @@ platform::ChangeWait InotifyChangeNotification::wait(std::optional<std::chrono::
             }
         }
     }
+}
+
+std::optional<std::vector<std::string>> InotifyChangeNotification::takeChangedNames() {
+    std::lock_guard lock(namesMutex_);
+    const bool known = namesKnown_;
+    namesKnown_ = true;
+    std::vector<std::string> names(changedNames_.begin(), changedNames_.end());
+    changedNames_.clear();
+    if (!known)
+        return std::nullopt;
+    return names;
+}
+
+void InotifyChangeNotification::forgetChangedNames() {
+    std::lock_guard lock(namesMutex_);
+    namesKnown_ = false;
+    changedNames_.clear();
 }
 
 void InotifyChangeNotification::stop() {

@@ -3,6 +3,8 @@
 #include "platform/ChangeNotification.h"
 
 #include <atomic>
+#include <mutex>
+#include <unordered_set>
 
 namespace quorandel::platform_linux {
 
@@ -15,6 +17,8 @@ public:
     bool arm(const std::string& folder) override;
     void disarm() override;
     platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override;
+    std::optional<std::vector<std::string>> takeChangedNames() override;
+    void forgetChangedNames() override;
     void stop() override;
     bool stopRequested() const override;
 
@@ -22,6 +26,9 @@ private:
     enum class Drained { Nothing, Changed, Gone };
     Drained drain();
 
+    std::mutex namesMutex_;
+    std::unordered_set<std::string> changedNames_;
+    bool namesKnown_ = false;
     int inotify_ = -1;
     int stopEvent_ = -1;
     std::atomic<bool> stopRequested_{false};

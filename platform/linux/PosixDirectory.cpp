@@ -37,7 +37,7 @@ constexpr std::size_t kParallelFrom = 4096;
 
 std::vector<platform::DirectoryEntry>
 PosixDirectory::list(const std::string& folder, const std::function<bool(std::string_view name)>& wanted,
-                     bool withTimes) {
+                     bool withTimes, const std::function<bool(std::string_view name)>& timeWanted) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir)
         throwFor(errno);
@@ -58,9 +58,11 @@ PosixDirectory::list(const std::string& folder, const std::function<bool(std::st
         if (wanted && !wanted(name))
             continue;
         // The type alone is enough unless a time is asked for or the entry may lead to a directory.
-        if (withTimes || raw->d_type == DT_LNK || raw->d_type == DT_UNKNOWN)
+        const bool timeAsked = withTimes && (!timeWanted || timeWanted(name));
+        if (timeAsked || raw->d_type == DT_LNK || raw->d_type == DT_UNKNOWN)
             toStat.push_back(entries.size());
-        entries.push_back({std::string(name), raw->d_type == DT_DIR, 0});
+        entries.push_back(
+            {std::string(name), raw->d_type == DT_DIR, withTimes && !timeAsked ? platform::kTimeNotRead : 0});
     }
 
     std::vector<char> vanished(entries.size(), 0);
@@ -75,7 +77,7 @@ PosixDirectory::list(const std::string& folder, const std::function<bool(std::st
                 continue;
             }
             entry.directory = S_ISDIR(info.st_mode);
-            if (withTimes)
+            if (withTimes && entry.lastWriteNs != platform::kTimeNotRead)
                 entry.lastWriteNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
                                     static_cast<std::int64_t>(info.st_mtim.tv_nsec);
         }

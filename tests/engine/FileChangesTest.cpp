@@ -2,6 +2,7 @@
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -31,9 +32,38 @@ void touch(const std::string& path, long long seconds) {
     fs::last_write_time(path, fs::file_time_type(std::chrono::seconds(seconds)));
 }
 
+// The queries here run outside hand-overs, while the notifier thread may not have read the events yet:
+// the names of changed files stay unknown, so every query reads every time.
+class NamesUnknown final : public platform::ChangeNotification {
+public:
+    explicit NamesUnknown(std::unique_ptr<platform::ChangeNotification> real) : real_(std::move(real)) {}
+    bool arm(const std::string& folder) override { return real_->arm(folder); }
+    void disarm() override { real_->disarm(); }
+    platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
+        return real_->wait(timeout);
+    }
+    std::optional<std::vector<std::string>> takeChangedNames() override { return std::nullopt; }
+    void forgetChangedNames() override {}
+    void stop() override { real_->stop(); }
+    bool stopRequested() const override { return real_->stopRequested(); }
+
+private:
+    std::unique_ptr<platform::ChangeNotification> real_;
+};
+
+class NamesUnknownFactory final : public platform::ChangeNotificationFactory {
+public:
+    std::unique_ptr<platform::ChangeNotification> create() override {
+        return std::make_unique<NamesUnknown>(real.create());
+    }
+    platform_linux::InotifyChangeNotificationFactory real;
+};
+
 class FileChanges : public ::testing::Test {
 protected:
     testing::EngineHarness harness;
+    NamesUnknownFactory notifications;
+    EngineServices services{harness.ui, notifications, harness.directory};
     testing::TempDir dir;
     std::string at(const std::string& name) const { return dir.str() + "/" + name; }
 };
@@ -43,7 +73,7 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
     dir.write("gone.txt");
     dir.write("skip.log");
     touch(at("old.txt"), 1000);
-    TFileChangesMonitor monitor(harness.services);
+    TFileChangesMonitor monitor(services);
     monitor.MonitorFolder(dir.str(), "*.txt", true, true);
     EXPECT_EQ(monitor.folder(), dir.str() + "/");
 
@@ -75,7 +105,7 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
 
 TEST_F(FileChanges, ChangesAreNotReportedWhenOnlyNewFilesAreWatched) {
     dir.write("a.txt");
-    TFileChangesMonitor monitor(harness.services);
+    TFileChangesMonitor monitor(services);
     monitor.MonitorFolder(dir.str(), "", false, true);
     EXPECT_EQ(monitor.extensionMask(), "*.*");
     touch(at("a.txt"), 42);
@@ -85,7 +115,7 @@ TEST_F(FileChanges, ChangesAreNotReportedWhenOnlyNewFilesAreWatched) {
 }
 
 TEST_F(FileChanges, AFileCreatedBetweenTheQueriesAndTheResetIsReportedLater) {
-    TFileChangesMonitor monitor(harness.services);
+    TFileChangesMonitor monitor(services);
     monitor.MonitorFolder(dir.str(), "*.*", true, true);
     dir.write("first");
     EXPECT_EQ(monitor.GetNewFiles(), Files{at("first")});
@@ -96,7 +126,7 @@ TEST_F(FileChanges, AFileCreatedBetweenTheQueriesAndTheResetIsReportedLater) {
 }
 
 TEST_F(FileChanges, ListingErrorsLeaveTheSnapshotAsItWas) {
-    TFileChangesMonitor monitor(harness.services);
+    TFileChangesMonitor monitor(services);
     EXPECT_THROW(monitor.MonitorFolder(at("missing"), "*.*", true, true), std::runtime_error);
     EXPECT_EQ(NotifierThreads::instance().running(), 0u);
 
@@ -117,8 +147,32 @@ TEST_F(FileChanges, ListingErrorsLeaveTheSnapshotAsItWas) {
     EXPECT_TRUE(back.changed.empty());
 }
 
-TEST_F(FileChanges, AnEmptyFolderGivesEmptyLists) {
+TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
+    // The real notification: only new files and files named by events have their times read.
+    dir.write("a.txt");
+    dir.write("b.txt");
     TFileChangesMonitor monitor(harness.services);
+    std::vector<HandOver> handOvers;
+    monitor.setOnChange([&](TFolderMonitor&) { handOvers.push_back(handOver(monitor)); });
+    monitor.MonitorFolder(dir.str(), "*.txt", true, true);
+    touch(at("b.txt"), 77);
+    ASSERT_TRUE(harness.pumpUntil([&] { return !handOvers.empty() && !handOvers.back().changed.empty(); }));
+    EXPECT_EQ(handOvers.back().changed, Files{at("b.txt")});
+    dir.write("c.txt");
+    touch(at("c.txt"), 5);
+    ASSERT_TRUE(harness.pumpUntil([&] { return !handOvers.back().added.empty(); }));
+    EXPECT_EQ(handOvers.back().added, Files{at("c.txt")});
+    touch(at("c.txt"), 6);
+    ASSERT_TRUE(harness.pumpUntil([&] { return !handOvers.back().changed.empty(); }));
+    EXPECT_EQ(handOvers.back().changed, Files{at("c.txt")});
+    Files changed;
+    for (const auto& h : handOvers)
+        changed.insert(changed.end(), h.changed.begin(), h.changed.end());
+    EXPECT_EQ(std::count(changed.begin(), changed.end(), at("a.txt")), 0);
+}
+
+TEST_F(FileChanges, AnEmptyFolderGivesEmptyLists) {
+    TFileChangesMonitor monitor(services);
     monitor.MonitorFolder(dir.str(), "*.*", true, true);
     monitor.setName("caption");
     EXPECT_EQ(monitor.getName(), "caption");
