@@ -42,6 +42,23 @@ void BM_ExecuteCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteCommand)->UseRealTime();
 
+// The peer: posix_spawn of the same program with nothing around it, reaped as it goes.
+void BM_BarePosixSpawn(benchmark::State& state) {
+    char program[] = "/bin/true";
+    char* argv[] = {program, nullptr};
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
+            state.SkipWithError("spawn failed");
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+}
+BENCHMARK(BM_BarePosixSpawn)->UseRealTime();
+
 // A few hundred idle processes, as on a busy desktop.
 class Crowd {
 public:

@@ -3,6 +3,7 @@
 //   resident memory with 100 watchers, and the whole program's wake-ups over 10 idle seconds.
 // Usage: program_tool <quorandel executable> <stamp_tool executable> [samples]
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -103,6 +105,64 @@ struct Install {
     }
 };
 
+// Writes one file at a time and waits for the command it triggers to stamp its start.
+std::vector<double> measureLatencies(const fs::path& folder, const fs::path& stamps, int samples) {
+    std::vector<double> latencies;
+    for (int i = 0; i < samples; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        {
+            std::ofstream(folder / name) << "data";
+        }
+        const long long closed = monotonicNs();
+        long long started = 0;
+        for (int wait = 0; wait < 5000 && started == 0; ++wait) {
+            std::istringstream lines(readFile(stamps.string()));
+            long long stamp;
+            std::string arg;
+            while (lines >> stamp >> arg)
+                if (arg == name)
+                    started = stamp;
+            if (started == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (started > 0)
+            latencies.push_back(static_cast<double>(started - closed) / 1e6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::sort(latencies.begin(), latencies.end());
+    return latencies;
+}
+
+void report(const char* label, const std::vector<double>& latencies) {
+    if (latencies.empty()) {
+        std::printf("%s: no command started\n", label);
+        return;
+    }
+    std::printf("%s: latency close->command start, samples %zu, median %.2f ms, p99 %.2f ms\n", label,
+                latencies.size(), latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]);
+}
+
+void spawnOnEachClose(const fs::path& folder, const std::string& stampTool, const fs::path& stamps,
+                      const std::atomic<bool>& stop) {
+    const int fd = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE);
+    alignas(inotify_event) char buffer[4096];
+    while (!stop) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            std::string tool = stampTool, out = stamps.string(), name = event->name;
+            char* args[] = {tool.data(), out.data(), name.data(), nullptr};
+            pid_t pid = 0;
+            posix_spawn(&pid, tool.c_str(), nullptr, nullptr, args, environ);
+        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    }
+    close(fd);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -121,34 +181,22 @@ int main(int argc, char** argv) {
         const fs::path stamps = install.root / "stamps.txt";
         install.definition("in-1", folder, std::string(argv[2]) + " " + stamps.string() + " %fn");
         install.start();
-        std::vector<double> latencies;
-        for (int i = 0; i < samples; ++i) {
-            const std::string name = "f" + std::to_string(i);
-            { std::ofstream(folder / name) << "data"; }
-            const long long closed = monotonicNs();
-            long long started = 0;
-            for (int wait = 0; wait < 5000 && started == 0; ++wait) {
-                std::istringstream lines(readFile(stamps.string()));
-                long long stamp;
-                std::string arg;
-                while (lines >> stamp >> arg)
-                    if (arg == name)
-                        started = stamp;
-                if (started == 0)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-            if (started > 0)
-                latencies.push_back(static_cast<double>(started - closed) / 1e6);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::sort(latencies.begin(), latencies.end());
-        if (latencies.empty()) {
-            std::printf("latency: no command started\n");
-        } else {
-            std::printf("latency close->command start: samples %zu, median %.2f ms, p99 %.2f ms\n",
-                        latencies.size(), latencies[latencies.size() / 2],
-                        latencies[latencies.size() * 99 / 100]);
-        }
+        report("quorandel", measureLatencies(folder, stamps, samples));
+    }
+    {
+        // The floor on this machine: inotify straight to posix_spawn of the same command, nothing between.
+        const fs::path root = fs::temp_directory_path() / ("quorandel-floor-" + std::to_string(getpid()));
+        const fs::path folder = root / "in";
+        fs::create_directories(folder);
+        const fs::path stamps = root / "stamps.txt";
+        std::atomic<bool> stop{false};
+        std::thread watcher([&] { spawnOnEachClose(folder, argv[2], stamps, stop); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        report("bare inotify + posix_spawn", measureLatencies(folder, stamps, samples));
+        stop = true;
+        std::ofstream(folder / "last") << "x";
+        watcher.join();
+        fs::remove_all(root);
     }
     {
         Install install(argv[1]);
