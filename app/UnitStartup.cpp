@@ -15,11 +15,12 @@
 #include "platform/linux/InotifyChangeNotification.h"
 #include "platform/linux/InstanceGuard.h"
 #include "platform/linux/PosixDirectory.h"
+#include "platform/linux/ProgramSignals.h"
 #include "platform/linux/StderrUserMessages.h"
-#include "platform/linux/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 
 namespace quorandel {
@@ -32,7 +33,7 @@ void printLine(const std::string& line) {
 
 } // namespace
 
-int runProgram(platform_linux::TerminationSignals& termination) {
+int runProgram(platform_linux::ProgramSignals& programSignals) {
     platform_linux::StderrUserMessages messages;
     try {
         platform_linux::applyDataLocation();
@@ -96,10 +97,21 @@ int runProgram(platform_linux::TerminationSignals& termination) {
         log.AppendLog(std::string("Second starts cannot reach this instance: ") + e.what(), false);
     }
 
-    QSocketNotifier stopRequest(termination.fd(), QSocketNotifier::Read);
-    QObject::connect(&stopRequest, &QSocketNotifier::activated, [&] {
-        termination.take();
-        QCoreApplication::quit();
+    QSocketNotifier signalNotifier(programSignals.fd(), QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+        for (const int number : programSignals.take()) {
+            if (number != SIGUSR1) {
+                QCoreApplication::quit();
+                continue;
+            }
+            // Without a log window, this is how the log is saved.
+            try {
+                log.SaveLog("Debug.txt");
+                log.AppendLog("Debug.txt Created", false);
+            } catch (const std::exception& e) {
+                messages.showMessage(e.what());
+            }
+        }
     });
 
     const int exitCode = QCoreApplication::exec();

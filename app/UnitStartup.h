@@ -6,9 +6,9 @@ namespace quorandel {
 // the single-instance check, then either the hand-over to the running instance or the watchers and the
 // event loop. Returns the exit code.
 namespace platform_linux {
-class TerminationSignals;
+class ProgramSignals;
 }
 
-int runProgram(platform_linux::TerminationSignals& termination);
+int runProgram(platform_linux::ProgramSignals& programSignals);
 
 } // namespace quorandel

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -47,6 +48,22 @@ TEST_F(ProgramTest, FirstStartWritesTheDefaultSettingsFile) {
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(text, "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=2000\nEXECUTE_QUEUE_DELAY=1000\nRETRY_TIME_MS=30000\n"
                     "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.*|*.jp*g|*.txt|*.exe|*.zip\n");
+}
+
+TEST_F(ProgramTest, SigUsr1SavesTheLogBesideTheProgram) {
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    kill(pid, SIGUSR1);
+    ASSERT_TRUE(run.waitForOutput("Debug.txt Created"));
+    kill(pid, SIGUSR1);
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(run.installDir() + "/Debug.txt.bak1"); }));
+    EXPECT_EQ(run.stop(pid), 0);
+    std::ifstream in(run.installDir() + "/Debug.txt", std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved.substr(0, 2), std::string("\xFF\xFE"));
+    // The newest entry first, in UTF-16LE.
+    EXPECT_NE(saved.find(std::string("C\0r\0e\0a\0t\0e\0d\0", 14)), std::string::npos);
 }
 
 TEST_F(ProgramTest, ATimerSettingThatIsNoNumberEndsStartUp) {

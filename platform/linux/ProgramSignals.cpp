@@ -1,4 +1,4 @@
-#include "platform/linux/TerminationSignals.h"
+#include "platform/linux/ProgramSignals.h"
 
 #include <csignal>
 #include <sys/signalfd.h>
@@ -6,26 +6,27 @@
 
 namespace quorandel::platform_linux {
 
-TerminationSignals::TerminationSignals() {
+ProgramSignals::ProgramSignals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGUSR1);
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0)
         fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
-TerminationSignals::~TerminationSignals() {
+ProgramSignals::~ProgramSignals() {
     if (fd_ >= 0)
         close(fd_);
 }
 
-int TerminationSignals::take() {
-    int last = 0;
+std::vector<int> ProgramSignals::take() {
+    std::vector<int> taken;
     signalfd_siginfo info;
     while (fd_ >= 0 && read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-        last = static_cast<int>(info.ssi_signo);
-    return last;
+        taken.push_back(static_cast<int>(info.ssi_signo));
+    return taken;
 }
 
 } // namespace quorandel::platform_linux
