@@ -2,6 +2,7 @@
 #include "engine/UnitFileChanges.h"
 #include "platform/linux/InotifyChangeNotification.h"
 #include "platform/linux/PosixDirectory.h"
+#include "tests/support/NamesUnknownNotifications.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -30,37 +31,19 @@ fs::path folderOf(int files) {
     return folder;
 }
 
-// A notification that never knows which names changed, as after lost events or a re-armed watch: every
-// hand-over then reads every file's time.
-class NamesUnknown final : public quorandel::platform::ChangeNotification {
-public:
-    explicit NamesUnknown(std::unique_ptr<quorandel::platform::ChangeNotification> real)
-        : real_(std::move(real)) {}
-    bool arm(const std::string& folder) override { return real_->arm(folder); }
-    void disarm() override { real_->disarm(); }
-    quorandel::platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
-        return real_->wait(timeout);
-    }
-    std::optional<std::vector<std::string>> takeChangedNames() override { return std::nullopt; }
-    void forgetChangedNames() override {}
-    void stop() override { real_->stop(); }
-    bool stopRequested() const override { return real_->stopRequested(); }
-
-private:
-    std::unique_ptr<quorandel::platform::ChangeNotification> real_;
-};
-
+// NamesKnown false: as after lost events or a re-armed watch, every hand-over reads every file's time.
 template <bool NamesKnown> class Notifications final : public quorandel::platform::ChangeNotificationFactory {
 public:
     std::unique_ptr<quorandel::platform::ChangeNotification> create() override {
         if constexpr (NamesKnown)
             return real_.create();
         else
-            return std::make_unique<NamesUnknown>(real_.create());
+            return namesUnknown_.create();
     }
 
 private:
     quorandel::platform_linux::InotifyChangeNotificationFactory real_;
+    quorandel::testing::NamesUnknownNotifications namesUnknown_;
 };
 
 template <bool NamesKnown> void BM_HandOver(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "engine/UnitFileChanges.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/NamesUnknownNotifications.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -34,35 +35,10 @@ void touch(const std::string& path, long long seconds) {
 
 // The queries here run outside hand-overs, while the notifier thread may not have read the events yet:
 // the names of changed files stay unknown, so every query reads every time.
-class NamesUnknown final : public platform::ChangeNotification {
-public:
-    explicit NamesUnknown(std::unique_ptr<platform::ChangeNotification> real) : real_(std::move(real)) {}
-    bool arm(const std::string& folder) override { return real_->arm(folder); }
-    void disarm() override { real_->disarm(); }
-    platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
-        return real_->wait(timeout);
-    }
-    std::optional<std::vector<std::string>> takeChangedNames() override { return std::nullopt; }
-    void forgetChangedNames() override {}
-    void stop() override { real_->stop(); }
-    bool stopRequested() const override { return real_->stopRequested(); }
-
-private:
-    std::unique_ptr<platform::ChangeNotification> real_;
-};
-
-class NamesUnknownFactory final : public platform::ChangeNotificationFactory {
-public:
-    std::unique_ptr<platform::ChangeNotification> create() override {
-        return std::make_unique<NamesUnknown>(real.create());
-    }
-    platform_linux::InotifyChangeNotificationFactory real;
-};
-
 class FileChanges : public ::testing::Test {
 protected:
     testing::EngineHarness harness;
-    NamesUnknownFactory notifications;
+    testing::NamesUnknownNotifications notifications;
     EngineServices services{harness.ui, notifications, harness.directory};
     testing::TempDir dir;
     std::string at(const std::string& name) const { return dir.str() + "/" + name; }
