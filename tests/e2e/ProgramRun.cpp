@@ -1,5 +1,6 @@
 #include "tests/e2e/ProgramRun.h"
 
+#include "tests/support/DefinitionText.h"
 #include "tests/support/WaitFor.h"
 
 #include <csignal>
@@ -47,9 +48,7 @@ void ProgramRun::writeDefinition(const std::string& caption, const std::string& 
                                  const std::string& mask, int event, int action, const std::string& command,
                                  bool enabled) const {
     std::ofstream(installDir() + "/" + caption + ".qd.ini", std::ios::binary)
-        << "[FolderInfo]\ntxtFolder=" << folder << "\ncbxType=" << mask << "\n[Event]\ncbxEvent=" << event
-        << "\n[Action]\ncbxAction=" << action << "\ntxtCommand=" << command
-        << "\n[Misc]\nenabled=" << (enabled ? 1 : 0) << "\n";
+        << definitionText(folder, mask, event, action, command, enabled);
 }
 
 pid_t ProgramRun::start() {

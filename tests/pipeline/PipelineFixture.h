@@ -6,6 +6,7 @@
 #include "engine/UnitFileChanges.h"
 #include "platform/linux/InotifyChangeNotification.h"
 #include "platform/linux/PosixDirectory.h"
+#include "tests/support/DefinitionText.h"
 #include "tests/support/FakeCommandRunner.h"
 #include "tests/support/FakeTimer.h"
 #include "tests/support/FakeUserMessages.h"
@@ -41,9 +42,7 @@ protected:
     void writeDefinition(const std::string& caption, const std::string& folder, const std::string& mask,
                          int event, int action, const std::string& command, bool enabled = true) const {
         std::ofstream(captionToFilename(caption), std::ios::binary)
-            << "[FolderInfo]\ntxtFolder=" << folder << "\ncbxType=" << mask << "\n[Event]\ncbxEvent=" << event
-            << "\n[Action]\ncbxAction=" << action << "\ntxtCommand=" << command
-            << "\n[Misc]\nenabled=" << (enabled ? 1 : 0) << "\n";
+            << definitionText(folder, mask, event, action, command, enabled);
     }
     static void touch(const std::string& path) { std::ofstream(path, std::ios::app) << "x"; }
 
