@@ -97,7 +97,9 @@ TFolderMonitorThread::HandOver TFolderMonitorThread::handOver() {
 
 bool TFolderMonitorThread::reportUnavailable() {
     Shared& shared = *shared_;
-    const std::string message = "The folder is not available: " + folder_;
+    const std::string reason = shared.notification->armError();
+    const std::string message =
+        "The folder is not available: " + folder_ + (reason.empty() ? "" : " (" + reason + ")");
     bool ran = false;
     try {
         ran = uiThread_.runAndWait([&shared, &message] { reportError(shared, message); });

@@ -42,13 +42,21 @@ bool InotifyChangeNotification::arm(const std::string& folder) {
     // Whatever happened while nothing watched is unknown.
     forgetChangedNames();
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_ < 0)
+    if (inotify_ < 0) {
+        armError_ = errno == EMFILE ? "this user has too many folder watchers; raise the limit "
+                                      "fs.inotify.max_user_instances"
+                                    : std::strerror(errno);
         return false;
+    }
     if (::inotify_add_watch(inotify_, folder.c_str(), kCounted | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) <
         0) {
+        armError_ = errno == ENOSPC ? "this user watches too many folders; raise the limit "
+                                      "fs.inotify.max_user_watches"
+                                    : std::strerror(errno);
         closeIfOpen(inotify_);
         return false;
     }
+    armError_.clear();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <unordered_set>
 
 namespace quorandel::platform_linux {
@@ -16,6 +17,7 @@ public:
 
     bool arm(const std::string& folder) override;
     void disarm() override;
+    std::string armError() const override { return armError_; }
     platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override;
     std::optional<std::vector<std::string>> takeChangedNames() override;
     void forgetChangedNames() override;
@@ -29,6 +31,7 @@ private:
     std::mutex namesMutex_;
     std::unordered_set<std::string> changedNames_;
     bool namesKnown_ = false;
+    std::string armError_;
     int inotify_ = -1;
     int stopEvent_ = -1;
     std::atomic<bool> stopRequested_{false};
