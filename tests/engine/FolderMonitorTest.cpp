@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -88,7 +88,7 @@ TEST_F(FolderMonitor, AFolderCreatedLaterIsWatchedOnceItExists) {
     // The plain monitor starts on a folder that does not exist yet; the snapshot is empty.
     monitor.TFolderMonitor::MonitorFolder(later);
     ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
-    EXPECT_EQ(recorder.errors[0], "The folder is not available: " + later + "/");
+    EXPECT_EQ(recorder.errors[0], "The folder is not available: " + later + "/ (No such file or directory)");
     fs::create_directory(later);
     dir.write("later/early.txt");
     ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(later + "/early.txt"); }))
