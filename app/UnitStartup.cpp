@@ -57,7 +57,10 @@ int runProgram(platform_linux::ProgramSignals& programSignals) {
 
     platform_linux::InstanceGuard instance;
     if (!instance.tryBecomeFirst()) {
-        SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
+        if (!SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT)))
+            messages.showMessage(
+                "Another instance holds the lock but could not be reached" +
+                (instance.lastError().empty() ? std::string() : ": " + instance.lastError()));
         return 0;
     }
 
@@ -76,13 +79,17 @@ int runProgram(platform_linux::ProgramSignals& programSignals) {
                                         settings,
                                         [&uiThread](bool busy) { uiThread.setHeld(busy); },
                                         {}});
+    // Every monitor stopped, no hand-over accepted any more, every notifier thread ended.
+    const auto shutDown = [&] {
+        program.stop();
+        uiThread.shutdown();
+        NotifierThreads::instance().joinAll();
+    };
     try {
         program.init();
     } catch (const std::exception& e) {
         printLine(e.what());
-        program.stop();
-        uiThread.shutdown();
-        NotifierThreads::instance().joinAll();
+        shutDown();
         return 1;
     }
     log.AppendLog("Started without windows; " + std::to_string(program.registry().fileChangesList().size()) +
@@ -115,9 +122,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals) {
     });
 
     const int exitCode = QCoreApplication::exec();
-    program.stop();
-    uiThread.shutdown();
-    NotifierThreads::instance().joinAll();
+    shutDown();
     return exitCode;
 }
 

@@ -186,7 +186,9 @@ TEST_F(ProgramTest, ASecondStartHandsOverAndEnds) {
     const pid_t second = run.start();
     EXPECT_EQ(run.wait(second), 0);
     EXPECT_EQ(run.errorOutput(1).find(STARTED), std::string::npos) << "the second start loaded watchers";
+    // The rebuilt list is logged once the monitors run again.
     ASSERT_TRUE(run.waitForOutput("Starting Monitor: in-1"));
+    ASSERT_TRUE(run.waitForOutput("Watcher: in-1"));
     EXPECT_TRUE(run.running(first));
     // The first instance still watches after rebuilding its monitors.
     touch(in + "/after");
