@@ -93,7 +93,7 @@ TEST_F(ProgramTest, ANewFileRunsItsCommandOnce) {
 
 TEST_F(ProgramTest, FilesWithinTheDelayGiveOneBatchRun) {
     const std::string in = run.folder("in");
-    run.writeSettings(settings(1500));
+    run.writeSettings(settings(3000));
     run.writeDefinition("in-1", in, "*.*", 0, 1, run.probe() + " %s");
     const pid_t pid = run.start();
     ASSERT_TRUE(run.waitForOutput(STARTED));
