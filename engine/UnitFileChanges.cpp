@@ -8,6 +8,12 @@ TFileChangesMonitor::TFileChangesMonitor(const EngineServices& services) : TFold
 
 void TFileChangesMonitor::MonitorFolder(const std::string& f, const std::string& extensionMask,
                                         bool watchAttributes, bool watchNewFiles) {
+    MonitorFolder(f, extensionMask, watchAttributes, watchNewFiles, nullptr);
+}
+
+void TFileChangesMonitor::MonitorFolder(const std::string& f, const std::string& extensionMask,
+                                        bool watchAttributes, bool watchNewFiles,
+                                        const TFileChangesMonitor* previous) {
     fExtensionMask = extensionMask.empty() ? "*.*" : extensionMask;
     fWatchAttributes = watchAttributes;
     fNewFiles = watchNewFiles;
@@ -19,13 +25,32 @@ void TFileChangesMonitor::MonitorFolder(const std::string& f, const std::string&
     // from here on are changes the snapshot may not hold.
     armWatch(f);
     takeChangedNames();
+    std::vector<TListedFile> listing;
     try {
-        takeSnapshot(listMatchingFiles(services().directory, f, fExtensionMask, fWatchAttributes));
+        listing = listMatchingFiles(services().directory, f, fExtensionMask, fWatchAttributes);
     } catch (...) {
         discardWatch();
         throw;
     }
-    startNotifier();
+    const bool takeOver = previous != nullptr && previous->folder() == folder() &&
+                          previous->fExtensionMask == fExtensionMask &&
+                          previous->fWatchAttributes == fWatchAttributes && previous->fNewFiles == fNewFiles;
+    if (!takeOver) {
+        takeSnapshot(std::move(listing));
+        startNotifier();
+        return;
+    }
+    fileList = previous->fileList;
+    fileData = previous->fileData;
+    fileIndex.assign(fileList);
+    bool behind = listing.size() != fileList.size();
+    for (std::size_t i = 0; !behind && i < listing.size(); ++i)
+        behind = listing[i].path != fileList[i] ||
+                 (fWatchAttributes && listing[i].lastWrite != fileData[i].lastWrite);
+    if (behind)
+        // What changed meanwhile raised no event here: the first hand-over reads every time.
+        forgetChangedNames();
+    startNotifier(behind);
 }
 
 std::vector<TListedFile> TFileChangesMonitor::getFileList() {

@@ -28,6 +28,11 @@ public:
     // thread is started. An empty mask means "*.*".
     void MonitorFolder(const std::string& f, const std::string& extensionMask, bool watchAttributes,
                        bool watchNewFiles);
+    // The same, taking over the snapshot of the monitor this one replaces when it watched the same folder
+    // with the same mask and flags: files that arrived or changed while neither watched are then reported
+    // by a first hand-over instead of being absorbed into a fresh snapshot.
+    void MonitorFolder(const std::string& f, const std::string& extensionMask, bool watchAttributes,
+                       bool watchNewFiles, const TFileChangesMonitor* previous);
 
     void setName(const std::string& caption) { fName = caption; }
     const std::string& getName() const { return fName; }

@@ -18,7 +18,7 @@ void TFolderMonitorThread::Execute() {
     platform::ChangeNotification& notification = *shared_->notification;
     // Set whenever the folder could not be watched for a while: changes made meanwhile raised no event, so
     // the first armed moment hands over once to let the snapshot find them.
-    bool handOverDue = false;
+    bool handOverDue = handOverFirst;
     bool lastFailed = false;
     while (!notification.stopRequested()) {
         bool armed = armed_;
@@ -152,9 +152,10 @@ void TFolderMonitor::armWatch(const std::string& f) {
     thread_ = std::move(shared);
 }
 
-void TFolderMonitor::startNotifier() {
+void TFolderMonitor::startNotifier(bool handOverFirst) {
     if (!pending_)
         return;
+    pending_->handOverFirst = handOverFirst;
     NotifierThreads::instance().start([thread = std::move(pending_)] { thread->Execute(); });
     pending_.reset();
 }

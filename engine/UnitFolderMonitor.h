@@ -51,6 +51,10 @@ private:
     std::string folder_;
     // The watch was armed before the thread started; the first cycle goes straight to waiting.
     bool armed_;
+
+public:
+    // Hand over once as soon as the watch is armed, before waiting for any change.
+    bool handOverFirst = false;
 };
 
 // Watches one folder (not its subfolders) and calls OnChange on the UI thread after changes in it.
@@ -84,7 +88,8 @@ protected:
     // MonitorFolder in two steps, so a subclass can take its snapshot between arming and starting the
     // thread; discardWatch drops an armed watch whose thread is not to start.
     void armWatch(const std::string& f);
-    void startNotifier();
+    // handOverFirst: the owner's snapshot may already be behind the folder; hand over once at once.
+    void startNotifier(bool handOverFirst = false);
     void discardWatch() noexcept;
     // The names the changes since the last call were about; none when unknown (see ChangeNotification).
     std::optional<std::vector<std::string>> takeChangedNames();

@@ -73,17 +73,28 @@ std::vector<std::string> TWatcherRegistry::definitionFiles() {
 void TWatcherRegistry::loadRules(bool onlyMonitors) {
     if (!onlyMonitors)
         rows_.clear();
-    stopAllMonitors();
+    // Stopped, but kept until their successors have taken over their snapshots: files that arrive while
+    // the watchers are reloaded are then reported instead of being absorbed.
+    auto previous = std::move(fileChangesList_);
+    fileChangesList_.clear();
+    for (auto& monitor : previous)
+        monitor->Cancel();
+    const auto previousOf = [&previous](const std::string& file) -> const TFileChangesMonitor* {
+        for (const auto& monitor : previous)
+            if (monitor->getName() == filenameToCaption(file))
+                return monitor.get();
+        return nullptr;
+    };
     retryConfigList_.clear();
     for (const auto& file : definitionFiles()) {
         if (onlyMonitors) {
-            loadMonitor(file);
+            startMonitor(file, nullptr, previousOf(file));
             continue;
         }
         RuleData& row = rows_.emplace_back();
         row.caption = filenameToCaption(file);
         services_.appendLog("Starting Monitor: " + row.caption);
-        if (!loadMonitor(file, &row))
+        if (!startMonitor(file, &row, previousOf(file)))
             row.rowDisabled = !row.enabled;
     }
     if (!onlyMonitors)
@@ -91,6 +102,11 @@ void TWatcherRegistry::loadRules(bool onlyMonitors) {
 }
 
 bool TWatcherRegistry::loadMonitor(const std::string& file, RuleData* rule) {
+    return startMonitor(file, rule, nullptr);
+}
+
+bool TWatcherRegistry::startMonitor(const std::string& file, RuleData* rule,
+                                    const TFileChangesMonitor* previous) {
     loader_.load(file);
     const std::string folder = loader_.Folder();
     if (rule) {
@@ -125,7 +141,7 @@ bool TWatcherRegistry::loadMonitor(const std::string& file, RuleData* rule) {
     });
     try {
         monitor->MonitorFolder(folder, loader_.FileType(), loader_.MonitorChangedFiles(),
-                               loader_.MonitorNewFiles());
+                               loader_.MonitorNewFiles(), previous);
     } catch (const std::exception& e) {
         if (rule) {
             rule->loadErr = TLoadError::LE_OTHER;

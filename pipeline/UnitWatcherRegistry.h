@@ -55,6 +55,9 @@ public:
     static std::vector<std::string> definitionFiles();
 
 private:
+    // loadMonitor, taking over the snapshot of the monitor being replaced where it still fits.
+    bool startMonitor(const std::string& file, RuleData* rule, const TFileChangesMonitor* previous);
+
     Services services_;
     std::unique_ptr<platform::Timer> timRetry;
     // The registry's own loader: background loads never disturb an open editor.

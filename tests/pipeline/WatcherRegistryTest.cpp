@@ -117,6 +117,35 @@ TEST_F(WatcherRegistryTest, StartedMonitorsReportAndAReloadReplacesThem) {
     EXPECT_EQ(registry().findMonitor("in-1"), nullptr);
 }
 
+TEST_F(WatcherRegistryTest, FilesThatArriveDuringAReloadAreStillReported) {
+    const auto in = folder("in");
+    const auto other = folder("other");
+    writeDefinition("in-1", in, "*", 2, 0, "cmd");
+    writeDefinition("other-1", other, "*", 0, 0, "cmd");
+    std::vector<std::string> found;
+    registry_ = std::make_unique<TWatcherRegistry>(
+        TWatcherRegistry::Services{engine, timers, logSink(), [&](TFileChangesMonitor& m) {
+                                       for (const auto& f : m.GetNewFiles())
+                                           found.push_back("new " + f);
+                                       if (m.watchingAttributes())
+                                           for (const auto& f : m.GetChangedFiles())
+                                               found.push_back("changed " + f);
+                                       m.resetAllFileLists();
+                                   }});
+    touch(in + "/old");
+    registry().loadRules(true);
+    // Nothing is pumped: the old monitors' hand-overs never run, and the reload replaces them.
+    touch(in + "/arrived");
+    std::filesystem::last_write_time(in + "/old",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    registry().loadRules(false);
+    ASSERT_TRUE(ui.pumpUntil([&] { return found.size() >= 2; }));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"changed " + in + "/old", "new " + in + "/arrived"}));
+    // A watcher whose folder saw nothing hands over nothing.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Starting Monitor: other-1"), 1);
+}
+
 TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
     const auto in = folder("in");
     writeDefinition("a", in, "*", 0, 0, "cmd");
