@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -128,23 +129,26 @@ TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
     dir.write("a.txt");
     dir.write("b.txt");
     TFileChangesMonitor monitor(harness.services);
-    std::vector<HandOver> handOvers;
-    monitor.setOnChange([&](TFolderMonitor&) { handOvers.push_back(handOver(monitor)); });
+    std::map<std::string, int> added, changed;
+    monitor.setOnChange([&](TFolderMonitor&) {
+        const HandOver result = handOver(monitor);
+        for (const auto& file : result.added)
+            ++added[file];
+        for (const auto& file : result.changed)
+            ++changed[file];
+    });
     monitor.MonitorFolder(dir.str(), "*.txt", true, true);
     touch(at("b.txt"), 77);
-    ASSERT_TRUE(harness.pumpUntil([&] { return !handOvers.empty() && !handOvers.back().changed.empty(); }));
-    EXPECT_EQ(handOvers.back().changed, Files{at("b.txt")});
+    ASSERT_TRUE(harness.pumpUntil([&] { return changed[at("b.txt")] == 1; }));
     dir.write("c.txt");
     touch(at("c.txt"), 5);
-    ASSERT_TRUE(harness.pumpUntil([&] { return !handOvers.back().added.empty(); }));
-    EXPECT_EQ(handOvers.back().added, Files{at("c.txt")});
+    ASSERT_TRUE(harness.pumpUntil([&] { return added[at("c.txt")] == 1; }));
+    const int before = changed[at("c.txt")];
     touch(at("c.txt"), 6);
-    ASSERT_TRUE(harness.pumpUntil([&] { return !handOvers.back().changed.empty(); }));
-    EXPECT_EQ(handOvers.back().changed, Files{at("c.txt")});
-    Files changed;
-    for (const auto& h : handOvers)
-        changed.insert(changed.end(), h.changed.begin(), h.changed.end());
-    EXPECT_EQ(std::count(changed.begin(), changed.end(), at("a.txt")), 0);
+    ASSERT_TRUE(harness.pumpUntil([&] { return changed[at("c.txt")] > before; }));
+    EXPECT_EQ(added, (std::map<std::string, int>{{at("c.txt"), 1}}));
+    EXPECT_EQ(changed[at("a.txt")], 0);
+    EXPECT_EQ(changed[at("b.txt")], 1);
 }
 
 TEST_F(FileChanges, AnEmptyFolderGivesEmptyLists) {
