@@ -19,7 +19,6 @@ public:
     void clear();
     // The position of path in the indexed list, or npos.
     std::size_t find(std::string_view path) const;
-    bool contains(std::string_view path) const { return find(path) != npos; }
     // The same, trying the position at cursor first and leaving cursor after the path found. A folder
     // lists in the same order each time, so walking a listing this way touches memory in order.
     std::size_t find(std::string_view path, std::size_t& cursor) const;
