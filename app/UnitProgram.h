@@ -41,7 +41,6 @@ public:
     void stop();
 
     TWatcherRegistry& registry() { return registry_; }
-    TChangeQueue& queue() { return queue_; }
 
 private:
     void appendLog(const std::string& s) { services_.log.AppendLog(s, false); }

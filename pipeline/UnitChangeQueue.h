@@ -48,7 +48,6 @@ public:
     // The watcher whose files are queued. Kept by name: a reload destroys the monitors, not the queue.
     const std::optional<std::string>& lastFileChangeMonitor() const { return lastFileChangeMonitor_; }
     bool queueBusy() const { return queueBusy_; }
-    bool timerEnabled() const { return timChangeQueue->enabled(); }
 
 private:
     void collect(TFileChangesMonitor& monitor);

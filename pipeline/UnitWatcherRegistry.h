@@ -48,7 +48,6 @@ public:
         return fileChangesList_;
     }
     const std::vector<std::string>& retryConfigList() const { return retryConfigList_; }
-    bool retryTimerEnabled() const { return timRetry->enabled(); }
     TFileChangesMonitor* findMonitor(const std::string& name) const;
 
     // The definition files of the data folder, in directory order.

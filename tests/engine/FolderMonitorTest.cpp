@@ -143,22 +143,11 @@ TEST_F(FolderMonitor, CancelStopsTheThreadAndNoCallbackFollows) {
     EXPECT_EQ(calls, 0);
 }
 
-// Blocks until the watch is surely armed: a file written now is handed over.
-void waitUntilArmed(testing::EngineHarness& harness, testing::TempDir& dir, Recorder& recorder) {
-    ASSERT_TRUE(harness.pumpUntil([&] {
-        dir.write("armed.dat");
-        return recorder.has(dir.str() + "/armed.dat");
-    }));
-    recorder.reported.clear();
-    recorder.handOvers = 0;
-}
-
 TEST_F(FolderMonitor, ABurstGivesFewHandOversThatReportEveryFileOnce) {
     TFileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
     monitor.MonitorFolder(dir.str(), "*.dat", false, true);
-    waitUntilArmed(harness, dir, recorder);
 
     constexpr int kFiles = 200;
     for (int i = 0; i < kFiles; ++i)
@@ -174,7 +163,6 @@ TEST_F(FolderMonitor, NoFileIsLostWhileAWriterKeepsCreatingDuringSlowCallbacks) 
     Recorder recorder;
     recorder.attach(monitor);
     monitor.MonitorFolder(dir.str(), "*.dat", true, true);
-    waitUntilArmed(harness, dir, recorder);
     monitor.setOnChange([&recorder](TFolderMonitor& sender) {
         auto& changes = static_cast<TFileChangesMonitor&>(sender);
         const auto added = changes.GetNewFiles();
@@ -206,7 +194,6 @@ TEST_F(FolderMonitor, FailingHandOversAreReportedOnceAndRetried) {
     Recorder recorder;
     recorder.attach(monitor);
     monitor.MonitorFolder(dir.str(), "*.*", false, true);
-    waitUntilArmed(harness, dir, recorder);
 
     bool failing = true;
     int failures = 0;
