@@ -1,5 +1,6 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui_edit/FileTypesTest.h"
+#include "tests/ui_edit/FrmTestTest.h"
 #include "tests/ui_edit/UiFixtures.h"
 
 #include <QApplication>
@@ -7,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-// The window suites. A first argument naming a suite ("file_types") runs that suite alone;
+// The window suites. A first argument "test_dialog" or "file_types" runs that suite alone;
 // the rest goes to Qt Test.
 int main(int argc, char** argv) {
     quorandel::testing::TempDir desktop;
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
             failures += QTest::qExec(&suite, qtArgc, args.data());
     };
     run("file_types", quorandel::ui::FileTypesTest());
+    run("test_dialog", quorandel::ui::FrmTestTest());
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+
+namespace quorandel::ui {
+
+class FrmTestTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsTheMatchingFiles_data();
+    void listsTheMatchingFiles();
+    void executeRunsTheCommandOnTheChosenFile();
+    void answers_data();
+    void answers();
+    void listingErrorsComeBeforeTheDialog();
+    void tabOrderAndClosing();
+};
+
+} // namespace quorandel::ui
