@@ -1,5 +1,6 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui_edit/FileTypesTest.h"
+#include "tests/ui_edit/FrmEditTest.h"
 #include "tests/ui_edit/FrmTestTest.h"
 #include "tests/ui_edit/UiFixtures.h"
 
@@ -8,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-// The window suites. A first argument "test_dialog" or "file_types" runs that suite alone;
+// The window suites. A first argument "editor", "test_dialog" or "file_types" runs that suite alone;
 // the rest goes to Qt Test.
 int main(int argc, char** argv) {
     quorandel::testing::TempDir desktop;
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
     };
     run("file_types", quorandel::ui::FileTypesTest());
     run("test_dialog", quorandel::ui::FrmTestTest());
+    run("editor", quorandel::ui::FrmEditTest());
     return failures == 0 ? 0 : 1;
 }
