@@ -136,11 +136,6 @@ TfrmEdit::TfrmEdit(const TSettings& settings, TfrmFileTypes& fileTypes, TfrmTest
     setTabOrder(txtCommand, btnSave);
     setTabOrder(btnSave, Button2);
 
-    fodFolder = new QFileDialog(this);
-    fodFolder->setObjectName("fodFolder");
-    fodFolder->setFileMode(QFileDialog::Directory);
-    fodFolder->setOption(QFileDialog::ShowDirsOnly);
-
     pmExamples = new QMenu(this);
     pmExamples->setObjectName("pmExamples");
     pmExamples->setToolTipsVisible(true);
@@ -186,9 +181,10 @@ int TfrmEdit::show(const std::string& filename) {
     for (const auto& mask : masks)
         cbxType->addItem(qs(mask));
     // Every opening starts from a new definition, so nothing of an earlier edit or load carries over:
-    // a new watcher starts at "New Files" with the first mask of the list.
+    // a new watcher starts at "New Files" with the first mask of the list, and a key missing from a
+    // watcher's file shows the value the running watcher uses for it.
     definition_ = TWatcherDefinition();
-    if (!masks.empty())
+    if (filename.empty() && !masks.empty())
         definition_.setCbxType(masks.front());
     definition_.load(filename);
 
@@ -238,9 +234,13 @@ void TfrmEdit::cbxTypeChange() {
 }
 
 void TfrmEdit::btnBrowseClick() {
-    if (fodFolder->exec() != QDialog::Accepted)
+    QFileDialog fodFolder(this);
+    fodFolder.setObjectName("fodFolder");
+    fodFolder.setFileMode(QFileDialog::Directory);
+    fodFolder.setOption(QFileDialog::ShowDirsOnly);
+    if (fodFolder.exec() != QDialog::Accepted)
         return;
-    const QStringList chosen = fodFolder->selectedFiles();
+    const QStringList chosen = fodFolder.selectedFiles();
     if (!chosen.isEmpty())
         txtFolder->setText(chosen.front());
 }

@@ -9,7 +9,6 @@
 
 class QAction;
 class QComboBox;
-class QFileDialog;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -78,7 +77,6 @@ private:
     QToolButton* btnExamples;
     QPushButton* btnSave;
     QPushButton* Button2;
-    QFileDialog* fodFolder;
     QMenu* pmExamples;
     QAction* N1;
     // What the last press of Examples added in front of the fixed items.

@@ -153,6 +153,15 @@ void FrmEditTest::opensFreshForANewWatcher() {
         e.Button2->click();
     });
     QCOMPARE(e.form.show(""), int(QDialog::Rejected));
+
+    // A watcher's file without a mask shows the mask its watcher runs with, not the list's first.
+    const auto partial = e.watcher("Partial-1", "[FolderInfo]\ntxtFolder=" + e.watched.str() + "\n");
+    testing::whenModal(&e.form, [&] {
+        QCOMPARE(e.cbxType->currentText(), QString("*.*"));
+        QCOMPARE(e.cbxEvent->currentText(), QString("New Files"));
+        e.Button2->click();
+    });
+    e.form.show(partial);
 }
 
 void FrmEditTest::opensAWatcherWithItsValues() {

@@ -2,10 +2,13 @@
 //   ui_edit_show [editor|examples|test|filetypes]   shows the window (the editor by default)
 //   ui_edit_show --grab DIR                         saves a picture of each window into DIR
 #include "config/UnitSettings.h"
+#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/UnitLauncherRunner.h"
+#include "platform/linux/FileLockProbe.h"
 #include "platform/linux/GioFileTypes.h"
+#include "platform/linux/GioShell.h"
 #include "platform/linux/PosixDirectory.h"
 #include "tests/support/ConfigDataFolder.h"
-#include "tests/support/FakeCommandRunner.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui_edit/UiFixtures.h"
 #include "ui/UnitFrmEdit.h"
@@ -20,6 +23,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 using namespace quorandel;
@@ -54,7 +58,6 @@ int main(int argc, char** argv) {
     testing::TempDir desktop;
     testing::installDesktopFixture(desktop.str());
     QApplication app(argc, argv);
-    app.setApplicationDisplayName("Quorandel");
     const QStringList args = app.arguments();
     const int grabAt = args.indexOf("--grab");
     const QString grabFolder = grabAt >= 0 && grabAt + 1 < args.size() ? args[grabAt + 1] : QString();
@@ -71,7 +74,9 @@ int main(int argc, char** argv) {
     TSettings settings(data.file("quorandel.ini"));
     platform_linux::GioFileTypes types;
     platform_linux::PosixDirectory directory;
-    testing::FakeCommandRunner runner;
+    platform_linux::GioShell shell;
+    platform_linux::FileLockProbe locks;
+    TLauncherRunner runner(shell, locks, platform::systemClock());
     ui::TfrmFileTypes fileTypes(types);
     ui::TfrmTest test(directory, runner);
     ui::TfrmEdit editor(settings, fileTypes, test);
@@ -81,8 +86,17 @@ int main(int argc, char** argv) {
             std::printf("%s\n", fileTypes.getType().c_str());
         else if (only == "test")
             std::printf("%s\n", test.show("xdg-open \"%s\"", watched.str(), "*.qtest").c_str());
-        else
+        else {
             std::printf("%d\n", editor.show(only == "new" ? std::string() : watcherFile));
+            // What the editor wrote, to check it.
+            for (const auto& entry : std::filesystem::directory_iterator(data.dir().path()))
+                std::printf("%s\n", entry.path().filename().c_str());
+            std::printf("%s", data.dir()
+                                  .read(editor.definition().filename().empty()
+                                            ? "quorandel.ini"
+                                            : fileNamePart(editor.definition().filename()))
+                                  .c_str());
+        }
         return 0;
     }
 
