@@ -1,8 +1,14 @@
 #include "tests/ui_edit/FrmTestTest.h"
 
+#include "pipeline/UnitLauncherRunner.h"
+#include "platform/linux/FileLockProbe.h"
+#include "platform/linux/GioShell.h"
 #include "platform/linux/PosixDirectory.h"
 #include "tests/support/FakeCommandRunner.h"
+#include "tests/support/LaunchCorpus.h"
+#include "tests/support/ProbeLog.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 #include "tests/ui_edit/UiFixtures.h"
 #include "ui/UnitFrmTest.h"
 
@@ -11,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace quorandel::ui {
@@ -101,6 +109,45 @@ void FrmTestTest::executeRunsTheCommandOnTheChosenFile() {
         t.btnClose->click();
     });
     t.form.show("notepad.exe \"%s\"", t.dir.str(), "*.txt");
+}
+
+// Launched for real as a watcher launches: the chosen file reaches the program as one exact argument,
+// whatever its name holds (even bytes that are not UTF-8 and cannot be shown as they are).
+void FrmTestTest::executeLaunchesLikeAWatcher() {
+    testing::TempDir dir;
+    const auto names = testing::hostileFileNames();
+    for (const auto& name : names)
+        dir.write(name, "x");
+    platform_linux::PosixDirectory directory;
+    platform_linux::GioShell shell;
+    platform_linux::FileLockProbe locks;
+    TLauncherRunner runner(shell, locks, platform::systemClock());
+    TfrmTest form(directory, runner);
+    testing::TempDir out;
+    testing::LaunchProbeOutput probe(out.str() + "/probe.log");
+    std::vector<std::string> received;
+    std::vector<std::string> expected;
+    testing::whenModal(&form, [&] {
+        auto* files = form.findChild<QComboBox*>("cbxFiles");
+        QCOMPARE(files->count(), int(names.size()));
+        for (int i = 0; i < files->count(); ++i) {
+            files->setCurrentIndex(i);
+            form.findChild<QPushButton*>("btnExecute")->click();
+            QCOMPARE(form.findChild<QLabel*>("statusPanel")->text(), QString());
+            QVERIFY(testing::waitFor([&] { return !testing::readProbeLog(probe.file()).empty(); }));
+            const auto runs = testing::readProbeLog(probe.file());
+            std::remove(probe.file().c_str());
+            QCOMPARE(runs.front().args.size(), std::size_t(2));
+            received.push_back(runs.front().args[1]);
+        }
+        form.findChild<QPushButton*>("btnClose")->click();
+    });
+    form.show(std::string("\"") + QUORANDEL_PROBE + "\" %s", dir.str(), "*");
+    for (const auto& name : names)
+        expected.push_back(dir.str() + "/" + name);
+    std::sort(received.begin(), received.end());
+    std::sort(expected.begin(), expected.end());
+    QVERIFY(received == expected);
 }
 
 void FrmTestTest::answers_data() {

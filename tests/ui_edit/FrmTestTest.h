@@ -10,6 +10,7 @@ private slots:
     void listsTheMatchingFiles_data();
     void listsTheMatchingFiles();
     void executeRunsTheCommandOnTheChosenFile();
+    void executeLaunchesLikeAWatcher();
     void answers_data();
     void answers();
     void listingErrorsComeBeforeTheDialog();
