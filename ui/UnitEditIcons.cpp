@@ -33,6 +33,10 @@ QPen outline(const QColor& color, qreal width = 2.0) {
 QIcon fileTypesIcon() {
     return drawnIcon([](QPainter& p) {
         // The box, open at its top right where the arrow leaves it.
+        // A pale inside keeps the outlines readable on dark themes too.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 150));
+        p.drawRect(QRectF(5, 9, 18, 18));
         p.setPen(outline(QColor(0x55, 0x5b, 0x66)));
         p.setBrush(Qt::NoBrush);
         QPainterPath box;
@@ -85,6 +89,8 @@ QIcon testIcon() {
         QPainterPath liquid;
         liquid.addRect(0, 19, 32, 14);
         p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 150));
+        p.drawPath(flask);
         p.setBrush(QColor(0x3c, 0xb3, 0x71));
         p.drawPath(flask.intersected(liquid));
         p.setBrush(Qt::NoBrush);

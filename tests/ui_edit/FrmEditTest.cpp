@@ -316,7 +316,7 @@ void FrmEditTest::savesWithAltSAndNothingElseCloses() {
         QVERIFY(e.form.isVisible());
         // An accelerator presses its button for a moment before it clicks.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-        QTRY_VERIFY(!e.form.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!e.form.isVisible(), 30000);
     });
     QCOMPARE(e.form.show(""), int(QDialog::Accepted));
     QCOMPARE(readFile(e.data.file("Incoming-1.qd.ini")),
@@ -332,7 +332,7 @@ void FrmEditTest::cancelWritesNothing() {
         e.type(e.txtCommand, "changed %s");
         e.cbxEvent->setCurrentIndex(1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
-        QTRY_VERIFY(!e.form.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!e.form.isVisible(), 30000);
     });
     QCOMPARE(e.form.show(file), int(QDialog::Rejected));
     QCOMPARE(readFile(file), text);

@@ -11,6 +11,7 @@
 #include "tests/support/ConfigDataFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui_edit/UiFixtures.h"
+#include "ui/UnitEditIcons.h"
 #include "ui/UnitFrmEdit.h"
 #include "ui/UnitFrmFileTypes.h"
 #include "ui/UnitFrmTest.h"
@@ -101,6 +102,25 @@ int main(int argc, char** argv) {
     }
 
     QDir().mkpath(grabFolder);
+    {
+        // The icons at the sizes the desktop may ask for, on light and dark ground.
+        const QIcon icons[] = {ui::fileTypesIcon(), ui::browseIcon(), ui::testIcon(), ui::examplesIcon()};
+        QPixmap sheet(4 * 120, 2 * 60);
+        QPainter painter(&sheet);
+        for (int row = 0; row < 2; ++row) {
+            painter.fillRect(0, row * 60, sheet.width(), 60,
+                             row == 0 ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x30, 0x30, 0x30));
+            for (int i = 0; i < 4; ++i) {
+                int x = i * 120 + 4;
+                for (const int size : {16, 24, 48}) {
+                    painter.drawPixmap(x, row * 60 + 6, icons[i].pixmap(size, size));
+                    x += size + 6;
+                }
+            }
+        }
+        painter.end();
+        sheet.save(grabFolder + "/icons.png");
+    }
     testing::whenModal(&editor, [&] {
         save(&editor, grabFolder, "editor");
         editor.findChild<QToolButton*>("btnExamples")->click();
