@@ -8,7 +8,8 @@ TProgram::TProgram(Services services)
           services_.timers, services_.messages, services_.runner,
           [this](const std::string& s) { appendLog(s); },
           [this] { return static_cast<long long>(services_.settings.integer("NOLOCK_WAIT_MS")); },
-          services_.onBusyChanged, [this](const std::string& name) { return registry_.findMonitor(name); }}),
+          services_.onBusyChanged, [this](const std::string& name) { return registry_.findMonitor(name); },
+          [this](const TFileChangesMonitor& monitor) { return registry_.definitionFileOf(monitor); }}),
       registry_(TWatcherRegistry::Services{
           services_.engine, services_.timers, [this](const std::string& s) { appendLog(s); },
           [this](TFileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
@@ -43,17 +44,25 @@ void TProgram::stop() {
 }
 
 std::string ruleStatusText(const RuleData& rule) {
+    std::string text = rule.caption;
     switch (rule.loadErr) {
     case TLoadError::LE_DRIVE:
-        return rule.caption + "   [DRIVE OFFLINE]";
+        text += "   [DRIVE OFFLINE]";
+        break;
     case TLoadError::LE_PATH:
-        return rule.caption + "   [PATH NOT FOUND]";
+        text += "   [PATH NOT FOUND]";
+        break;
     case TLoadError::LE_OTHER:
-        return rule.caption + "   [ERROR] " + rule.loadErrMsg;
+        text += "   [ERROR] " + rule.loadErrMsg;
+        break;
     case TLoadError::LE_NONE:
+        if (!rule.enabled)
+            text += "   [disabled]";
         break;
     }
-    return rule.enabled ? rule.caption : rule.caption + "   [disabled]";
+    if (!rule.loadNotice.empty())
+        text += "   (" + rule.loadNotice + ")";
+    return text;
 }
 
 } // namespace quorandel
