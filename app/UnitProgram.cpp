@@ -1,5 +1,7 @@
 #include "app/UnitProgram.h"
 
+#include "config/UnitDataFolder.h"
+
 namespace quorandel {
 
 TProgram::TProgram(Services services)
@@ -15,11 +17,16 @@ TProgram::TProgram(Services services)
           [this](TFileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
 
 void TProgram::init() {
-    const bool noneRunning = registry_.init(services_.settings.integer("RETRY_TIME_MS"), [this] {
-        queue_.setDelay(services_.settings.integer("EXECUTE_QUEUE_DELAY"));
-    });
+    // Every setting the run depends on is checked before any watcher starts. The unlock wait is still
+    // read again at each dispatch.
+    const long long retryTimeMs = services_.settings.interval("RETRY_TIME_MS");
+    const long long queueDelayMs = services_.settings.interval("EXECUTE_QUEUE_DELAY");
+    services_.settings.checkedInteger("NOLOCK_WAIT_MS");
+    const bool noneRunning = registry_.init(retryTimeMs, [&] { queue_.setDelay(queueDelayMs); });
     if (noneRunning)
         showMainWindow();
+    else if (!services_.showWindow)
+        logWatcherList();
 }
 
 void TProgram::showMainWindow() {
@@ -29,9 +36,20 @@ void TProgram::showMainWindow() {
         return;
     }
     appendLog("Watcher list requested; without a display it is written here:");
-    for (const RuleData& rule : registry_.rows())
-        if (rule.caption != TWatcherRegistry::ADD_NEW_ROW)
-            appendLog("Watcher: " + ruleStatusText(rule));
+    logWatcherList();
+}
+
+void TProgram::logWatcherList() {
+    bool any = false;
+    for (const RuleData& rule : registry_.rows()) {
+        if (rule.caption == TWatcherRegistry::ADD_NEW_ROW)
+            continue;
+        appendLog("Watcher: " + ruleStatusText(rule));
+        any = true;
+    }
+    if (!any)
+        appendLog("No watcher yet: each watcher is a file <caption>.qd.ini in " + GetDataFolder() +
+                  " (README.md, \"Writing a watcher by hand\", shows one)");
 }
 
 void TProgram::onInstanceCommand(InstanceCommand command) {
