@@ -47,6 +47,21 @@ TEST(FormatCommandTest, ReplacesMetaVariablesWithoutRegardToCase) {
     EXPECT_EQ(formatCommand("100% %f %x", "/a"), "100% %f %x");
 }
 
+TEST(FormatCommandTest, ADoublePercentIsALiteralPercent) {
+    const struct {
+        std::string command, perFile, batch;
+    } cases[] = {
+        {"printf '%%s\\n' %s", "printf '%s\\n' /in/a", "printf '%s\\n' /in/a /in/b"},
+        {"x %%%s %%fp%% %%%%", "x %/in/a %fp% %%", "x %/in/a /in/b %fp% %%"},
+        {"x \"%%fn\" %fn", "x \"%fn\" a", "x \"%fn\" %fn"},
+        {"100%% %", "100% %", "100% %"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatCommand(c.command, "/in/a"), c.perFile) << c.command;
+        EXPECT_EQ(formatBatchCommand(c.command, {"/in/a", "/in/b"}), c.batch) << c.command;
+    }
+}
+
 TEST(FormatCommandTest, InsertedTextIsNeverScannedAgain) {
     const std::string path = "/in/%fn%fp%s";
     EXPECT_EQ(splitShellWords(formatCommand("p %s %fn", path)), (Words{"p", path, "%fn%fp%s"}));
