@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quorandel {
@@ -51,17 +52,24 @@ public:
 
 private:
     void collect(TFileChangesMonitor& monitor);
+    void enqueue(const std::vector<std::string>& files);
     void dispatch();
+    // Whether the file is still there after its unlock wait; logs a skip when it is gone.
+    bool readyToRun(const std::string& path, long long wait);
     void runBatch(const std::string& command, long long wait);
     void runEach(const std::string& command, long long wait);
     void execute(const std::string& commandLine);
     void setBusy(bool busy);
+    void onTimer();
 
     Services services_;
     std::unique_ptr<platform::Timer> timChangeQueue;
+
     // The dispatch's own loader: its reads never disturb an open editor.
     TWatcherDefinition loader_;
     std::deque<std::string> changesQueue_;
+    // The paths in changesQueue_: a path is queued once until it is dispatched.
+    std::unordered_set<std::string> queued_;
     std::optional<std::string> lastFileChangeMonitor_;
     bool queueBusy_ = false;
     // Watchers whose hand-over reached the queue during a dispatch; processed once it has ended.

@@ -72,6 +72,8 @@ pid_t ProgramRun::start() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!workingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
     std::string exe = installDir() + "/quorandel";
     char* argv[] = {exe.data(), nullptr};
     pid_t pid = 0;

@@ -45,6 +45,8 @@ public:
     bool waitForRuns(size_t count, int seconds = 20) const;
 
     std::map<std::string, std::string> environment;
+    // The folder the program starts in; empty: the test's own.
+    std::string workingDir;
 
 private:
     bool reap(pid_t pid);
