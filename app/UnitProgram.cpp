@@ -1,5 +1,7 @@
 #include "app/UnitProgram.h"
 
+#include <stdexcept>
+
 namespace quorandel {
 
 TProgram::TProgram(Services services)
@@ -16,6 +18,11 @@ TProgram::TProgram(Services services)
 void TProgram::init() {
     const bool noneRunning = registry_.init(services_.settings.integer("RETRY_TIME_MS"), [this] {
         queue_.setDelay(services_.settings.integer("EXECUTE_QUEUE_DELAY"));
+        const int maxWait = services_.settings.integer("EXECUTE_QUEUE_MAX_WAIT_MS");
+        if (maxWait < 0)
+            throw std::invalid_argument("EXECUTE_QUEUE_MAX_WAIT_MS must not be negative: " +
+                                        std::to_string(maxWait));
+        queue_.setMaxWait(maxWait);
     });
     if (noneRunning)
         showMainWindow();
@@ -40,6 +47,8 @@ void TProgram::onInstanceCommand(InstanceCommand command) {
 
 void TProgram::stop() {
     registry_.stopAllMonitors();
+    // What is queued was reported and is owed its run; a clean stop does not drop it.
+    queue_.dispatchPending();
 }
 
 std::string ruleStatusText(const RuleData& rule) {

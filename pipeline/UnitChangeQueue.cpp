@@ -7,9 +7,19 @@
 namespace quorandel {
 
 TChangeQueue::TChangeQueue(Services services)
-    : services_(std::move(services)), timChangeQueue(services_.timers.createTimer()) {
+    : services_(std::move(services)), timChangeQueue(services_.timers.createTimer()),
+      timQueueMaxWait(services_.timers.createTimer()) {
     timChangeQueue->setEnabled(false);
     timChangeQueue->setCallback([this] { onTimer(); });
+    timQueueMaxWait->setEnabled(false);
+    timQueueMaxWait->setCallback([this] { onTimer(); });
+}
+
+void TChangeQueue::setMaxWait(long long milliseconds) {
+    maxWait_ = milliseconds;
+    timQueueMaxWait->setEnabled(false);
+    if (maxWait_ > 0)
+        timQueueMaxWait->setInterval(maxWait_);
 }
 
 void TChangeQueue::onTimer() {
@@ -34,6 +44,9 @@ void TChangeQueue::monitorChanged(TFileChangesMonitor& monitor) {
         timChangeQueueTimer();
     lastFileChangeMonitor_ = monitor.getName();
     collect(monitor);
+    // A steady stream of reports keeps restarting the delay; this countdown is not restarted by them.
+    if (maxWait_ > 0 && !changesQueue_.empty() && !timQueueMaxWait->enabled())
+        timQueueMaxWait->setEnabled(true);
     if (timChangeQueue->interval() != 0)
         timChangeQueue->setEnabled(true);
     else
@@ -63,6 +76,7 @@ void TChangeQueue::enqueue(const std::vector<std::string>& files) {
 
 void TChangeQueue::timChangeQueueTimer() {
     timChangeQueue->setEnabled(false);
+    timQueueMaxWait->setEnabled(false);
     setBusy(true);
     try {
         dispatch();
@@ -71,6 +85,12 @@ void TChangeQueue::timChangeQueueTimer() {
         throw;
     }
     setBusy(false);
+}
+
+void TChangeQueue::dispatchPending() {
+    if (queueBusy_ || changesQueue_.empty())
+        return;
+    onTimer();
 }
 
 void TChangeQueue::setBusy(bool busy) {

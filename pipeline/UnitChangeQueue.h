@@ -39,11 +39,16 @@ public:
 
     // The dispatch delay; 0 dispatches within the hand-over.
     void setDelay(long long milliseconds) { timChangeQueue->setInterval(milliseconds); }
+    // The longest a queued file waits for its dispatch, counted from when it was queued, however often
+    // further reports restart the delay; 0: no limit.
+    void setMaxWait(long long milliseconds);
 
     // A monitor's hand-over, on the UI thread.
     void monitorChanged(TFileChangesMonitor& monitor);
     // The dispatch; the delay timer's handler.
     void timChangeQueueTimer();
+    // Runs what is queued now, as a clean stop does; an error is shown, never raised.
+    void dispatchPending();
 
     const std::deque<std::string>& changesQueue() const { return changesQueue_; }
     // The watcher whose files are queued. Kept by name: a reload destroys the monitors, not the queue.
@@ -64,7 +69,9 @@ private:
 
     Services services_;
     std::unique_ptr<platform::Timer> timChangeQueue;
-
+    // Counts from the first file queued after a dispatch; never restarted by later reports.
+    std::unique_ptr<platform::Timer> timQueueMaxWait;
+    long long maxWait_ = 0;
     // The dispatch's own loader: its reads never disturb an open editor.
     TWatcherDefinition loader_;
     std::deque<std::string> changesQueue_;

@@ -124,6 +124,54 @@ TEST_F(DispatchTest, ABatchBeyondTheArgumentLimitIsSplitAndNothingIsLost) {
     EXPECT_EQ(run.errorOutput().find("Argument list too long"), std::string::npos);
 }
 
+TEST_F(DispatchTest, ASteadyStreamIsDispatchedWithinTheMaximumWait) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(1500, 0, "EXECUTE_QUEUE_MAX_WAIT_MS=1000\n"));
+    run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    // One file every 300 ms keeps restarting the delay of 1.5 s; the stream ends by itself only after a
+    // minute, or as soon as something ran.
+    bool ranWhileStreaming = false;
+    for (int i = 0; i < 200 && !ranWhileStreaming; ++i) {
+        touch(in + "/s" + std::to_string(i));
+        std::this_thread::sleep_for(300ms);
+        ranWhileStreaming = !run.runs().empty();
+    }
+    EXPECT_TRUE(ranWhileStreaming) << "nothing ran until the stream stopped";
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
+TEST(DispatchSettingsTest, ABadMaximumWaitEndsStartUpNamingTheProblem) {
+    const struct {
+        std::string value, message;
+    } cases[] = {
+        {"-5", "EXECUTE_QUEUE_MAX_WAIT_MS must not be negative: -5"},
+        {"30 s", "''30 s'' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run;
+        run.writeSettings(settings(1000, 0, "EXECUTE_QUEUE_MAX_WAIT_MS=" + c.value + "\n"));
+        const pid_t pid = run.start();
+        EXPECT_NE(run.wait(pid), 0) << c.value;
+        EXPECT_NE(run.errorOutput().find(c.message), std::string::npos) << run.errorOutput();
+    }
+}
+
+TEST_F(DispatchTest, ACleanStopRunsWhatIsQueued) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(600000, 0));
+    run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    touch(in + "/queued");
+    ASSERT_TRUE(run.waitForOutput("new file(s): 1"));
+    EXPECT_TRUE(run.runs().empty());
+    EXPECT_EQ(run.stop(pid), 0);
+    ASSERT_TRUE(run.waitForRuns(1));
+    EXPECT_EQ(argsOf(run.runs()[0]), std::vector<std::string>{in + "/queued"});
+}
+
 TEST_F(DispatchTest, ABareProgramNameComesFromPathNeverFromTheCurrentFolder) {
     const std::string in = run.folder("in");
     const std::string out = run.folder("out");

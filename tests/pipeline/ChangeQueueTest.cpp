@@ -30,6 +30,10 @@ protected:
         queue();
         return *timers.created.at(0);
     }
+    FakeTimer& maxWaitTimer() {
+        queue();
+        return *timers.created.at(1);
+    }
     bool logged(const std::string& line) const {
         return std::find(log.begin(), log.end(), line) != log.end();
     }
@@ -226,6 +230,55 @@ TEST_F(ChangeQueueTest, AFileReportedAgainBeforeItsDispatchRunsOnce) {
     std::filesystem::last_write_time(in + "/a",
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(9));
     ASSERT_TRUE(queued(1));
+}
+
+TEST_F(ChangeQueueTest, TheMaximumWaitDispatchesAStreamThatKeepsRestartingTheDelay) {
+    const auto in = folder("in");
+    writeDefinition("in-1", in, "*", 0, 0, "probe %s");
+    queue().setMaxWait(30000);
+    watch("in-1", in);
+    for (int i = 0; i < 4; ++i) {
+        touch(in + "/f" + std::to_string(i));
+        ASSERT_TRUE(queued(static_cast<size_t>(i) + 1));
+    }
+    EXPECT_GE(timer().starts, 4);
+    // Counted from the oldest queued file: later reports do not restart it.
+    EXPECT_EQ(maxWaitTimer().starts, 1);
+    EXPECT_EQ(maxWaitTimer().interval(), 30000);
+    ASSERT_TRUE(maxWaitTimer().fire());
+    EXPECT_EQ(runs().size(), 4u);
+    EXPECT_FALSE(timer().enabled());
+    EXPECT_FALSE(maxWaitTimer().enabled());
+    touch(in + "/next");
+    ASSERT_TRUE(queued(1));
+    EXPECT_EQ(maxWaitTimer().starts, 2);
+
+    // 0: no limit.
+    queue().setMaxWait(0);
+    touch(in + "/more");
+    ASSERT_TRUE(queued(2));
+    ASSERT_TRUE(timer().fire());
+    touch(in + "/last");
+    ASSERT_TRUE(queued(1));
+    EXPECT_FALSE(maxWaitTimer().enabled());
+}
+
+TEST_F(ChangeQueueTest, DispatchPendingRunsWhatIsQueuedAndShowsAnError) {
+    const auto in = folder("in");
+    writeDefinition("in-1", in, "*", 0, 0, "probe %s");
+    queue().setDelay(3600000);
+    watch("in-1", in);
+    queue().dispatchPending();
+    EXPECT_TRUE(runs().empty());
+    touch(in + "/a");
+    ASSERT_TRUE(queued(1));
+    nolockWait = []() -> long long { throw std::runtime_error("''x'' is not a valid integer value"); };
+    queue().dispatchPending();
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"''x'' is not a valid integer value"});
+    nolockWait = [] { return 0LL; };
+    queue().dispatchPending();
+    EXPECT_EQ(runs(), std::vector<std::string>{"run probe " + in + "/a"});
+    EXPECT_TRUE(queue().changesQueue().empty());
 }
 
 TEST_F(ChangeQueueTest, TheDefinitionIsReadAtDispatchTime) {
