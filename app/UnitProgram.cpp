@@ -21,8 +21,12 @@ void TProgram::init() {
     // read again at each dispatch.
     const long long retryTimeMs = services_.settings.interval("RETRY_TIME_MS");
     const long long queueDelayMs = services_.settings.interval("EXECUTE_QUEUE_DELAY");
+    const long long queueMaxWaitMs = services_.settings.interval("EXECUTE_QUEUE_MAX_WAIT_MS");
     services_.settings.checkedInteger("NOLOCK_WAIT_MS");
-    const bool noneRunning = registry_.init(retryTimeMs, [&] { queue_.setDelay(queueDelayMs); });
+    const bool noneRunning = registry_.init(retryTimeMs, [&] {
+        queue_.setDelay(queueDelayMs);
+        queue_.setMaxWait(queueMaxWaitMs);
+    });
     if (noneRunning)
         showMainWindow();
     else if (!services_.showWindow)
@@ -59,6 +63,8 @@ void TProgram::onInstanceCommand(InstanceCommand command) {
 
 void TProgram::stop() {
     registry_.stopAllMonitors();
+    // What is queued was reported and is owed its run; a clean stop does not drop it.
+    queue_.dispatchPending();
 }
 
 std::string ruleStatusText(const RuleData& rule) {

@@ -39,7 +39,7 @@ public:
     // Rebuilds the watchers and shows their list.
     void showMainWindow();
     void onInstanceCommand(InstanceCommand command);
-    // Stops every monitor; the end of the session.
+    // Stops every monitor and runs what is queued; the end of the session.
     void stop();
 
     TWatcherRegistry& registry() { return registry_; }

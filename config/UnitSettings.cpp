@@ -19,17 +19,30 @@ const std::vector<TSettings::Entry>& TSettings::table() {
     return entries;
 }
 
+const std::vector<TSettings::Entry>& TSettings::optionalTable() {
+    static const std::vector<Entry> entries = {
+        // The longest a queued file waits for its dispatch while reports keep coming; 0: no limit.
+        {"EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
+    };
+    return entries;
+}
+
 TSettings::TSettings() : TSettings(GetSettingsFile()) {}
 
 TSettings::TSettings(std::string path) : path_(std::move(path)) {
     for (const Entry& entry : table())
         values_.emplace_back(entry.defaultValue);
+    for (const Entry& entry : optionalTable())
+        optionalValues_.emplace_back(entry.defaultValue);
 }
 
 void TSettings::FormCreate() {
     // Plain profile rules here, without the definition files' extra quoting. Everything is read before
     // anything is written, so a file that refuses the write still gives every value it holds.
     TProfileFile ini(path_);
+    for (std::size_t i = 0; i < optionalTable().size(); ++i)
+        optionalValues_[i] =
+            ini.ReadString(optionalTable()[i].section, optionalTable()[i].key, optionalValues_[i]);
     for (std::size_t i = 0; i < table().size(); ++i)
         values_[i] = ini.ReadString(table()[i].section, table()[i].key, values_[i]);
     for (std::size_t i = 0; i < table().size(); ++i)
@@ -41,6 +54,9 @@ const std::string& TSettings::text(const std::string& key) const {
     for (std::size_t i = 0; i < table().size(); ++i)
         if (key == table()[i].key)
             return values_[i];
+    for (std::size_t i = 0; i < optionalTable().size(); ++i)
+        if (key == optionalTable()[i].key)
+            return optionalValues_[i];
     throw std::out_of_range("Unknown setting " + key);
 }
 

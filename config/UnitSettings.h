@@ -16,6 +16,8 @@ public:
     };
     // In the order they are created in a new file.
     static const std::vector<Entry>& table();
+    // Read with their defaults when present, never written: a new file holds only the table above.
+    static const std::vector<Entry>& optionalTable();
 
     // Holds the defaults of the settings file at path (GetSettingsFile() when not given).
     TSettings();
@@ -42,6 +44,7 @@ public:
 private:
     std::string path_;
     std::vector<std::string> values_;
+    std::vector<std::string> optionalValues_;
 };
 
 // Splits at every "|": n bars give n + 1 pieces, empty ones included; an empty text gives none.

@@ -1,5 +1,7 @@
 #include "engine/UnitFileChanges.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace quorandel {
@@ -24,7 +26,13 @@ void TFileChangesMonitor::MonitorFolder(const std::string& f, const std::string&
     // Watch first, list second: whatever arrives after the snapshot raises an event. Names recorded
     // from here on are changes the snapshot may not hold.
     armWatch(f);
-    takeChangedNames();
+    // Only a watcher that reports changed files needs the names; asking for them is what starts their
+    // collection.
+    pendingNames_.reset();
+    if (fWatchAttributes) {
+        takeChangedNames();
+        pendingNames_.emplace();
+    }
     std::vector<TListedFile> listing;
     try {
         listing = listMatchingFiles(services().directory, f, fExtensionMask, fWatchAttributes);
@@ -47,7 +55,7 @@ void TFileChangesMonitor::MonitorFolder(const std::string& f, const std::string&
     for (std::size_t i = 0; !behind && i < listing.size(); ++i)
         behind = listing[i].path != fileList[i] ||
                  (fWatchAttributes && listing[i].lastWrite != fileData[i].lastWrite);
-    if (behind)
+    if (behind && fWatchAttributes)
         // What changed meanwhile raised no event here: the first hand-over reads every time.
         forgetChangedNames();
     startNotifier(behind);
@@ -58,7 +66,10 @@ std::vector<TListedFile> TFileChangesMonitor::getFileList() {
         return listMatchingFiles(services().directory, folder(), fExtensionMask, false);
     // Only a file that is new, or that an event named since the last listing, can have a time other than
     // the one the snapshot holds: read just those times.
-    const auto changed = takeChangedNames();
+    collectChangedNames();
+    const auto changed = std::move(pendingNames_);
+    // Whatever this listing misses is named again by later events; until then nothing is pending.
+    pendingNames_.emplace();
     if (!changed)
         return listMatchingFiles(services().directory, folder(), fExtensionMask, true);
     const std::unordered_set<std::string_view> changedNames(changed->begin(), changed->end());
@@ -76,7 +87,7 @@ std::vector<TListedFile> TFileChangesMonitor::getFileList() {
         listing = listMatchingFiles(services().directory, folder(), fExtensionMask, true, timeWanted);
     } catch (...) {
         // The names taken are lost with this listing: the next one reads every time.
-        forgetChangedNames();
+        pendingNames_.reset();
         throw;
     }
     cursor = 0;
@@ -145,6 +156,24 @@ bool TFileChangesMonitor::listingMatchesSnapshot() const {
 
 void TFileChangesMonitor::handOverStarting() {
     listing_.reset();
+    // Taken at every hand-over, also one that lists nothing (a dispatch holding it back), so the names
+    // never pile up in the notification.
+    collectChangedNames();
+}
+
+void TFileChangesMonitor::collectChangedNames() {
+    if (!fWatchAttributes)
+        return;
+    auto taken = takeChangedNames();
+    if (!taken || !pendingNames_) {
+        pendingNames_.reset();
+        return;
+    }
+    pendingNames_->insert(pendingNames_->end(), std::make_move_iterator(taken->begin()),
+                          std::make_move_iterator(taken->end()));
+    // Beyond the folder's size a full read of the times costs no more than the names would.
+    if (pendingNames_->size() > std::max<std::size_t>(kMaxPendingNames, fileList.size()))
+        pendingNames_.reset();
 }
 
 void TFileChangesMonitor::takeSnapshot(std::vector<TListedFile> listing) {

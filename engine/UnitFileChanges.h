@@ -55,6 +55,8 @@ protected:
 private:
     const std::vector<TListedFile>& currentListing();
     std::vector<TListedFile> getFileList();
+    // Moves the names the notification collected into pendingNames_ (changed files watched only).
+    void collectChangedNames();
     void takeSnapshot(std::vector<TListedFile> listing);
     bool listingMatchesSnapshot() const;
 
@@ -64,6 +66,9 @@ private:
     // For each file of listing_, its position in fileList, or TPathIndex::npos for a new file.
     std::vector<std::size_t> listingIndex_;
     std::optional<std::vector<TListedFile>> listing_;
+    // Names that events were about since the last listing; none when unknown (every time is read then).
+    static constexpr std::size_t kMaxPendingNames = 4096;
+    std::optional<std::vector<std::string>> pendingNames_;
     std::string fExtensionMask = "*.*";
     std::string fName;
     bool fWatchAttributes = false;

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <optional>
+#include <thread>
 
 namespace quorandel {
 
@@ -19,47 +20,97 @@ void TFolderMonitorThread::Execute() {
     // Set whenever the folder could not be watched for a while: changes made meanwhile raised no event, so
     // the first armed moment hands over once to let the snapshot find them.
     bool handOverDue = handOverFirst;
-    bool lastFailed = false;
+    bool pauseFirst = false;
     while (!notification.stopRequested()) {
-        bool armed = armed_;
-        armed_ = false;
-        for (int attempt = 1; attempt <= kArmAttempts && !armed; ++attempt) {
-            // Resolved on every attempt: a link may have been pointed elsewhere while the folder was away.
-            const std::string target = directory_.finalPath(folder_).value_or(folder_);
-            armed = notification.arm(target);
-            if (!armed) {
-                handOverDue = true;
-                if (attempt < kArmAttempts && notification.wait(kArmPause) == ChangeWait::Stopped)
-                    return;
-            }
-        }
-        if (!armed) {
-            if (!reportUnavailable())
+        if (pauseFirst && !pauseUnlessStopped(kRetryAfterFailure))
+            return;
+        pauseFirst = false;
+        try {
+            switch (watchCycle(handOverDue)) {
+            case Cycle::Stopped:
                 return;
-            continue;
-        }
-        for (;;) {
-            if (!handOverDue) {
-                const ChangeWait woke =
-                    notification.wait(lastFailed ? std::optional(kRetryAfterFailure) : std::nullopt);
-                if (woke == ChangeWait::Stopped)
-                    return;
-                if (woke == ChangeWait::Gone) {
-                    handOverDue = true;
-                    break;
-                }
-            }
-            // The watch stays armed across the hand-over: what changes meanwhile wakes the next wait.
-            handOverDue = false;
-            const HandOver outcome = handOver();
-            if (outcome == HandOver::Refused)
-                return;
-            lastFailed = outcome == HandOver::Failed;
-            if (lastFailed) {
-                notification.disarm();
+            case Cycle::Rearm:
+                break;
+            case Cycle::WaitFailed:
+                // A wait that fails again at once must not turn into a stream of hand-overs.
+                pauseFirst = lastWaitFailed_;
+                lastWaitFailed_ = true;
                 break;
             }
+        } catch (const std::exception& error) {
+            // Nothing ends the watch silently: say what happened and start over.
+            notification.disarm();
+            handOverDue = true;
+            pauseFirst = true;
+            if (!reportOnUiThread(std::string("The watch failed and restarts: ") + error.what()))
+                return;
         }
+    }
+}
+
+TFolderMonitorThread::Cycle TFolderMonitorThread::watchCycle(bool& handOverDue) {
+    platform::ChangeNotification& notification = *shared_->notification;
+    bool armed = armed_;
+    armed_ = false;
+    for (int attempt = 1; attempt <= kArmAttempts && !armed; ++attempt) {
+        // Resolved on every attempt: a link may have been pointed elsewhere while the folder was away.
+        const std::string target = directory_.finalPath(folder_).value_or(folder_);
+        armed = notification.arm(target);
+        if (!armed) {
+            handOverDue = true;
+            if (attempt < kArmAttempts && notification.wait(kArmPause) == ChangeWait::Stopped)
+                return Cycle::Stopped;
+        }
+    }
+    if (!armed)
+        return reportUnavailable() ? Cycle::Rearm : Cycle::Stopped;
+    for (;;) {
+        if (!handOverDue) {
+            ChangeWait woke = ChangeWait::Changed;
+            bool waitFailed = false;
+            try {
+                woke = notification.wait(std::nullopt);
+            } catch (const std::exception&) {
+                // A failed wait counts as a change; the next cycle arms a fresh watch.
+                waitFailed = true;
+            }
+            if (waitFailed) {
+                if (handOver() == HandOver::Refused)
+                    return Cycle::Stopped;
+                notification.disarm();
+                return Cycle::WaitFailed;
+            }
+            lastWaitFailed_ = false;
+            if (woke == ChangeWait::Stopped)
+                return Cycle::Stopped;
+            if (woke == ChangeWait::Gone) {
+                handOverDue = true;
+                return Cycle::Rearm;
+            }
+        }
+        // The watch stays armed across the hand-over: what changes meanwhile wakes the next wait.
+        handOverDue = false;
+        const HandOver outcome = handOver();
+        if (outcome == HandOver::Refused)
+            return Cycle::Stopped;
+        if (outcome == HandOver::Failed && !directory_.isDirectory(folder_)) {
+            // The folder went away: watch for it to come back.
+            notification.disarm();
+            handOverDue = true;
+            return Cycle::Rearm;
+        }
+        // Any other failure was reported once; the queue and the snapshot keep what they hold, and the
+        // next change hands over again. Retrying on a timer would only repeat the same error.
+    }
+}
+
+bool TFolderMonitorThread::pauseUnlessStopped(std::chrono::milliseconds pause) {
+    platform::ChangeNotification& notification = *shared_->notification;
+    try {
+        return notification.wait(pause) != ChangeWait::Stopped;
+    } catch (const std::exception&) {
+        std::this_thread::sleep_for(pause);
+        return !notification.stopRequested();
     }
 }
 
@@ -96,10 +147,13 @@ TFolderMonitorThread::HandOver TFolderMonitorThread::handOver() {
 }
 
 bool TFolderMonitorThread::reportUnavailable() {
+    const std::string reason = shared_->notification->armError();
+    return reportOnUiThread("The folder is not available: " + folder_ +
+                            (reason.empty() ? "" : " (" + reason + ")"));
+}
+
+bool TFolderMonitorThread::reportOnUiThread(const std::string& message) {
     Shared& shared = *shared_;
-    const std::string reason = shared.notification->armError();
-    const std::string message =
-        "The folder is not available: " + folder_ + (reason.empty() ? "" : " (" + reason + ")");
     bool ran = false;
     try {
         ran = uiThread_.runAndWait([&shared, &message] { reportError(shared, message); });

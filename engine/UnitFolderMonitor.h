@@ -23,7 +23,7 @@ class TFolderMonitorThread {
 public:
     static constexpr int kArmAttempts = 10;
     static constexpr std::chrono::milliseconds kArmPause{100};
-    // After a failed hand-over the next one is tried on the next change or after this pause.
+    // The pause before a new cycle after an unexpected error, or after waits that fail in a row.
     static constexpr std::chrono::milliseconds kRetryAfterFailure{1000};
 
     struct Shared {
@@ -41,8 +41,14 @@ public:
 
 private:
     enum class HandOver { Done, Failed, Refused };
+    enum class Cycle { Stopped, Rearm, WaitFailed };
+    // Arms the watch and hands changes over until the watch has to be armed again or the thread stops.
+    Cycle watchCycle(bool& handOverDue);
     HandOver handOver();
     bool reportUnavailable();
+    // Reports through the monitor's OnError; false once the thread is to stop.
+    bool reportOnUiThread(const std::string& message);
+    bool pauseUnlessStopped(std::chrono::milliseconds pause);
     static void reportError(Shared& shared, const std::string& message);
 
     std::shared_ptr<Shared> shared_;
@@ -51,6 +57,7 @@ private:
     std::string folder_;
     // The watch was armed before the thread started; the first cycle goes straight to waiting.
     bool armed_;
+    bool lastWaitFailed_ = false;
 
 public:
     // Hand over once as soon as the watch is armed, before waiting for any change.
@@ -68,8 +75,9 @@ public:
 
     const TNotifyEvent& OnChange() const { return fOnChange; }
     void setOnChange(TNotifyEvent onChange) { fOnChange = std::move(onChange); }
-    // Runs on the UI thread once when hand-overs start failing (the message of what escaped OnChange) or
-    // the folder cannot be watched for a whole arming cycle; not again until a hand-over succeeds.
+    // Runs on the UI thread once when hand-overs start failing (the message of what escaped OnChange), the
+    // folder cannot be watched for a whole arming cycle, or the watch had to restart after an unexpected
+    // error; not again until a hand-over succeeds. A failed hand-over is tried again at the next change.
     void setOnError(TErrorEvent onError) { fOnError = std::move(onError); }
 
     // Starts the notifier thread on f (a "/" is appended unless f ends with one). The folder need not

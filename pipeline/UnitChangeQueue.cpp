@@ -2,20 +2,33 @@
 
 #include "config/UnitCaptions.h"
 #include "engine/UnitFileChanges.h"
+#include "pipeline/UnitBatchSplit.h"
 
 namespace quorandel {
 
 TChangeQueue::TChangeQueue(Services services)
-    : services_(std::move(services)), timChangeQueue(services_.timers.createTimer()) {
+    : services_(std::move(services)), timChangeQueue(services_.timers.createTimer()),
+      timQueueMaxWait(services_.timers.createTimer()) {
     timChangeQueue->setEnabled(false);
-    timChangeQueue->setCallback([this] {
-        try {
-            timChangeQueueTimer();
-        } catch (const std::exception& e) {
-            // An error escaping the timer's dispatch is shown, not logged; the queue keeps its files.
-            services_.messages.showMessage(e.what());
-        }
-    });
+    timChangeQueue->setCallback([this] { onTimer(); });
+    timQueueMaxWait->setEnabled(false);
+    timQueueMaxWait->setCallback([this] { onTimer(); });
+}
+
+void TChangeQueue::setMaxWait(long long milliseconds) {
+    maxWait_ = milliseconds;
+    timQueueMaxWait->setEnabled(false);
+    if (maxWait_ > 0)
+        timQueueMaxWait->setInterval(maxWait_);
+}
+
+void TChangeQueue::onTimer() {
+    try {
+        timChangeQueueTimer();
+    } catch (const std::exception& e) {
+        // An error escaping the timer's dispatch is shown, not logged; the queue keeps its files.
+        services_.messages.showMessage(e.what());
+    }
 }
 
 void TChangeQueue::monitorChanged(TFileChangesMonitor& monitor) {
@@ -36,6 +49,9 @@ void TChangeQueue::monitorChanged(TFileChangesMonitor& monitor) {
     lastFileChangeMonitor_ = monitor.getName();
     lastDefinitionFile_ = definitionFile;
     collect(monitor);
+    // A steady stream of reports keeps restarting the delay; this countdown is not restarted by them.
+    if (maxWait_ > 0 && !changesQueue_.empty() && !timQueueMaxWait->enabled())
+        timQueueMaxWait->setEnabled(true);
     if (timChangeQueue->interval() != 0)
         timChangeQueue->setEnabled(true);
     else
@@ -46,18 +62,26 @@ void TChangeQueue::collect(TFileChangesMonitor& monitor) {
     if (monitor.watchingNewFiles()) {
         const auto files = monitor.GetNewFiles();
         services_.appendLog("new file(s): " + std::to_string(files.size()));
-        changesQueue_.insert(changesQueue_.end(), files.begin(), files.end());
+        enqueue(files);
     }
     if (monitor.watchingAttributes()) {
         const auto files = monitor.GetChangedFiles();
         services_.appendLog("changed file(s): " + std::to_string(files.size()));
-        changesQueue_.insert(changesQueue_.end(), files.begin(), files.end());
+        enqueue(files);
     }
     monitor.resetAllFileLists();
 }
 
+void TChangeQueue::enqueue(const std::vector<std::string>& files) {
+    // A file reported again before its dispatch keeps its first place and runs once.
+    for (const auto& file : files)
+        if (queued_.insert(file).second)
+            changesQueue_.push_back(file);
+}
+
 void TChangeQueue::timChangeQueueTimer() {
     timChangeQueue->setEnabled(false);
+    timQueueMaxWait->setEnabled(false);
     setBusy(true);
     try {
         dispatch();
@@ -66,6 +90,12 @@ void TChangeQueue::timChangeQueueTimer() {
         throw;
     }
     setBusy(false);
+}
+
+void TChangeQueue::dispatchPending() {
+    if (queueBusy_ || changesQueue_.empty())
+        return;
+    onTimer();
 }
 
 void TChangeQueue::setBusy(bool busy) {
@@ -92,21 +122,41 @@ void TChangeQueue::dispatch() {
     else
         runEach(command, wait);
     changesQueue_.clear();
+    queued_.clear();
+}
+
+bool TChangeQueue::readyToRun(const std::string& path, long long wait) {
+    // Writers that go through a temporary file rename it away: there is nothing left to wait for or run.
+    if (services_.runner.fileExists(path) && (wait <= 0 || services_.runner.waitForFileUnlock(path, wait)))
+        return true;
+    services_.appendLog("Skipped - file no longer exists: " + path);
+    return false;
 }
 
 void TChangeQueue::runBatch(const std::string& command, long long wait) {
-    const std::vector<std::string> files(changesQueue_.begin(), changesQueue_.end());
-    if (wait > 0)
-        services_.runner.waitForFileUnlock(files.back(), wait);
-    const std::string line = services_.runner.formatBatchCommand(command, files);
-    services_.appendLog("Single Execute - " + line);
-    execute(line);
+    // Every file is waited for: any of them may still be half written, not only the last.
+    std::vector<std::string> files;
+    for (const auto& path : changesQueue_)
+        if (readyToRun(path, wait))
+            files.push_back(path);
+    if (files.empty())
+        return;
+    // As many runs as the system's argument limit needs, in queue order; none is dropped.
+    std::size_t begin = 0;
+    for (const std::size_t count : splitBatch(command, files, services_.runner.argumentLimits())) {
+        const std::vector<std::string> part(files.begin() + static_cast<std::ptrdiff_t>(begin),
+                                            files.begin() + static_cast<std::ptrdiff_t>(begin + count));
+        begin += count;
+        const std::string line = services_.runner.formatBatchCommand(command, part);
+        services_.appendLog("Single Execute - " + line);
+        execute(line);
+    }
 }
 
 void TChangeQueue::runEach(const std::string& command, long long wait) {
     for (const auto& path : changesQueue_) {
-        if (wait > 0)
-            services_.runner.waitForFileUnlock(path, wait);
+        if (!readyToRun(path, wait))
+            continue;
         if (loader_.IsExplorerCommand()) {
             const std::string verb = loader_.ExplorerCommand();
             services_.appendLog("Multiple Execute - " + verb);
@@ -121,7 +171,8 @@ void TChangeQueue::runEach(const std::string& command, long long wait) {
 
 void TChangeQueue::execute(const std::string& commandLine) {
     if (const int code = services_.runner.executeCommand(commandLine); code != 0)
-        services_.messages.showMessage(services_.runner.errorText(code));
+        services_.messages.showLaunchError(lastFileChangeMonitor_.value_or(std::string()), commandLine,
+                                           services_.runner.errorText(code));
 }
 
 } // namespace quorandel

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quorandel {
@@ -40,11 +41,16 @@ public:
 
     // The dispatch delay; 0 dispatches within the hand-over.
     void setDelay(long long milliseconds) { timChangeQueue->setInterval(milliseconds); }
+    // The longest a queued file waits for its dispatch, counted from when it was queued, however often
+    // further reports restart the delay; 0: no limit.
+    void setMaxWait(long long milliseconds);
 
     // A monitor's hand-over, on the UI thread.
     void monitorChanged(TFileChangesMonitor& monitor);
     // The dispatch; the delay timer's handler.
     void timChangeQueueTimer();
+    // Runs what is queued now, as a clean stop does; an error is shown, never raised.
+    void dispatchPending();
 
     const std::deque<std::string>& changesQueue() const { return changesQueue_; }
     // The watcher whose files are queued. Kept by name: a reload destroys the monitors, not the queue.
@@ -53,17 +59,26 @@ public:
 
 private:
     void collect(TFileChangesMonitor& monitor);
+    void enqueue(const std::vector<std::string>& files);
     void dispatch();
+    // Whether the file is still there after its unlock wait; logs a skip when it is gone.
+    bool readyToRun(const std::string& path, long long wait);
     void runBatch(const std::string& command, long long wait);
     void runEach(const std::string& command, long long wait);
     void execute(const std::string& commandLine);
     void setBusy(bool busy);
+    void onTimer();
 
     Services services_;
     std::unique_ptr<platform::Timer> timChangeQueue;
+    // Counts from the first file queued after a dispatch; never restarted by later reports.
+    std::unique_ptr<platform::Timer> timQueueMaxWait;
+    long long maxWait_ = 0;
     // The dispatch's own loader: its reads never disturb an open editor.
     TWatcherDefinition loader_;
     std::deque<std::string> changesQueue_;
+    // The paths in changesQueue_: a path is queued once until it is dispatched.
+    std::unordered_set<std::string> queued_;
     std::optional<std::string> lastFileChangeMonitor_;
     // The definition file of that watcher, taken when it reported: the dispatch reads this one.
     std::string lastDefinitionFile_;

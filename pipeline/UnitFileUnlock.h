@@ -8,9 +8,10 @@
 namespace quorandel {
 
 // Waits in 100 ms steps until the file is no longer locked, making limitMs / 100 (rounded up) attempts,
-// each failed one followed by a step; a limit of 0 or less does not wait at all. No result: the caller
-// runs its command afterwards either way.
-void WaitForFileUnlock(const std::string& path, long long limitMs, platform::FileLocks& locks,
+// each failed one followed by a step; a limit of 0 or less does not wait at all. Returns false as soon as
+// the file is found gone (a temporary file renamed away: waiting longer cannot bring it back), true
+// otherwise: the caller runs its command then, also when the wait ran out.
+bool WaitForFileUnlock(const std::string& path, long long limitMs, platform::FileLocks& locks,
                        platform::Clock& clock = platform::systemClock());
 
 } // namespace quorandel

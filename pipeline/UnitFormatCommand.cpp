@@ -5,7 +5,7 @@
 namespace quorandel {
 namespace {
 
-enum class Meta { None, Path, Folder, Name };
+enum class Meta { None, Path, Folder, Name, Percent };
 
 char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -22,6 +22,10 @@ Meta metaAt(const std::string& s, std::size_t i, bool withName, std::size_t& len
     if (s[i] != '%' || i + 1 >= s.size())
         return Meta::None;
     const char a = asciiLower(s[i + 1]);
+    if (a == '%') {
+        length = 2;
+        return Meta::Percent;
+    }
     if (a == 's') {
         length = 2;
         return Meta::Path;
@@ -96,6 +100,13 @@ std::string substitute(const std::string& command, const Values& values) {
     while (i < n) {
         std::size_t length = 0;
         const Meta meta = metaAt(command, i, values.replaceName, length);
+        if (meta == Meta::Percent) {
+            // "%%" stands for "%", so that a command can hold the text "%s" itself.
+            out += '%';
+            inWord = inWord || context == Context::Plain;
+            i += length;
+            continue;
+        }
         if (meta != Meta::None) {
             std::vector<std::string> single;
             const std::vector<std::string>* words = &single;

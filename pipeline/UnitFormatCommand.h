@@ -11,13 +11,13 @@ std::string fileFolderPart(const std::string& fullfilename);
 std::string fileNamePart(const std::string& fullfilename);
 
 // Substitutes "%s" (the full path), "%fp" (its folder) and "%fn" (its name), matched without regard to
-// ASCII case, for one file. Each inserted text is quoted for the place it lands in (outside quotes,
-// inside double quotes, inside single quotes), so that splitShellWords gives every name back byte for
-// byte inside the word where its meta-variable stood. Inserted text is never scanned again.
+// ASCII case, for one file; "%%" becomes a literal "%". Each inserted text is quoted for the place it lands
+// in (outside quotes, inside double quotes, inside single quotes), so that splitShellWords gives every name
+// back byte for byte inside the word where its meta-variable stood. Inserted text is never scanned again.
 std::string formatCommand(const std::string& command, const std::string& fullfilename);
 
 // The run for all files: "%s" becomes one word per file in the given order, "%fp" the folder of the
-// last file; "%fn" stays as typed.
+// last file; "%fn" stays as typed; "%%" becomes "%".
 std::string formatBatchCommand(const std::string& command, const std::vector<std::string>& files);
 
 } // namespace quorandel

@@ -14,8 +14,16 @@ void TLauncherRunner::executeVerb(const std::string& verb, const std::string& pa
     ExecuteVerb(shell_, owner_, verb, path);
 }
 
-void TLauncherRunner::waitForFileUnlock(const std::string& path, long long limitMs) {
-    WaitForFileUnlock(path, limitMs, locks_, clock_);
+bool TLauncherRunner::fileExists(const std::string& path) {
+    return locks_.exists(path);
+}
+
+bool TLauncherRunner::waitForFileUnlock(const std::string& path, long long limitMs) {
+    return WaitForFileUnlock(path, limitMs, locks_, clock_);
+}
+
+platform::ArgumentLimits TLauncherRunner::argumentLimits() {
+    return shell_.argumentLimits();
 }
 
 std::string TLauncherRunner::formatCommand(const std::string& command, const std::string& fullfilename) {

@@ -16,10 +16,12 @@ public:
 
     int executeCommand(const std::string& commandLine) override;
     void executeVerb(const std::string& verb, const std::string& path) override;
-    void waitForFileUnlock(const std::string& path, long long limitMs) override;
+    bool fileExists(const std::string& path) override;
+    bool waitForFileUnlock(const std::string& path, long long limitMs) override;
     std::string formatCommand(const std::string& command, const std::string& fullfilename) override;
     std::string formatBatchCommand(const std::string& command,
                                    const std::vector<std::string>& files) override;
+    platform::ArgumentLimits argumentLimits() override;
     std::string errorText(int code) override;
 
 private:

@@ -15,6 +15,8 @@ public:
     // True while the file cannot be opened for reading, is locked by another process, or is open for
     // writing elsewhere.
     virtual bool isLocked(const std::string& path) = 0;
+    // False once the file is gone (a dangling link counts as gone).
+    virtual bool exists(const std::string& path) = 0;
 };
 
 } // namespace quorandel::platform

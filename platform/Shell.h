@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@ inline constexpr long long kShellNoAssociation = 31;
 // The show command every caller passes: a normal window.
 inline constexpr int kShowNormal = 1;
 
+// The room a started program has for its arguments: all words together (each with its terminating zero
+// and its pointer, plus the closing null pointer), and one word on its own (its terminating zero included).
+struct ArgumentLimits {
+    std::size_t total = 0;
+    std::size_t word = 0;
+};
+
 // Opens files and URLs the way the desktop does, and starts programs.
 class Shell {
 public:
@@ -37,6 +45,9 @@ public:
     // Starts argv (argv[0] looked up on PATH) as a new process in its own process group, without
     // waiting for it. Returns 0 or the system error code.
     virtual int startProcess(const std::vector<std::string>& argv) = 0;
+
+    // What startProcess and a started program's parameters may hold now (the environment takes its share).
+    virtual ArgumentLimits argumentLimits() = 0;
 
     // Brings the owner window to the front (after a process start, which may have taken the focus).
     virtual void bringToFront(OwnerWindow owner) = 0;

@@ -13,6 +13,12 @@ public:
     virtual ~UserMessages() = default;
 
     virtual void showMessage(const std::string& text) = 0;
+    // A command that could not be started. A box shows the system's text alone; a host that has no box
+    // overrides this to say which watcher and which command line failed.
+    virtual void showLaunchError(const std::string& /*watcher*/, const std::string& /*commandLine*/,
+                                 const std::string& errorText) {
+        showMessage(errorText);
+    }
     // Headless hosts never block: they answer with defaultAnswer.
     virtual bool confirm(const std::string& text, bool defaultAnswer) = 0;
 };

@@ -165,4 +165,9 @@ bool FileLockProbe::isLocked(const std::string& path) {
     return openForWritingInProc(info.st_dev, info.st_ino);
 }
 
+bool FileLockProbe::exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
 } // namespace quorandel::platform_linux

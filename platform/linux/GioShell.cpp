@@ -2,13 +2,17 @@
 
 #include "pipeline/UnitShellWords.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace quorandel::platform_linux {
 namespace {
@@ -45,23 +49,27 @@ bool isProgramFile(const std::string& path) {
                                                                                       4) == 0);
 }
 
-bool foundOnPath(const std::string& name) {
+// A program name without "/" is looked up the way a shell does, but only in the absolute folders of PATH:
+// an empty or relative entry would mean the current folder, where any file could stand in for it.
+std::optional<std::string> programOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    const std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
     std::size_t begin = 0;
     while (begin <= dirs.size()) {
         auto end = dirs.find(':', begin);
         if (end == std::string::npos)
             end = dirs.size();
-        const std::string dir = end == begin ? std::string(".") : dirs.substr(begin, end - begin);
-        const std::string candidate = dir + "/" + name;
+        const std::string dir = dirs.substr(begin, end - begin);
+        begin = end + 1;
+        if (dir.empty() || dir.front() != '/')
+            continue;
+        const std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
         struct stat info {};
         if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
-            return true;
-        begin = end + 1;
+            return candidate;
     }
-    return false;
+    return std::nullopt;
 }
 
 long long shellCodeOf(int error) {
@@ -94,6 +102,14 @@ long long GioShell::open(platform::OwnerWindow, const std::string& verb, const s
                          const std::string& parameters, int) {
     if (file.empty())
         return platform::kShellFileNotFound;
+    const bool bareName = file.find('/') == std::string::npos;
+    if (verb.empty() && bareName) {
+        // A program name: never a file of the current folder, never a document to open.
+        if (looksLikeUrl(file))
+            return fileTypes_.openUrl(file, spawner_);
+        const auto program = programOnPath(file);
+        return program ? startProgram(*program, parameters) : platform::kShellFileNotFound;
+    }
     struct stat info {};
     const bool exists = stat(file.c_str(), &info) == 0;
     if (!verb.empty()) {
@@ -103,19 +119,47 @@ long long GioShell::open(platform::OwnerWindow, const std::string& verb, const s
     }
     if (exists) {
         if (isProgramFile(file))
-            // A name without "/" would be looked up on PATH instead of here.
-            return startProgram(file.find('/') == std::string::npos ? "./" + file : file, parameters);
+            return startProgram(file, parameters);
         return fileTypes_.runVerb(fileTypes_.classOfFile(file), "open", file, spawner_);
     }
     if (looksLikeUrl(file))
         return fileTypes_.openUrl(file, spawner_);
-    if (file.find('/') == std::string::npos && foundOnPath(file))
-        return startProgram(file, parameters);
     return platform::kShellFileNotFound;
 }
 
 int GioShell::startProcess(const std::vector<std::string>& argv) {
-    return spawner_.spawn(argv);
+    if (argv.empty() || argv.front().empty())
+        return ENOENT;
+    if (argv.front().find('/') != std::string::npos)
+        return spawner_.spawn(argv);
+    // Resolved here rather than by the spawn's own search, which would also look in the current folder
+    // when PATH has an empty entry.
+    const auto program = programOnPath(argv.front());
+    if (!program)
+        return ENOENT;
+    std::vector<std::string> resolved = argv;
+    resolved.front() = *program;
+    return spawner_.spawn(resolved);
+}
+
+platform::ArgumentLimits GioShell::argumentLimits() {
+    const long argMax = sysconf(_SC_ARG_MAX);
+    const long page = sysconf(_SC_PAGESIZE);
+    // The environment every child gets shares the room with the arguments.
+    std::size_t environment = sizeof(char*);
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment += std::strlen(*entry) + 1 + sizeof(char*);
+    // Room for what the kernel copies besides: the program's path.
+    constexpr std::size_t margin = 8192;
+    // The kernel never allows more than three quarters of 8 MiB, whatever the stack limit says.
+    constexpr std::size_t kernelCap = 6u << 20;
+    const std::size_t room =
+        std::min(argMax > 0 ? static_cast<std::size_t>(argMax) : std::size_t{131072}, kernelCap);
+    platform::ArgumentLimits limits;
+    limits.total = room > environment + margin ? room - environment - margin : 0;
+    // One word may hold at most 32 pages (the kernel's MAX_ARG_STRLEN).
+    limits.word = 32 * static_cast<std::size_t>(page > 0 ? page : 4096);
+    return limits;
 }
 
 void GioShell::bringToFront(platform::OwnerWindow owner) {

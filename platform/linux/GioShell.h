@@ -10,7 +10,8 @@ namespace quorandel::platform_linux {
 
 // The desktop shell on Linux: URLs go to their scheme handler, executable files and programs on PATH
 // start with their parameters split into words, documents open with the application of their type (or
-// of a named verb of the file types view); processes start through the Spawner.
+// of a named verb of the file types view); processes start through the Spawner. A name without "/" is
+// always a program from PATH, never a file of the current folder.
 class GioShell final : public platform::Shell {
 public:
     // bringToFront is what the program does to raise its window; none does nothing.
@@ -18,7 +19,9 @@ public:
 
     long long open(platform::OwnerWindow owner, const std::string& verb, const std::string& file,
                    const std::string& parameters, int showCommand) override;
+    // A program name without "/" is looked up in the absolute folders of PATH only.
     int startProcess(const std::vector<std::string>& argv) override;
+    platform::ArgumentLimits argumentLimits() override;
     void bringToFront(platform::OwnerWindow owner) override;
 
     Spawner& spawner() { return spawner_; }

@@ -16,7 +16,16 @@ void writeLine(const std::string& text) {
 
 } // namespace
 
-void StderrUserMessages::showMessage(const std::string& text) { writeLine(text); }
+void StderrUserMessages::showMessage(const std::string& text) {
+    writeLine(text);
+}
+
+void StderrUserMessages::showLaunchError(const std::string& watcher, const std::string& commandLine,
+                                         const std::string& errorText) {
+    // Without a box there is no context around the error: the line says it all. The command line comes
+    // last, since it may hold anything.
+    writeLine("Watcher \"" + watcher + "\": cannot run the command (" + errorText + "): " + commandLine);
+}
 
 bool StderrUserMessages::confirm(const std::string& text, bool defaultAnswer) {
     writeLine(text + (defaultAnswer ? " [yes]" : " [no]"));

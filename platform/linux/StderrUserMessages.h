@@ -8,6 +8,9 @@ namespace quorandel::platform_linux {
 class StderrUserMessages final : public platform::UserMessages {
 public:
     void showMessage(const std::string& text) override;
+    // "Watcher "<caption>": cannot run the command (<error>): <command line>".
+    void showLaunchError(const std::string& watcher, const std::string& commandLine,
+                         const std::string& errorText) override;
     bool confirm(const std::string& text, bool defaultAnswer) override;
 };
 

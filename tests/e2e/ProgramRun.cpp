@@ -80,6 +80,8 @@ pid_t ProgramRun::start() {
     } else {
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
+    if (!workingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
     std::string exe = installDir() + "/quorandel";
     char* argv[] = {exe.data(), nullptr};
     pid_t pid = 0;

@@ -47,6 +47,8 @@ public:
     std::map<std::string, std::string> environment;
     // Started instances get a standard error whose reader is already gone, instead of a file.
     bool closedStandardError = false;
+    // The folder the program starts in; empty: the test's own.
+    std::string workingDir;
 
 private:
     bool reap(pid_t pid);

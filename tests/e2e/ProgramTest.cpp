@@ -109,7 +109,7 @@ TEST_F(ProgramTest, FilesWithinTheDelayGiveOneBatchRun) {
     EXPECT_EQ(args, (std::vector<std::string>{in + "/a b.txt", in + "/c;d", in + "/e$(f)"}));
 }
 
-TEST_F(ProgramTest, AFileNewThenChangedBeforeTheDispatchRunsTwice) {
+TEST_F(ProgramTest, AFileReportedManyTimesBeforeItsDispatchRunsOnce) {
     const std::string in = run.folder("in");
     run.writeSettings(settings(4000));
     run.writeDefinition("in-1", in, "*.txt", 2, 0, run.probe() + " %s");
@@ -120,9 +120,13 @@ TEST_F(ProgramTest, AFileNewThenChangedBeforeTheDispatchRunsTwice) {
     std::filesystem::last_write_time(in + "/a.txt",
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     ASSERT_TRUE(run.waitForOutput("changed file(s): 1"));
-    ASSERT_TRUE(run.waitForRuns(2));
+    for (int i = 0; i < 200; ++i)
+        touch(in + "/a.txt");
+    ASSERT_TRUE(run.waitForRuns(1));
+    ASSERT_TRUE(run.waitForOutput("Multiple Execute - "));
     EXPECT_EQ(run.stop(pid), 0);
-    EXPECT_EQ(run.runs().size(), 2u);
+    EXPECT_EQ(run.runs().size(), 1u);
+    EXPECT_EQ(count(run.errorOutput(), "Multiple Execute - "), 1u);
 }
 
 TEST_F(ProgramTest, ADelayOfZeroDispatchesWithinTheHandOver) {

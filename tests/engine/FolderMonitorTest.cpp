@@ -189,7 +189,7 @@ TEST_F(FolderMonitor, NoFileIsLostWhileAWriterKeepsCreatingDuringSlowCallbacks) 
         EXPECT_EQ(count, 1) << file;
 }
 
-TEST_F(FolderMonitor, FailingHandOversAreReportedOnceAndRetried) {
+TEST_F(FolderMonitor, AFailingHandOverIsReportedOnceAndTriedAgainOnlyAtTheNextChange) {
     TFileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
@@ -208,15 +208,118 @@ TEST_F(FolderMonitor, FailingHandOversAreReportedOnceAndRetried) {
         changes.resetAllFileLists();
     });
     dir.write("one");
-    // Retried without any further change, reported once.
-    ASSERT_TRUE(harness.pumpUntil([&] { return failures >= 3; }));
+    ASSERT_TRUE(harness.pumpUntil([&] { return failures == 1; }));
+    // The watch stays armed and quiet: the same error is not repeated while nothing changes.
+    harness.ui.pumped.pumpUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(failures, 1);
     EXPECT_EQ(recorder.errors, std::vector<std::string>{"boom"});
 
     failing = false;
-    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(dir.str() + "/one"); }));
-    failing = true;
     dir.write("two");
+    // The failed hand-over renewed nothing: the next one still finds the first file.
+    ASSERT_TRUE(harness.pumpUntil(
+        [&] { return recorder.has(dir.str() + "/one") && recorder.has(dir.str() + "/two"); }));
+    failing = true;
+    dir.write("three");
     ASSERT_TRUE(harness.pumpUntil([&] { return recorder.errors.size() == 2; }));
+}
+
+// Real inotify notifications, with faults and counts the test asks for.
+struct NotificationScript {
+    std::atomic<int> failingWaits{0}; // the next changes to wait for fail instead
+    std::atomic<int> failingArmAt{0}; // the n-th arm (from 1) throws
+    std::atomic<int> arms{0};
+    std::atomic<int> takes{0};
+};
+
+class ScriptedNotification final : public platform::ChangeNotification {
+public:
+    ScriptedNotification(std::unique_ptr<platform::ChangeNotification> real, NotificationScript& script)
+        : real_(std::move(real)), script_(script) {}
+    bool arm(const std::string& folder) override {
+        if (++script_.arms == script_.failingArmAt)
+            throw std::runtime_error("no watch today");
+        return real_->arm(folder);
+    }
+    void disarm() override { real_->disarm(); }
+    std::string armError() const override { return real_->armError(); }
+    platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
+        if (!timeout && script_.failingWaits > 0) {
+            --script_.failingWaits;
+            throw std::runtime_error("cannot wait for a change");
+        }
+        return real_->wait(timeout);
+    }
+    std::optional<std::vector<std::string>> takeChangedNames() override {
+        ++script_.takes;
+        return real_->takeChangedNames();
+    }
+    void forgetChangedNames() override { real_->forgetChangedNames(); }
+    void stop() override { real_->stop(); }
+    bool stopRequested() const override { return real_->stopRequested(); }
+
+private:
+    std::unique_ptr<platform::ChangeNotification> real_;
+    NotificationScript& script_;
+};
+
+class ScriptedNotifications final : public platform::ChangeNotificationFactory {
+public:
+    std::unique_ptr<platform::ChangeNotification> create() override {
+        return std::make_unique<ScriptedNotification>(real_.create(), script);
+    }
+    NotificationScript script;
+
+private:
+    platform_linux::InotifyChangeNotificationFactory real_;
+};
+
+TEST_F(FolderMonitor, AFailedWaitCountsAsAChangeAndAnUnexpectedErrorIsReportedWithoutEndingTheWatch) {
+    ScriptedNotifications notifications;
+    notifications.script.failingWaits = 1;
+    // Arm 1 is the start's own; arm 2 follows the failed wait.
+    notifications.script.failingArmAt = 2;
+    const EngineServices services{harness.ui, notifications, harness.directory};
+    TFileChangesMonitor monitor(services);
+    Recorder recorder;
+    recorder.attach(monitor);
+    monitor.MonitorFolder(dir.str(), "*", false, true);
+    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.handOvers >= 1; })) << "the failed wait handed over";
+    ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
+    EXPECT_EQ(recorder.errors[0], "The watch failed and restarts: no watch today");
+    ASSERT_TRUE(harness.pumpUntil([&] { return notifications.script.arms >= 3; }));
+    dir.write("later");
+    EXPECT_TRUE(harness.pumpUntil([&] { return recorder.has(dir.str() + "/later"); }));
+}
+
+TEST_F(FolderMonitor, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndTakenAtEveryHandOver) {
+    ScriptedNotifications newOnly;
+    const EngineServices newOnlyServices{harness.ui, newOnly, harness.directory};
+    TFileChangesMonitor added(newOnlyServices);
+    Recorder recorder;
+    recorder.attach(added);
+    added.MonitorFolder(dir.str(), "*", false, true);
+    for (int i = 0; i < 5; ++i) {
+        dir.write("n" + std::to_string(i));
+        ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(dir.str() + "/n" + std::to_string(i)); }));
+    }
+    // Never asked for, so never collected.
+    EXPECT_EQ(newOnly.script.takes, 0);
+
+    testing::TempDir other;
+    ScriptedNotifications changed;
+    const EngineServices changedServices{harness.ui, changed, harness.directory};
+    TFileChangesMonitor both(changedServices);
+    int handOvers = 0;
+    // A hand-over that lists nothing, as one held back during a dispatch.
+    both.setOnChange([&](TFolderMonitor&) { ++handOvers; });
+    both.MonitorFolder(other.str(), "*", true, true);
+    const int atStart = changed.script.takes;
+    for (int i = 0; i < 5; ++i) {
+        other.write("c" + std::to_string(i));
+        ASSERT_TRUE(harness.pumpUntil([&] { return handOvers > i; }));
+    }
+    EXPECT_GE(changed.script.takes - atStart, handOvers);
 }
 
 TEST_F(FolderMonitor, MonitorsCreatedAndDestroyedInALoopLeaveNoThreadBehind) {

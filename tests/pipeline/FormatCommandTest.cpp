@@ -1,3 +1,4 @@
+#include "pipeline/UnitBatchSplit.h"
 #include "pipeline/UnitFormatCommand.h"
 #include "pipeline/UnitShellWords.h"
 #include "tests/support/LaunchCorpus.h"
@@ -47,6 +48,21 @@ TEST(FormatCommandTest, ReplacesMetaVariablesWithoutRegardToCase) {
     EXPECT_EQ(formatCommand("100% %f %x", "/a"), "100% %f %x");
 }
 
+TEST(FormatCommandTest, ADoublePercentIsALiteralPercent) {
+    const struct {
+        std::string command, perFile, batch;
+    } cases[] = {
+        {"printf '%%s\\n' %s", "printf '%s\\n' /in/a", "printf '%s\\n' /in/a /in/b"},
+        {"x %%%s %%fp%% %%%%", "x %/in/a %fp% %%", "x %/in/a /in/b %fp% %%"},
+        {"x \"%%fn\" %fn", "x \"%fn\" a", "x \"%fn\" %fn"},
+        {"100%% %", "100% %", "100% %"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatCommand(c.command, "/in/a"), c.perFile) << c.command;
+        EXPECT_EQ(formatBatchCommand(c.command, {"/in/a", "/in/b"}), c.batch) << c.command;
+    }
+}
+
 TEST(FormatCommandTest, InsertedTextIsNeverScannedAgain) {
     const std::string path = "/in/%fn%fp%s";
     EXPECT_EQ(splitShellWords(formatCommand("p %s %fn", path)), (Words{"p", path, "%fn%fp%s"}));
@@ -91,6 +107,36 @@ TEST(FormatCommandTest, BatchGivesOneWordPerFileAndTheLastFolder) {
     EXPECT_EQ(splitShellWords(formatBatchCommand("prog %fp %fn \"%fp\"", files)),
               (Words{"prog", lastFolder, "%fn", lastFolder}));
     EXPECT_EQ(formatBatchCommand("prog %s", {"/a/1.jpg", "/a/2 b.jpg"}), "prog /a/1.jpg '/a/2 b.jpg'");
+}
+
+TEST(BatchSplitTest, RunsFitTheLimitsAndKeepTheOrder) {
+    const auto ptr = sizeof(char*);
+    // "p" and a null pointer, then each file of 5 bytes ("/a/NN") as one word.
+    const std::size_t base = ptr + 2 + ptr;
+    const std::size_t file = 6 + ptr;
+    const Words files{"/a/01", "/a/02", "/a/03", "/a/04", "/a/05", "/a/06", "/a/07"};
+    const struct {
+        std::string command;
+        platform::ArgumentLimits limits;
+        std::vector<std::size_t> runs;
+    } cases[] = {
+        {"p %s", {base + 7 * file, 100}, {7}},
+        {"p %s", {base + 3 * file, 100}, {3, 3, 1}},
+        {"p %s", {base + 3 * file + file - 1, 100}, {3, 3, 1}},
+        {"p %s", {base + 1 * file, 100}, {1, 1, 1, 1, 1, 1, 1}},
+        // Not even one fits: each still gets its run, whose launch reports the error.
+        {"p %s", {base, 100}, {1, 1, 1, 1, 1, 1, 1}},
+        // Each file twice per run.
+        {"p %s %s", {base + 4 * file, 100}, {2, 2, 2, 1}},
+        // Without "%s" the line does not grow.
+        {"p %fp", {base + file, 100}, {7}},
+        // A word longer than one word may be: alone in its run as well.
+        {"p %s", {1000, 5}, {1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        const auto runs = splitBatch(c.command, files, c.limits);
+        EXPECT_EQ(runs, c.runs) << c.command << " " << c.limits.total;
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@ public:
         calls.push_back(call);
         return processResult;
     }
+    platform::ArgumentLimits argumentLimits() override { return {}; }
     void bringToFront(platform::OwnerWindow owner) override {
         calls.push_back("front " + std::to_string(owner));
     }

@@ -1,3 +1,4 @@
+#include "pipeline/UnitBatchSplit.h"
 #include "pipeline/UnitCommandLauncher.h"
 #include "pipeline/UnitFormatCommand.h"
 #include "platform/linux/GioShell.h"
@@ -8,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -70,6 +73,63 @@ TEST_F(LaunchProcessTest, NothingFoundGivesTheSystemError) {
     EXPECT_EQ(SystemErrorText(code), "No such file or directory");
     EXPECT_EQ(raised, 9);
     EXPECT_EQ(ExecuteCommand(raising, 9, "quorandel-no-such-program-xyz arg"), ENOENT);
+}
+
+// Runs the test from another folder, with another PATH, and puts both back.
+class WorkingFolder {
+public:
+    WorkingFolder(const std::string& folder, const std::string& path)
+        : previous_(std::filesystem::current_path()), path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        std::filesystem::current_path(folder);
+        setenv("PATH", path.c_str(), 1);
+    }
+    ~WorkingFolder() {
+        std::filesystem::current_path(previous_);
+        setenv("PATH", path_.c_str(), 1);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+    std::string path_;
+};
+
+TEST_F(LaunchProcessTest, ABareProgramNameComesFromPathOnlyAndIsNeverOpenedAsADocument) {
+    const std::string probe = QUORANDEL_PROBE;
+    const std::string probeDir = probe.substr(0, probe.rfind('/'));
+    const std::string probeName = probe.substr(probe.rfind('/') + 1);
+    const std::string here = dir.str() + "/here";
+    std::filesystem::create_directory(here);
+    // An impostor of the probe, and a document named like a program, in the current folder.
+    const std::string marker = dir.str() + "/impostor-ran";
+    std::ofstream(here + "/" + probeName) << "#!/bin/sh\ntouch '" << marker << "'\n";
+    std::filesystem::permissions(here + "/" + probeName, std::filesystem::perms::owner_all);
+    std::ofstream(here + "/notes") << "a document";
+    // An empty entry and a relative one would both mean the current folder.
+    WorkingFolder folder(here, ":.:" + probeDir);
+    EXPECT_GT(shell.open(0, {}, probeName, "one", platform::kShowNormal), 32);
+    EXPECT_EQ(shell.startProcess({probeName, "two"}), 0);
+    EXPECT_EQ(awaitRuns(2), (std::vector<Words>{{"one"}, {"two"}}));
+    EXPECT_EQ(shell.open(0, {}, "notes", {}, platform::kShowNormal), platform::kShellFileNotFound);
+    EXPECT_EQ(shell.startProcess({"notes"}), ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "the current folder's program ran";
+}
+
+TEST_F(LaunchProcessTest, TheArgumentLimitsLeaveRoomForTheEnvironment) {
+    const auto limits = shell.argumentLimits();
+    EXPECT_GE(limits.word, 4096u);
+    EXPECT_GT(limits.total, 4096u);
+    // A command line just within the limits starts; the split relies on that.
+    const std::string probe = QUORANDEL_PROBE;
+    const std::string name(200, 'f');
+    const std::size_t perFile = dir.str().size() + 1 + name.size() + 6 + 1 + sizeof(char*);
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < (limits.total - 4096) / perFile; ++i)
+        files.push_back(dir.str() + "/" + name + std::to_string(100000 + i));
+    ASSERT_TRUE(fitsArgumentLimits(formatBatchCommand(probe + " %s", files), limits));
+    ASSERT_EQ(ExecuteCommand(shell, 0, formatBatchCommand(probe + " %s", files)), 0);
+    EXPECT_TRUE(testing::waitFor([&] { return testing::readProbeLog(out.file()).size() == 1; }));
 }
 
 bool hasZombieChild() {

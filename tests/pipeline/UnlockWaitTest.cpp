@@ -30,10 +30,12 @@ class ScriptedLocks final : public platform::FileLocks {
 public:
     int lockedAttempts = 0;
     int attempts = 0;
+    int goneAfter = -1; // attempts after which the file is gone; -1: never
     bool isLocked(const std::string& path) override {
         EXPECT_EQ(path, "/w/a.jpg");
         return attempts++ < lockedAttempts;
     }
+    bool exists(const std::string&) override { return goneAfter < 0 || attempts < goneAfter; }
 };
 
 TEST(UnlockWaitTest, AttemptsAndStepsFollowTheLimit) {
@@ -42,18 +44,43 @@ TEST(UnlockWaitTest, AttemptsAndStepsFollowTheLimit) {
         int lockedAttempts;
         int attempts;
         std::size_t steps;
+        int goneAfter = -1;
+        bool there = true;
     } cases[] = {
-        {0, 100, 0, 0},   {-300, 100, 0, 0}, {250, 100, 3, 3}, {100, 100, 1, 1},
-        {101, 100, 2, 2}, {2000, 0, 1, 0},   {2000, 2, 3, 2},  {300, 3, 3, 3},
+        {0, 100, 0, 0},
+        {-300, 100, 0, 0},
+        {250, 100, 3, 3},
+        {100, 100, 1, 1},
+        {101, 100, 2, 2},
+        {2000, 0, 1, 0},
+        {2000, 2, 3, 2},
+        {300, 3, 3, 3},
+        // A file that is gone ends the wait at once: no step is spent on it.
+        {2000, 100, 1, 0, 0, false},
+        {2000, 100, 3, 2, 3, false},
+        {200, 100, 2, 1, 2, false},
     };
     for (const auto& c : cases) {
         ManualClock clock;
         ScriptedLocks locks;
         locks.lockedAttempts = c.lockedAttempts;
-        WaitForFileUnlock("/w/a.jpg", c.limit, locks, clock);
+        locks.goneAfter = c.goneAfter;
+        EXPECT_EQ(WaitForFileUnlock("/w/a.jpg", c.limit, locks, clock), c.there) << c.limit;
         EXPECT_EQ(locks.attempts, c.attempts) << c.limit;
         EXPECT_EQ(clock.sleeps, std::vector<long long>(c.steps, 100)) << c.limit;
     }
+}
+
+TEST(UnlockWaitTest, AMissingFileIsNotWaitedFor) {
+    testing::TempDir dir;
+    platform_linux::FileLockProbe probe;
+    std::atomic<int> result{-1};
+    std::thread waiting([&] { result = WaitForFileUnlock(dir.str() + "/renamed-away.tmp", 600000, probe); });
+    EXPECT_TRUE(testing::waitFor([&] { return result.load() != -1; })) << "waited for a file that is gone";
+    waiting.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(probe.exists(dir.str() + "/renamed-away.tmp"));
+    EXPECT_TRUE(probe.exists(dir.write("here")));
 }
 
 // Another process that holds the file in some way until it is killed.

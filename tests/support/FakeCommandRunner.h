@@ -3,13 +3,16 @@
 #include "pipeline/UnitCommandRunner.h"
 #include "pipeline/UnitFormatCommand.h"
 
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace quorandel::testing {
 
-// Records what the dispatch asked for instead of starting anything; formatting is the real one.
+// Records what the dispatch asked for instead of starting anything; formatting and the check that a file
+// exists are the real ones.
 class FakeCommandRunner final : public CommandRunner {
 public:
     int executeCommand(const std::string& commandLine) override {
@@ -20,8 +23,10 @@ public:
     void executeVerb(const std::string& verb, const std::string& path) override {
         calls.push_back("verb " + verb + " " + path);
     }
-    void waitForFileUnlock(const std::string& path, long long limitMs) override {
+    bool fileExists(const std::string& path) override { return std::filesystem::exists(path); }
+    bool waitForFileUnlock(const std::string& path, long long limitMs) override {
         calls.push_back("wait " + path + " " + std::to_string(limitMs));
+        return goneWhileWaiting.count(path) == 0;
     }
     std::string formatCommand(const std::string& command, const std::string& fullfilename) override {
         return quorandel::formatCommand(command, fullfilename);
@@ -30,10 +35,13 @@ public:
                                    const std::vector<std::string>& files) override {
         return quorandel::formatBatchCommand(command, files);
     }
+    platform::ArgumentLimits argumentLimits() override { return limits; }
     std::string errorText(int code) override { return "error " + std::to_string(code); }
 
     std::vector<std::string> calls;
     std::map<std::string, int> failures; // command line -> error code
+    std::set<std::string> goneWhileWaiting;
+    platform::ArgumentLimits limits{1u << 30, 1u << 20};
 };
 
 } // namespace quorandel::testing

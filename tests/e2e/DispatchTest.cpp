@@ -1,0 +1,213 @@
+#include "tests/e2e/ProgramRun.h"
+#include "tests/support/WaitFor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+namespace quorandel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string STARTED = "watcher(s) running";
+
+std::string settings(int queueDelay, int nolockWait, const std::string& extra = {}) {
+    return "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=" + std::to_string(nolockWait) +
+           "\nEXECUTE_QUEUE_DELAY=" + std::to_string(queueDelay) + "\nRETRY_TIME_MS=30000\n" + extra;
+}
+
+void touch(const std::string& path, const std::string& content = "x") {
+    std::ofstream(path, std::ios::binary | std::ios::app) << content;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> argsOf(const ProbeRun& run) {
+    return {run.args.begin() + 1, run.args.end()};
+}
+
+class DispatchTest : public ::testing::Test {
+protected:
+    ProgramRun run;
+};
+
+TEST_F(DispatchTest, ABatchWaitsUntilEveryFileIsWritten) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(1500, 600000));
+    run.writeDefinition("in-1", in, "*.txt", 0, 1, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    {
+        // The first file is still being written when the last one is complete.
+        std::ofstream first(in + "/first.txt", std::ios::binary);
+        first << "half" << std::flush;
+        ASSERT_TRUE(run.waitForOutput("new file(s): 1"));
+        touch(in + "/last.txt");
+        ASSERT_TRUE(waitFor([&] { return count(run.errorOutput(), "new file(s): 1") >= 2; }));
+        // Well past the delay, nothing has run on the half-written file.
+        std::this_thread::sleep_for(3s);
+        EXPECT_TRUE(run.runs().empty()) << "a batch ran while one of its files was still written";
+        first << " and the rest";
+    }
+    ASSERT_TRUE(run.waitForRuns(1));
+    EXPECT_EQ(run.stop(pid), 0);
+    const auto runs = run.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    auto args = argsOf(runs[0]);
+    std::sort(args.begin(), args.end());
+    EXPECT_EQ(args, (std::vector<std::string>{in + "/first.txt", in + "/last.txt"}));
+}
+
+TEST_F(DispatchTest, AFileRenamedAwayBeforeItsDispatchIsSkippedWithoutAWait) {
+    const std::string in = run.folder("in");
+    // An unlock wait far beyond any deadline here: a gone file that were waited for would stall everything.
+    run.writeSettings(settings(300, 600000));
+    run.writeDefinition("in-1", in, "*.part", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    touch(in + "/download.part");
+    ASSERT_TRUE(run.waitForOutput("new file(s): 1"));
+    std::filesystem::rename(in + "/download.part", in + "/download.zip");
+    ASSERT_TRUE(run.waitForOutput("Skipped - file no longer exists: " + in + "/download.part"));
+    touch(in + "/next.part");
+    ASSERT_TRUE(run.waitForRuns(1));
+    EXPECT_EQ(run.stop(pid), 0);
+    const auto runs = run.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(argsOf(runs[0]), std::vector<std::string>{in + "/next.part"});
+}
+
+TEST_F(DispatchTest, ABatchBeyondTheArgumentLimitIsSplitAndNothingIsLost) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(1500, 0));
+    run.writeDefinition("in-1", in, "*.dat", 0, 1, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    constexpr int kFiles = 20000;
+    const std::string padding(120, 'n');
+    std::set<std::string> made;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = in + "/" + padding + std::to_string(i) + ".dat";
+        std::ofstream(path, std::ios::binary) << "x";
+        made.insert(path);
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            size_t seen = 0;
+            for (const auto& r : run.runs())
+                seen += r.args.size() - 1;
+            return seen >= kFiles;
+        },
+        180s));
+    EXPECT_EQ(run.stop(pid), 0);
+    const auto runs = run.runs();
+    // About 2.6 MB of names against the usual 2 MiB.
+    EXPECT_GT(runs.size(), 1u);
+    std::vector<std::string> all;
+    for (const auto& r : runs) {
+        const auto args = argsOf(r);
+        all.insert(all.end(), args.begin(), args.end());
+    }
+    EXPECT_EQ(all.size(), static_cast<size_t>(kFiles));
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()), made);
+    EXPECT_EQ(run.errorOutput().find("Argument list too long"), std::string::npos);
+}
+
+TEST_F(DispatchTest, ASteadyStreamIsDispatchedWithinTheMaximumWait) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(1500, 0, "EXECUTE_QUEUE_MAX_WAIT_MS=1000\n"));
+    run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    // One file every 300 ms keeps restarting the delay of 1.5 s; the stream ends by itself only after a
+    // minute, or as soon as something ran.
+    bool ranWhileStreaming = false;
+    for (int i = 0; i < 200 && !ranWhileStreaming; ++i) {
+        touch(in + "/s" + std::to_string(i));
+        std::this_thread::sleep_for(300ms);
+        ranWhileStreaming = !run.runs().empty();
+    }
+    EXPECT_TRUE(ranWhileStreaming) << "nothing ran until the stream stopped";
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
+TEST(DispatchSettingsTest, ABadMaximumWaitEndsStartUpNamingTheProblem) {
+    const struct {
+        std::string value, message;
+    } cases[] = {
+        {"-5", "-5 is negative"},
+        {"30 s", "''30 s'' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run;
+        run.writeSettings(settings(1000, 0, "EXECUTE_QUEUE_MAX_WAIT_MS=" + c.value + "\n"));
+        const pid_t pid = run.start();
+        EXPECT_NE(run.wait(pid), 0) << c.value;
+        EXPECT_NE(run.errorOutput().find("EXECUTE_QUEUE_MAX_WAIT_MS in "), std::string::npos)
+            << run.errorOutput();
+        EXPECT_NE(run.errorOutput().find(c.message), std::string::npos) << run.errorOutput();
+    }
+}
+
+TEST_F(DispatchTest, ACleanStopRunsWhatIsQueued) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(600000, 0));
+    run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    touch(in + "/queued");
+    ASSERT_TRUE(run.waitForOutput("new file(s): 1"));
+    EXPECT_TRUE(run.runs().empty());
+    EXPECT_EQ(run.stop(pid), 0);
+    ASSERT_TRUE(run.waitForRuns(1));
+    EXPECT_EQ(argsOf(run.runs()[0]), std::vector<std::string>{in + "/queued"});
+}
+
+TEST_F(DispatchTest, ABareProgramNameComesFromPathNeverFromTheCurrentFolder) {
+    const std::string in = run.folder("in");
+    const std::string out = run.folder("out");
+    // Started from a folder that holds a program called like a standard one.
+    const std::string here = run.folder("here");
+    const std::string marker = run.dir().str() + "/impostor-ran";
+    {
+        std::ofstream impostor(here + "/cp", std::ios::binary);
+        impostor << "#!/bin/sh\ntouch '" << marker << "'\n";
+    }
+    std::filesystem::permissions(here + "/cp", std::filesystem::perms::owner_all);
+    run.workingDir = here;
+    run.writeSettings(settings(200, 0));
+    run.writeDefinition("in-1", in, "*", 0, 0, "cp %s " + out + "/");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    touch(in + "/photo");
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(out + "/photo"); }));
+    EXPECT_EQ(run.stop(pid), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "the current folder's cp ran";
+}
+
+TEST_F(DispatchTest, ALaunchErrorNamesTheWatcherTheErrorAndTheCommandLine) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(200, 0));
+    run.writeDefinition("in-1", in, "*", 0, 0, "quorandel-no-such-program %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    touch(in + "/a");
+    EXPECT_TRUE(run.waitForOutput("Watcher \"in-1\": cannot run the command (No such file or directory): "
+                                  "quorandel-no-such-program " +
+                                  in + "/a"));
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
+} // namespace
+} // namespace quorandel::testing
