@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace quorandel {
+
+// The watcher list's row commands, on the definition file of a caption. Each uses a loader of its own,
+// so nothing another load left behind is ever written. A file that has vanished is reported, never
+// written anew: errors are std::runtime_error naming the watcher.
+
+// Flips the stored "enabled" flag; returns the new state.
+bool toggleWatcherEnabled(const std::string& caption);
+// Saves a copy under the next free caption of its folder; returns the new file.
+std::string duplicateWatcher(const std::string& caption);
+// Removes the definition file; a file that is already gone is no error.
+void deleteWatcher(const std::string& caption);
+
+} // namespace quorandel
