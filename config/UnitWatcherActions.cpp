@@ -15,8 +15,8 @@ std::string existingDefinition(const std::string& caption) {
     const std::string file = captionToFilename(caption);
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(file, ignored))
-        throw std::runtime_error("The watcher \"" + caption + "\" no longer exists: its file \"" + file +
-                                 "\" is missing.");
+        throw TWatcherMissing("The watcher \"" + caption + "\" no longer exists: its file \"" + file +
+                              "\" is missing.");
     return file;
 }
 

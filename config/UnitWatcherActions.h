@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace quorandel {
@@ -7,6 +8,12 @@ namespace quorandel {
 // The watcher list's row commands, on the definition file of a caption. Each uses a loader of its own,
 // so nothing another load left behind is ever written. A file that has vanished is reported, never
 // written anew: errors are std::runtime_error naming the watcher.
+
+// The definition file of the watcher is gone.
+class TWatcherMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Flips the stored "enabled" flag; returns the new state.
 bool toggleWatcherEnabled(const std::string& caption);
