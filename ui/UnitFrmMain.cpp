@@ -25,6 +25,22 @@
 
 namespace quorandel::ui {
 
+// Sees the application's quit request before the windows are asked to close.
+class TQuitWatch final : public QObject {
+public:
+    TQuitWatch(QObject* parent, std::function<void()> onQuit) : QObject(parent), onQuit_(std::move(onQuit)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            onQuit_();
+        return false;
+    }
+
+private:
+    std::function<void()> onQuit_;
+};
+
 TfrmMain::TfrmMain(Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -111,12 +127,13 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
     connect(btnAbout_, &QPushButton::clicked, this, &TfrmMain::btnAboutClick);
 
     // The end of the desktop session, or a quit asked from outside (a signal), asks nothing.
-    qApp->installEventFilter(this);
+    quitWatch_ = new TQuitWatch(this, [this] { terminating_ = true; });
+    qApp->installEventFilter(quitWatch_);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { WMEndSession(); });
 }
 
 TfrmMain::~TfrmMain() {
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(quitWatch_);
 }
 
 void TfrmMain::rebuild() {
@@ -287,10 +304,6 @@ void TfrmMain::changeEvent(QEvent* event) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == qApp && event->type() == QEvent::Quit) {
-        terminating_ = true;
-        return false;
-    }
     if (watched == btnAbout_ && event->type() == QEvent::MouseButtonPress) {
         // Ctrl with any button opens the log; with the left one the click then opens About as well.
         if (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier && services_.showLog)

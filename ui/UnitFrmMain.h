@@ -17,6 +17,7 @@ class QTimer;
 namespace quorandel::ui {
 
 class TRuleListModel;
+class TQuitWatch;
 
 // The main window: the watcher list, the About button and the tray icon. It holds no watcher data of
 // its own: every change goes to a definition file, and the list is then rebuilt from the files.
@@ -106,6 +107,7 @@ private:
     QAction* MIDuplicate_;
     QAction* MIDelete_;
     QTimer* trayPoll_;
+    TQuitWatch* quitWatch_;
     // The caption of the row the row menu was opened on.
     std::string rightClicked_;
     bool terminating_ = false;
