@@ -50,6 +50,10 @@ TFrmDebug::TFrmDebug(TDiagnosticLog& log, QWidget* parent)
 
     connect(Button1_, &QPushButton::clicked, this, &TFrmDebug::Button1Click);
     connect(Button2_, &QPushButton::clicked, this, &TFrmDebug::Button2Click);
+    // The screen's top-left corner, out of the main window's way; placed before the first show, so the
+    // window manager keeps it there.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().topLeft());
     observer_ = log_.addObserver([this](const std::string& entry) { onEntry(entry); });
 }
 
@@ -61,12 +65,6 @@ void TFrmDebug::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!placed_) {
-        // The screen's top-left corner, out of the main window's way.
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().topLeft());
-        placed_ = true;
-    }
     FormShow();
 }
 

@@ -41,7 +41,6 @@ private:
     QListWidget* Memo1_;
     QPushButton* Button1_;
     QPushButton* Button2_;
-    bool placed_ = false;
 };
 
 } // namespace quorandel::ui

@@ -7,6 +7,8 @@ start_tray
 mkdir -p "$WORK/in"
 write_watcher "Incoming text" "$WORK/in" "*.txt" 0 "touch %s.seen"
 write_watcher "Scans" "$WORK/in" "*.pdf" 2 "lp %s" 0
+mkdir -p "$WORK/photos"
+write_watcher "Photos" "$WORK/photos" "*.jp*g" 2 "convert %s -resize 50% %fpsmall-%fn"
 start_program
 
 wait_until '[ -n "$(tray_icon_centre)" ]' || fail "no tray icon"
@@ -50,6 +52,7 @@ wait_until '[ -n "$(window_named "Debug Window")" ] && [ -n "$(window_named "Abo
   fail "Ctrl+About did not open both the log and About"
 LOG=$(window_named "Debug Window")
 shot about-and-log
+xdotool windowactivate --sync "$LOG"
 shot_window log-window "$LOG"
 xdotool windowactivate --sync "$LOG" key alt+F4
 wait_until '[ -z "$(window_named "Debug Window")" ]' || fail "the log window did not close"
