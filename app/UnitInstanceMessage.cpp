@@ -1,32 +1,22 @@
 #include "app/UnitInstanceMessage.h"
 
-#include <limits>
+#include "config/UnitIniInteger.h"
+
 #include <optional>
 
 namespace quorandel {
 
 namespace {
 
-std::optional<long long> parseDecimal(const std::u16string& text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    if (i == text.size())
-        return std::nullopt;
-    long long value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < u'0' || text[i] > u'9')
+// The program's one integer conversion, on the text if it is plain ASCII (no other text is a number).
+std::optional<int> toInteger(const std::u16string& text) {
+    std::string ascii;
+    for (const char16_t unit : text) {
+        if (unit == 0 || unit > 0x7f)
             return std::nullopt;
-        value = value * 10 + (text[i] - u'0');
-        if (value > static_cast<long long>(std::numeric_limits<std::int32_t>::max()) + 1)
-            return std::nullopt;
+        ascii.push_back(static_cast<char>(unit));
     }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return value;
+    return tryStrToInt(ascii);
 }
 
 } // namespace
@@ -59,7 +49,7 @@ std::u16string InstanceText(std::string_view data) {
 }
 
 InstanceCommand DecodeInstanceCommand(std::string_view data) {
-    const auto number = parseDecimal(InstanceText(data));
+    const auto number = toInteger(InstanceText(data));
     if (!number)
         return INST_PARAM;
     return static_cast<InstanceCommand>(static_cast<std::uint32_t>(*number) & 0xff);

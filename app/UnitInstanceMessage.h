@@ -29,8 +29,9 @@ std::string EncodeInstanceData(const std::u16string& text);
 // not part of any character.
 std::u16string InstanceText(std::string_view data);
 
-// INST_PARAM unless the text is a whole decimal number (optional sign, 32-bit range); then the
-// number's lowest 8 bits, whatever member they name.
+// INST_PARAM unless the text is a whole number as the program's integers are written (optional sign,
+// decimal or "$" and hexadecimal, 32-bit range); then the number's lowest 8 bits, whatever member they
+// name.
 InstanceCommand DecodeInstanceCommand(std::string_view data);
 
 // Sends text to the running instance and waits for it to be handled; nothing happens when no

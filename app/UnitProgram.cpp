@@ -1,5 +1,7 @@
 #include "app/UnitProgram.h"
 
+#include "config/UnitDataFolder.h"
+
 namespace quorandel {
 
 TProgram::TProgram(Services services)
@@ -8,17 +10,23 @@ TProgram::TProgram(Services services)
           services_.timers, services_.messages, services_.runner,
           [this](const std::string& s) { appendLog(s); },
           [this] { return static_cast<long long>(services_.settings.integer("NOLOCK_WAIT_MS")); },
-          services_.onBusyChanged, [this](const std::string& name) { return registry_.findMonitor(name); }}),
+          services_.onBusyChanged, [this](const std::string& name) { return registry_.findMonitor(name); },
+          [this](const TFileChangesMonitor& monitor) { return registry_.definitionFileOf(monitor); }}),
       registry_(TWatcherRegistry::Services{
           services_.engine, services_.timers, [this](const std::string& s) { appendLog(s); },
           [this](TFileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
 
 void TProgram::init() {
-    const bool noneRunning = registry_.init(services_.settings.integer("RETRY_TIME_MS"), [this] {
-        queue_.setDelay(services_.settings.integer("EXECUTE_QUEUE_DELAY"));
-    });
+    // Every setting the run depends on is checked before any watcher starts. The unlock wait is still
+    // read again at each dispatch.
+    const long long retryTimeMs = services_.settings.interval("RETRY_TIME_MS");
+    const long long queueDelayMs = services_.settings.interval("EXECUTE_QUEUE_DELAY");
+    services_.settings.checkedInteger("NOLOCK_WAIT_MS");
+    const bool noneRunning = registry_.init(retryTimeMs, [&] { queue_.setDelay(queueDelayMs); });
     if (noneRunning)
         showMainWindow();
+    else if (!services_.showWindow)
+        logWatcherList();
 }
 
 void TProgram::showMainWindow() {
@@ -28,9 +36,20 @@ void TProgram::showMainWindow() {
         return;
     }
     appendLog("Watcher list requested; without a display it is written here:");
-    for (const RuleData& rule : registry_.rows())
-        if (rule.caption != TWatcherRegistry::ADD_NEW_ROW)
-            appendLog("Watcher: " + ruleStatusText(rule));
+    logWatcherList();
+}
+
+void TProgram::logWatcherList() {
+    bool any = false;
+    for (const RuleData& rule : registry_.rows()) {
+        if (rule.caption == TWatcherRegistry::ADD_NEW_ROW)
+            continue;
+        appendLog("Watcher: " + ruleStatusText(rule));
+        any = true;
+    }
+    if (!any)
+        appendLog("No watcher yet: each watcher is a file <caption>.qd.ini in " + GetDataFolder() +
+                  " (README.md, \"Writing a watcher by hand\", shows one)");
 }
 
 void TProgram::onInstanceCommand(InstanceCommand command) {
@@ -43,17 +62,25 @@ void TProgram::stop() {
 }
 
 std::string ruleStatusText(const RuleData& rule) {
+    std::string text = rule.caption;
     switch (rule.loadErr) {
     case TLoadError::LE_DRIVE:
-        return rule.caption + "   [DRIVE OFFLINE]";
+        text += "   [DRIVE OFFLINE]";
+        break;
     case TLoadError::LE_PATH:
-        return rule.caption + "   [PATH NOT FOUND]";
+        text += "   [PATH NOT FOUND]";
+        break;
     case TLoadError::LE_OTHER:
-        return rule.caption + "   [ERROR] " + rule.loadErrMsg;
+        text += "   [ERROR] " + rule.loadErrMsg;
+        break;
     case TLoadError::LE_NONE:
+        if (!rule.enabled)
+            text += "   [disabled]";
         break;
     }
-    return rule.enabled ? rule.caption : rule.caption + "   [disabled]";
+    if (!rule.loadNotice.empty())
+        text += "   (" + rule.loadNotice + ")";
+    return text;
 }
 
 } // namespace quorandel

@@ -31,8 +31,10 @@ public:
 
     explicit TProgram(Services services);
 
-    // Applies the timer settings and starts the monitors; shows the watcher list when none runs.
-    // Raises the conversion error of a timer setting that is no whole number.
+    // Applies the timer settings and starts the monitors; shows the watcher list when none runs, and
+    // without a display writes it to the log in any case. Raises, before any watcher starts, an error
+    // naming a timer setting that is no whole number or negative, or an unlock wait that is no whole
+    // number.
     void init();
     // Rebuilds the watchers and shows their list.
     void showMainWindow();
@@ -44,6 +46,8 @@ public:
 
 private:
     void appendLog(const std::string& s) { services_.log.AppendLog(s, false); }
+    // Each row of the last load as one log line; with no watcher at all, where to put one.
+    void logWatcherList();
 
     Services services_;
     TChangeQueue queue_;

@@ -20,7 +20,9 @@
 #include "platform/linux/StderrUserMessages.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -30,6 +32,21 @@ namespace {
 void printLine(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+}
+
+// A second start: hands over to the running instance and ends, non-zero when that failed.
+int handOver(platform_linux::InstanceGuard& instance, platform::UserMessages& messages) {
+    const bool heldElsewhere = instance.lockHeldElsewhere();
+    const std::string lockError = instance.lastError();
+    if (SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT)))
+        return 0;
+    const std::string sendError = instance.lastError().empty() ? "no answer" : instance.lastError();
+    if (heldElsewhere)
+        messages.showMessage("Quorandel is already running, but the hand-over to it failed: " + sendError);
+    else
+        messages.showMessage("Cannot start: " + lockError +
+                             "; and no running instance could be reached: " + sendError);
+    return 1;
 }
 
 } // namespace
@@ -57,16 +74,33 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     }
     log.setWindowExists(true);
 
+    // Before the instance guard, so that its receiver is gone before the hand-over it uses.
+    QtUiThread uiThread;
     platform_linux::InstanceGuard instance;
-    if (!instance.tryBecomeFirst()) {
-        if (!SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT)))
-            messages.showMessage(
-                "Another instance holds the lock but could not be reached" +
-                (instance.lastError().empty() ? std::string() : ": " + instance.lastError()));
-        return 0;
+    if (!instance.tryBecomeFirst())
+        return handOver(instance, messages);
+
+    // Listening starts right after the lock is taken, so a second start during a long start-up finds
+    // the socket. Until start-up is over its command is answered at once and acted on afterwards.
+    std::atomic<TProgram*> started{nullptr};
+    try {
+        ListenForInstanceCommands(instance, [&](InstanceCommand command) {
+            if (TProgram* program = started.load()) {
+                uiThread.runAndWait([&] { program->onInstanceCommand(command); });
+                return;
+            }
+            QMetaObject::invokeMethod(
+                &uiThread,
+                [&started, command] {
+                    if (TProgram* program = started.load())
+                        program->onInstanceCommand(command);
+                },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::exception& e) {
+        log.AppendLog(std::string("Second starts cannot reach this instance: ") + e.what(), false);
     }
 
-    QtUiThread uiThread;
     QtTimerFactory timers;
     platform_linux::InotifyChangeNotificationFactory notifications;
     platform_linux::PosixDirectory directory;
@@ -99,14 +133,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     log.AppendLog(std::string(host ? "Started; " : "Started without windows; ") +
                       std::to_string(program.registry().fileChangesList().size()) + " watcher(s) running",
                   false);
-
-    try {
-        ListenForInstanceCommands(instance, [&](InstanceCommand command) {
-            uiThread.runAndWait([&] { program.onInstanceCommand(command); });
-        });
-    } catch (const std::exception& e) {
-        log.AppendLog(std::string("Second starts cannot reach this instance: ") + e.what(), false);
-    }
+    started = &program;
 
     QSocketNotifier signalNotifier(programSignals.fd(), QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
@@ -126,6 +153,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     });
 
     const int exitCode = QCoreApplication::exec();
+    started = nullptr;
     shutDown();
     return exitCode;
 }

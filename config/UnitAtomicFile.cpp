@@ -1,5 +1,7 @@
 #include "config/UnitAtomicFile.h"
 
+#include "platform/FileSync.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,37 @@ namespace quorandel {
 namespace fs = std::filesystem;
 
 namespace {
+
+platform::FileSync*& fileSync() {
+    static platform::FileSync* sync = nullptr;
+    return sync;
+}
+
+// The file a chain of symbolic links leads to (the path itself when it is no link), even when that file
+// does not exist yet.
+fs::path finalTarget(const fs::path& path) {
+    fs::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(current, ec)))
+            return current;
+        const fs::path link = fs::read_symlink(current, ec);
+        if (ec)
+            throw std::runtime_error("unreadable link");
+        current = link.is_absolute() ? link : current.parent_path() / link;
+    }
+    throw std::runtime_error("too many levels of links");
+}
+
+// Opening for appending changes nothing, and fails exactly when this user may not write the file.
+void requireWritable(const fs::path& target) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(target, ec)))
+        return;
+    std::ofstream probe(target, std::ios::binary | std::ios::app);
+    if (!probe)
+        throw std::runtime_error("read-only");
+}
 
 // Hidden, and without the definition suffix, so a listing of watchers never picks it up.
 fs::path temporaryName(const fs::path& target) {
@@ -44,11 +77,12 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 }
 
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
-    const fs::path target(path);
     fs::path temporary;
     try {
-        if (target.filename().empty())
+        if (fs::path(path).filename().empty())
             throw std::runtime_error("no file name");
+        const fs::path target = finalTarget(path);
+        requireWritable(target);
         temporary = temporaryName(target);
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -62,18 +96,28 @@ void writeFileAtomically(const std::string& path, const std::string& bytes) {
             if (out.fail())
                 throw std::runtime_error("cannot close");
         }
+        if (fileSync())
+            fileSync()->syncFile(temporary.string());
         // A replaced file keeps the access rights the user gave it.
         std::error_code ec;
         const auto status = fs::status(target, ec);
         if (!ec && fs::is_regular_file(status))
             fs::permissions(temporary, status.permissions(), ec);
         fs::rename(temporary, target);
+        temporary.clear();
+        // The new content is in place; a folder that cannot be synced does not undo that.
+        if (fileSync())
+            fileSync()->syncFolder(target.has_parent_path() ? target.parent_path().string() : ".");
     } catch (const std::exception&) {
         std::error_code ignored;
         if (!temporary.empty())
             fs::remove(temporary, ignored);
         throw std::runtime_error("Unable to write to " + path);
     }
+}
+
+void SetFileSync(platform::FileSync* sync) {
+    fileSync() = sync;
 }
 
 } // namespace quorandel

@@ -11,11 +11,14 @@ namespace {
 
 constexpr auto npos = std::string::npos;
 
+// CR counts as a blank: a file with CR CR LF line ends still reads as intended.
+constexpr const char* kBlanks = " \t\r";
+
 std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
+    const auto first = s.find_first_not_of(kBlanks);
     if (first == npos)
         return {};
-    const auto last = s.find_last_not_of(" \t");
+    const auto last = s.find_last_not_of(kBlanks);
     return s.substr(first, last - first + 1);
 }
 
@@ -98,7 +101,9 @@ TProfileFile::Position TProfileFile::find(const std::string& section, const std:
 }
 
 std::string TProfileFile::ReadString(const std::string& section, const std::string& key,
-                                     const std::string& defaultValue) const {
+                                     const std::string& defaultValue, bool* cut) const {
+    if (cut)
+        *cut = false;
     const Position pos = find(section, key);
     if (pos.keyLine == npos)
         return defaultValue;
@@ -107,7 +112,10 @@ std::string TProfileFile::ReadString(const std::string& section, const std::stri
     keyAndValue(lines_[pos.keyLine].text, k, value);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    return truncateUtf16(value, kValueCapacity);
+    std::string kept = truncateUtf16(value, kValueCapacity);
+    if (cut)
+        *cut = kept.size() != value.size();
+    return kept;
 }
 
 int TProfileFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {

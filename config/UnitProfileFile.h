@@ -26,8 +26,9 @@ public:
     const std::string& FileName() const { return fileName_; }
     TTextEncoding Encoding() const { return encoding_; }
 
+    // cut, when given, tells whether the stored value was longer than kValueCapacity and was cut.
     std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const;
+                           const std::string& defaultValue, bool* cut = nullptr) const;
     // Hexadecimal as "0x…" or "$…", else decimal; any other text gives defaultValue.
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;

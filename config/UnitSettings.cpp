@@ -27,14 +27,14 @@ TSettings::TSettings(std::string path) : path_(std::move(path)) {
 }
 
 void TSettings::FormCreate() {
-    // Plain profile rules here, without the definition files' extra quoting.
+    // Plain profile rules here, without the definition files' extra quoting. Everything is read before
+    // anything is written, so a file that refuses the write still gives every value it holds.
     TProfileFile ini(path_);
-    for (std::size_t i = 0; i < table().size(); ++i) {
-        const Entry& entry = table()[i];
-        values_[i] = ini.ReadString(entry.section, entry.key, values_[i]);
-        ini.WriteString(entry.section, entry.key, values_[i]);
-        ini.UpdateFile();
-    }
+    for (std::size_t i = 0; i < table().size(); ++i)
+        values_[i] = ini.ReadString(table()[i].section, table()[i].key, values_[i]);
+    for (std::size_t i = 0; i < table().size(); ++i)
+        ini.WriteString(table()[i].section, table()[i].key, values_[i]);
+    ini.UpdateFile();
 }
 
 const std::string& TSettings::text(const std::string& key) const {
@@ -46,6 +46,22 @@ const std::string& TSettings::text(const std::string& key) const {
 
 int TSettings::integer(const std::string& key) const {
     return StrToInt(text(key));
+}
+
+int TSettings::checkedInteger(const std::string& key) const {
+    try {
+        return integer(key);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(key + " in " + path_ + ": " + e.what());
+    }
+}
+
+int TSettings::interval(const std::string& key) const {
+    const int value = checkedInteger(key);
+    if (value < 0)
+        throw std::runtime_error(key + " in " + path_ + ": " + text(key) +
+                                 " is negative; give 0 or more milliseconds");
+    return value;
 }
 
 std::vector<std::string> TSettings::dropdownFileTypes() const {

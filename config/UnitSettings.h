@@ -23,7 +23,7 @@ public:
 
     // Reads every setting, keeping its text, and writes it back at once, so a new file gets all of them
     // and a partial one is completed in place; keys it does not declare stay untouched. A refused write
-    // raises "Unable to write to <file>" and ends the loop there: later settings keep their defaults.
+    // raises "Unable to write to <file>"; the values read from the file are kept all the same.
     void FormCreate();
 
     const std::string& FileName() const { return path_; }
@@ -31,6 +31,11 @@ public:
     const std::string& text(const std::string& key) const;
     // The setting through StrToInt: raises "''<text>'' is not a valid integer value".
     int integer(const std::string& key) const;
+    // integer(), its error naming the setting and the file: "<key> in <file>: ''<text>'' is not ...".
+    int checkedInteger(const std::string& key) const;
+    // A timer interval in ms: checkedInteger(), and a negative value is refused with an error naming
+    // the setting too.
+    int interval(const std::string& key) const;
     // DROPDOWN_FILE_TYPES split at every "|".
     std::vector<std::string> dropdownFileTypes() const;
 

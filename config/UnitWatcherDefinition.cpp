@@ -44,18 +44,40 @@ void TWatcherDefinition::setCbxAction(int index) {
 
 void TWatcherDefinition::load(const std::string& datafile) {
     filename_ = datafile;
+    cutKeys_.clear();
     if (datafile.empty()) {
         fEnabled = true;
         return;
     }
+    // A key the file lacks takes the value of a new definition, never the one the previous load left.
+    const TWatcherDefinition fresh;
     const TProfileFile ini(datafile);
-    txtFolder_ = ini.ReadString(kSectionFolder, "txtFolder", txtFolder_);
+    const auto readText = [&](const char* section, const char* key, const std::string& defaultValue) {
+        bool cut = false;
+        std::string value = ini.ReadString(section, key, defaultValue, &cut);
+        if (cut)
+            cutKeys_.emplace_back(key);
+        return value;
+    };
+    txtFolder_ = readText(kSectionFolder, "txtFolder", fresh.txtFolder_);
     originalFolder_ = txtFolder_;
-    cbxType_ = ini.ReadString(kSectionFolder, "cbxType", cbxType_);
-    cbxEvent_ = eventIndex(ini.ReadInteger(kSectionEvent, "cbxEvent", cbxEvent_));
-    cbxAction_ = actionIndex(ini.ReadInteger(kSectionAction, "cbxAction", cbxAction_));
-    txtCommand_ = ini.ReadString(kSectionAction, "txtCommand", txtCommand_);
-    fEnabled = ini.ReadBool(kSectionMisc, "enabled", true);
+    cbxType_ = readText(kSectionFolder, "cbxType", fresh.cbxType_);
+    cbxEvent_ = eventIndex(ini.ReadInteger(kSectionEvent, "cbxEvent", fresh.cbxEvent_));
+    cbxAction_ = actionIndex(ini.ReadInteger(kSectionAction, "cbxAction", fresh.cbxAction_));
+    txtCommand_ = readText(kSectionAction, "txtCommand", fresh.txtCommand_);
+    fEnabled = ini.ReadBool(kSectionMisc, "enabled", fresh.fEnabled);
+}
+
+std::vector<std::string> TWatcherDefinition::missingKeys() const {
+    const auto blank = [](const std::string& value) {
+        return value.find_first_not_of(" \t") == std::string::npos;
+    };
+    std::vector<std::string> missing;
+    if (blank(txtFolder_))
+        missing.emplace_back("txtFolder");
+    if (blank(txtCommand_))
+        missing.emplace_back("txtCommand");
+    return missing;
 }
 
 void TWatcherDefinition::save(const std::string& file) const {

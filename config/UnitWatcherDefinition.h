@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quorandel {
 
@@ -18,8 +19,15 @@ public:
     static constexpr int kActionAllFiles = 1;
 
     // Sets filename to datafile. An empty name makes a new watcher (enabled) and reads nothing;
-    // otherwise each value found in the file replaces the one held, a missing file or key keeps it.
+    // otherwise every value comes from the file, and a missing file or key gives the value of a new,
+    // never-loaded definition (empty folder and command, mask "*.*", the first event and run mode,
+    // enabled), whatever was held before.
     void load(const std::string& datafile);
+    // The text keys whose stored value was longer than TProfileFile::kValueCapacity and came back cut
+    // by the last load of a file.
+    const std::vector<std::string>& cutKeys() const { return cutKeys_; }
+    // The keys without which the definition cannot run: an empty or blank folder or command.
+    std::vector<std::string> missingKeys() const;
     // Writes the definition held into file; raises "Unable to write to <file>". filename is unchanged.
     void save(const std::string& file) const;
     // Saves an edit and returns the file written: the watcher's own file unless its folder changed, else
@@ -71,6 +79,7 @@ private:
     bool fEnabled = true;
     std::string filename_;
     std::string originalFolder_;
+    std::vector<std::string> cutKeys_;
 };
 
 } // namespace quorandel

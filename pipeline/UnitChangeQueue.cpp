@@ -27,9 +27,14 @@ void TChangeQueue::monitorChanged(TFileChangesMonitor& monitor) {
     }
     timChangeQueue->setEnabled(false);
     services_.appendLog("MonitorName: " + monitor.getName());
-    if (lastFileChangeMonitor_ && *lastFileChangeMonitor_ != monitor.getName() && !changesQueue_.empty())
+    std::string definitionFile =
+        services_.definitionFileOf ? services_.definitionFileOf(monitor) : std::string();
+    if (definitionFile.empty())
+        definitionFile = captionToFilename(monitor.getName());
+    if (lastFileChangeMonitor_ && lastDefinitionFile_ != definitionFile && !changesQueue_.empty())
         timChangeQueueTimer();
     lastFileChangeMonitor_ = monitor.getName();
+    lastDefinitionFile_ = definitionFile;
     collect(monitor);
     if (timChangeQueue->interval() != 0)
         timChangeQueue->setEnabled(true);
@@ -79,7 +84,7 @@ void TChangeQueue::setBusy(bool busy) {
 void TChangeQueue::dispatch() {
     if (changesQueue_.empty())
         return;
-    loader_.load(captionToFilename(lastFileChangeMonitor_.value_or(std::string())));
+    loader_.load(lastDefinitionFile_);
     const std::string command = loader_.Command();
     const long long wait = services_.nolockWaitMs();
     if (loader_.SingleRun())

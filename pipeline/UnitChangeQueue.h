@@ -30,6 +30,8 @@ public:
         std::function<void(bool busy)> onBusyChanged;
         // Finds a running monitor by its watcher's name; a reload may have replaced it.
         std::function<TFileChangesMonitor*(const std::string& name)> findMonitor;
+        // The definition file a monitor was started from; without it, the file named by its caption.
+        std::function<std::string(const TFileChangesMonitor&)> definitionFileOf = {};
     };
 
     explicit TChangeQueue(Services services);
@@ -63,6 +65,8 @@ private:
     TWatcherDefinition loader_;
     std::deque<std::string> changesQueue_;
     std::optional<std::string> lastFileChangeMonitor_;
+    // The definition file of that watcher, taken when it reported: the dispatch reads this one.
+    std::string lastDefinitionFile_;
     bool queueBusy_ = false;
     // Watchers whose hand-over reached the queue during a dispatch; processed once it has ended.
     std::vector<std::string> deferred_;

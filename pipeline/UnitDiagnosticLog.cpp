@@ -55,7 +55,45 @@ std::string errorMessage(int code) {
     return trimErrorText(std::generic_category().message(code));
 }
 
+void appendHex(std::string& out, unsigned value, int digits) {
+    static const char hex[] = "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out.push_back(hex[(value >> shift) & 0xf]);
+}
+
 } // namespace
+
+std::string OneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const unsigned char third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            appendHex(out, c, 2);
+        } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            // C1 controls, NEL among them.
+            out += "\\u00";
+            appendHex(out, next, 2);
+            ++i;
+        } else if (c == 0xe2 && next == 0x80 && (third == 0xa8 || third == 0xa9)) {
+            // The line and paragraph separators.
+            out += third == 0xa8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
 
 std::string LocalLongTime() {
     const std::time_t now = std::time(nullptr);
@@ -135,7 +173,7 @@ void TDiagnosticLog::AppendLog(const std::string& s, const std::error_code& last
 }
 
 void TDiagnosticLog::append(std::string s) {
-    std::string entry = timeText_() + (windowExists_ ? ": " : ":(x) ") + std::move(s);
+    std::string entry = timeText_() + (windowExists_ ? ": " : ":(x) ") + OneLine(s);
     entries_.push_front(std::move(entry));
     if (entries_.size() > MaxEntries)
         entries_.pop_back();

@@ -26,6 +26,7 @@ public:
     TDiagnosticLog(const TDiagnosticLog&) = delete;
     TDiagnosticLog& operator=(const TDiagnosticLog&) = delete;
 
+    // Each entry is one line: see OneLine.
     // IncludeLastError appends " : " and the text of errno as it was when the call began.
     void AppendLog(const std::string& s, bool IncludeLastError = false);
     // Appends " : " and the text of the given error.
@@ -66,6 +67,11 @@ private:
 
 // The local time without date in the user's long time format.
 std::string LocalLongTime();
+
+// The text as one line: control characters (C0, DEL, C1) and the Unicode line and paragraph separators
+// are written as escapes (\n, \r, \t, \xNN, \uNNNN), so inserted text such as a file name cannot start
+// a line of its own. Everything else, backslashes included, stays as it is.
+std::string OneLine(const std::string& text);
 
 // UTF-8 to UTF-16LE bytes; each byte that is not part of valid UTF-8 becomes U+FFFD.
 std::string Utf16LeFromUtf8(const std::string& text);

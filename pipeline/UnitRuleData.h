@@ -19,6 +19,10 @@ struct RuleData {
     bool changedFiles = false;
     TLoadError loadErr = TLoadError::LE_NONE;
     std::string loadErrMsg;
+    // What the row says besides its state, such as a value cut at load; empty when nothing.
+    std::string loadNotice;
+    // The definition file the watcher was listed from: the dispatch and every later write use this
+    // file, never one worked out again from the caption (two files can share a caption).
     std::string config;
     // The list control's disabled (greyed) state of the row.
     bool rowDisabled = false;

@@ -2,6 +2,7 @@
 
 #include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"
+#include "config/UnitProfileFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +23,25 @@ bool hasExistingRoot(const std::string& folder) {
     if (blank || folder.find('\0') != std::string::npos || folder.front() != '/')
         return false;
     return isDirectory("/");
+}
+
+std::string joined(const std::vector<std::string>& keys) {
+    std::string text;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i];
+    return text;
+}
+
+// Stored files rely on the cut, so it stays, but it is said.
+std::string cutNotice(const std::vector<std::string>& keys) {
+    if (keys.empty())
+        return {};
+    return joined(keys) + (keys.size() == 1 ? " was" : " were") + " cut to " +
+           std::to_string(TProfileFile::kValueCapacity) + " characters";
+}
+
+std::string missingMessage(const std::vector<std::string>& keys, const std::string& file) {
+    return "Not started: " + joined(keys) + " missing or empty in " + file;
 }
 
 bool matchesDefinitionPattern(const std::string& name) {
@@ -50,9 +70,13 @@ bool TWatcherRegistry::init(long long retryTimeMs, const std::function<void()>& 
     loadRules(true);
     applyQueueDelay();
     const bool showMainWindow = fileChangesList_.empty();
-    if (!retryConfigList_.empty())
-        timRetry->setEnabled(true);
+    armRetry();
     return showMainWindow;
+}
+
+void TWatcherRegistry::armRetry() {
+    // An interval of 0 means never: a timer of 0 would fire without pause.
+    timRetry->setEnabled(!retryConfigList_.empty() && timRetry->interval() > 0);
 }
 
 std::vector<std::string> TWatcherRegistry::definitionFiles() {
@@ -71,34 +95,33 @@ std::vector<std::string> TWatcherRegistry::definitionFiles() {
 }
 
 void TWatcherRegistry::loadRules(bool onlyMonitors) {
-    if (!onlyMonitors)
-        rows_.clear();
+    // Rows are recorded also when only the monitors are started, so a start without the window can
+    // still say how each watcher fared.
+    rows_.clear();
     // Stopped, but kept until their successors have taken over their snapshots: files that arrive while
     // the watchers are reloaded are then reported instead of being absorbed.
     auto previous = std::move(fileChangesList_);
+    auto previousFiles = std::move(monitorFiles_);
     fileChangesList_.clear();
+    monitorFiles_.clear();
     for (auto& monitor : previous)
         monitor->Cancel();
-    const auto previousOf = [&previous](const std::string& file) -> const TFileChangesMonitor* {
-        for (const auto& monitor : previous)
-            if (monitor->getName() == filenameToCaption(file))
-                return monitor.get();
+    const auto previousOf = [&](const std::string& file) -> const TFileChangesMonitor* {
+        for (std::size_t i = 0; i < previous.size(); ++i)
+            if (previousFiles[i] == file)
+                return previous[i].get();
         return nullptr;
     };
     retryConfigList_.clear();
     for (const auto& file : definitionFiles()) {
-        if (onlyMonitors) {
-            startMonitor(file, nullptr, previousOf(file));
-            continue;
-        }
         RuleData& row = rows_.emplace_back();
         row.caption = filenameToCaption(file);
-        services_.appendLog("Starting Monitor: " + row.caption);
+        if (!onlyMonitors)
+            services_.appendLog("Starting Monitor: " + row.caption);
         if (!startMonitor(file, &row, previousOf(file)))
             row.rowDisabled = !row.enabled;
     }
-    if (!onlyMonitors)
-        rows_.emplace_back().caption = ADD_NEW_ROW;
+    rows_.emplace_back().caption = ADD_NEW_ROW;
 }
 
 bool TWatcherRegistry::loadMonitor(const std::string& file, RuleData* rule) {
@@ -109,6 +132,9 @@ bool TWatcherRegistry::startMonitor(const std::string& file, RuleData* rule,
                                     const TFileChangesMonitor* previous) {
     loader_.load(file);
     const std::string folder = loader_.Folder();
+    const std::string notice = cutNotice(loader_.cutKeys());
+    if (!notice.empty())
+        services_.appendLog(filenameToCaption(file) + ": " + notice);
     if (rule) {
         rule->command = loader_.Command();
         rule->folder = folder;
@@ -116,10 +142,21 @@ bool TWatcherRegistry::startMonitor(const std::string& file, RuleData* rule,
         rule->enabled = loader_.ActionEnabled();
         rule->newFiles = loader_.MonitorNewFiles();
         rule->changedFiles = loader_.MonitorChangedFiles();
+        rule->loadNotice = notice;
         rule->config = file;
     }
     if (!loader_.ActionEnabled())
         return false;
+    // Started, it would watch nothing or run nothing; editing the file fixes it, so no retry.
+    if (const auto missing = loader_.missingKeys(); !missing.empty()) {
+        const std::string message = missingMessage(missing, file);
+        if (rule) {
+            rule->loadErr = TLoadError::LE_OTHER;
+            rule->loadErrMsg = message;
+        }
+        services_.appendLog("loadMonitor: " + message);
+        return false;
+    }
     if (!hasExistingRoot(folder)) {
         if (rule)
             rule->loadErr = TLoadError::LE_DRIVE;
@@ -154,6 +191,7 @@ bool TWatcherRegistry::startMonitor(const std::string& file, RuleData* rule,
     }
     monitor->setName(filenameToCaption(file));
     fileChangesList_.push_back(std::move(monitor));
+    monitorFiles_.push_back(file);
     return true;
 }
 
@@ -168,13 +206,21 @@ void TWatcherRegistry::timRetryTimer() {
         loadMonitor(file);
         retryConfigList_.erase(retryConfigList_.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    timRetry->setEnabled(!retryConfigList_.empty());
+    armRetry();
 }
 
 void TWatcherRegistry::stopAllMonitors() {
     for (auto& monitor : fileChangesList_)
         monitor->Cancel();
     fileChangesList_.clear();
+    monitorFiles_.clear();
+}
+
+std::string TWatcherRegistry::definitionFileOf(const TFileChangesMonitor& monitor) const {
+    for (std::size_t i = 0; i < fileChangesList_.size(); ++i)
+        if (fileChangesList_[i].get() == &monitor)
+            return monitorFiles_[i];
+    return {};
 }
 
 TFileChangesMonitor* TWatcherRegistry::findMonitor(const std::string& name) const {

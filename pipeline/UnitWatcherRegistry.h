@@ -42,13 +42,15 @@ public:
     void timRetryTimer();
     void stopAllMonitors();
 
-    // The rows of the last full rebuild, "[ Add new Watcher ]" last.
+    // The rows of the last loadRules, "[ Add new Watcher ]" last.
     const std::vector<RuleData>& rows() const { return rows_; }
     const std::vector<std::unique_ptr<TFileChangesMonitor>>& fileChangesList() const {
         return fileChangesList_;
     }
     const std::vector<std::string>& retryConfigList() const { return retryConfigList_; }
     TFileChangesMonitor* findMonitor(const std::string& name) const;
+    // The definition file a running monitor was started from; empty for a monitor not running here.
+    std::string definitionFileOf(const TFileChangesMonitor& monitor) const;
 
     // The definition files of the data folder, in directory order.
     static std::vector<std::string> definitionFiles();
@@ -56,12 +58,16 @@ public:
 private:
     // loadMonitor, taking over the snapshot of the monitor being replaced where it still fits.
     bool startMonitor(const std::string& file, RuleData* rule, const TFileChangesMonitor* previous);
+    // Runs the retry timer while starts wait to be retried, unless its interval is 0 (never).
+    void armRetry();
 
     Services services_;
     std::unique_ptr<platform::Timer> timRetry;
     // The registry's own loader: background loads never disturb an open editor.
     TWatcherDefinition loader_;
     std::vector<std::unique_ptr<TFileChangesMonitor>> fileChangesList_;
+    // The definition file of each monitor of fileChangesList_, at the same index.
+    std::vector<std::string> monitorFiles_;
     std::vector<std::string> retryConfigList_;
     std::vector<RuleData> rows_;
 };

@@ -1,6 +1,8 @@
 #include "platform/linux/DataLocation.h"
 
+#include "config/UnitAtomicFile.h"
 #include "config/UnitDataFolder.h"
+#include "platform/linux/PosixFileSync.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +60,7 @@ void applyDataLocation() {
     const DataLocation location = resolveDataLocation();
     SetDataFolder(location.dataFolder);
     SetSettingsFile(location.settingsFile);
+    SetFileSync(&systemFileSync());
 }
 
 } // namespace quorandel::platform_linux

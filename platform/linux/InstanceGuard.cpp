@@ -272,6 +272,7 @@ bool InstanceGuard::tryBecomeFirst() {
     if (impl_->lock)
         return true;
     lastError_.clear();
+    heldElsewhere_ = false;
     if (!resolveFolder())
         return false;
     const std::string path = folder_ + "/" + platform::InstanceName + ".lock";
@@ -283,8 +284,9 @@ bool InstanceGuard::tryBecomeFirst() {
     while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
-        lastError_ = errno == EWOULDBLOCK ? "another instance holds " + path
-                                          : "cannot lock " + path + ": " + errorText(errno);
+        heldElsewhere_ = errno == EWOULDBLOCK;
+        lastError_ = heldElsewhere_ ? "another instance holds " + path
+                                    : "cannot lock " + path + ": " + errorText(errno);
         return false;
     }
     impl_->lock = std::move(lock);
@@ -337,13 +339,16 @@ bool InstanceGuard::send(const platform::InstanceMessage& message) {
         lastError_ = "cannot create a socket: " + errorText(errno);
         return false;
     }
-    // A full backlog refuses with EAGAIN; the receiver drains it soon, so try again until the deadline.
+    // A full backlog refuses with EAGAIN; the receiver drains it soon. A missing or refusing socket is
+    // one that the holder of the lock is still setting up. Either way, try again until the deadline.
     while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        if ((errno != EAGAIN && errno != EINTR) || Clock::now() >= deadline) {
-            lastError_ = "no running instance at " + path + ": " + errorText(errno);
+        const int error = errno;
+        const bool transient = error == EAGAIN || error == EINTR || error == ENOENT || error == ECONNREFUSED;
+        if (!transient || Clock::now() >= deadline) {
+            lastError_ = "no running instance answers at " + path + ": " + errorText(error);
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(error == EINTR ? 0 : 20));
     }
     if (!sameUser(socket.get())) {
         lastError_ = "the instance socket " + path + " belongs to another user";

@@ -17,7 +17,8 @@ public:
     struct Timeouts {
         // How long the receiver waits for one peer's complete message.
         std::chrono::milliseconds peer{2000};
-        // How long a sender waits to connect, to send and for the answer.
+        // How long a sender waits to connect (also for an instance still setting up its socket), to
+        // send and for the answer.
         std::chrono::milliseconds reply{10000};
     };
 
@@ -35,6 +36,9 @@ public:
 
     // Why the last tryBecomeFirst() or send() failed, for the log; empty after success.
     const std::string& lastError() const { return lastError_; }
+    // Whether the last tryBecomeFirst() failed because another process holds the lock (rather than
+    // because the lock could not be tried at all).
+    bool lockHeldElsewhere() const { return heldElsewhere_; }
 
     // $XDG_RUNTIME_DIR when it is an absolute folder of this user's own; otherwise the 0700 folder
     // "quorandel-<uid>" in the temporary folder, created when missing and refused (std::runtime_error)
@@ -48,6 +52,7 @@ private:
     std::string folder_;
     Timeouts timeouts_;
     std::string lastError_;
+    bool heldElsewhere_ = false;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -7,6 +7,9 @@
 namespace quorandel::platform_linux {
 
 ProgramSignals::ProgramSignals() {
+    // A closed standard error or a peer gone from a socket gives an error to the write, never the end
+    // of the program. Started commands get the default back (see Spawner).
+    std::signal(SIGPIPE, SIG_IGN);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);

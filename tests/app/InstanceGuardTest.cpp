@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -120,7 +121,8 @@ TEST_F(InstanceGuardTest, SecondStartIsHandledBeforeItsSendReturns) {
 }
 
 TEST_F(InstanceGuardTest, NothingHappensWithoutARunningInstance) {
-    InstanceGuard second(dir.str(), timeouts);
+    // Without an instance the sender tries until its deadline; keep that short here.
+    InstanceGuard second(dir.str(), {std::chrono::milliseconds(300), std::chrono::milliseconds(500)});
     EXPECT_FALSE(SendInstanceMessage(second, u"4"));
 
     // A socket file left by an instance that died refuses the connection ...
@@ -138,6 +140,25 @@ TEST_F(InstanceGuardTest, NothingHappensWithoutARunningInstance) {
     startFirst(first);
     EXPECT_TRUE(SendInstanceMessage(second, u"1")) << second.lastError();
     EXPECT_EQ(receivedSoFar(), std::vector<InstanceCommand>{INST_POPUP});
+}
+
+// The holder of the lock may still be setting up its socket when a second start comes.
+TEST_F(InstanceGuardTest, ASecondStartWaitsForTheSocketOfTheLockHolder) {
+    InstanceGuard first(dir.str(), timeouts);
+    ASSERT_TRUE(first.tryBecomeFirst());
+    InstanceGuard second(dir.str(), timeouts);
+    EXPECT_FALSE(second.tryBecomeFirst());
+    EXPECT_TRUE(second.lockHeldElsewhere());
+    std::optional<bool> sent;
+    std::thread sender([&] { sent = SendInstanceMessage(second, u"4"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ListenForInstanceCommands(first, [this](InstanceCommand command) {
+        std::lock_guard lock(mutex);
+        received.push_back(command);
+    });
+    sender.join();
+    EXPECT_EQ(sent, std::optional<bool>(true)) << second.lastError();
+    EXPECT_EQ(receivedSoFar(), std::vector<InstanceCommand>{INST_DEFAULT});
 }
 
 TEST_F(InstanceGuardTest, MalformedAndSilentPeersAreDroppedWithoutBlockingOthers) {

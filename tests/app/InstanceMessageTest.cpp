@@ -39,6 +39,12 @@ TEST(InstanceMessageTest, DecodesTextUpToTheFirstNulWithinTheData) {
         {EncodeInstanceData(u"255"), 255},           // no member, kept as it is
         {EncodeInstanceData(u"-252"), INST_DEFAULT}, // two's complement
         {EncodeInstanceData(u"+1"), INST_POPUP},
+        {EncodeInstanceData(u"$4"), INST_DEFAULT}, // "$" marks hexadecimal, as everywhere
+        {EncodeInstanceData(u"$104"), INST_DEFAULT},
+        {EncodeInstanceData(u"$ff"), 255},
+        {EncodeInstanceData(u"-$FC"), INST_DEFAULT},
+        {EncodeInstanceData(u"$"), INST_PARAM},
+        {EncodeInstanceData(u"0x4"), INST_PARAM}, // the definition files' "0x" is not this conversion
         {EncodeInstanceData(u"abc"), INST_PARAM},
         {EncodeInstanceData(u""), INST_PARAM},
         {EncodeInstanceData(u" 4"), INST_PARAM},

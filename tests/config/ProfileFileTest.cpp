@@ -1,12 +1,18 @@
+#include "config/UnitAtomicFile.h"
 #include "config/UnitIniInteger.h"
 #include "config/UnitMyIniFile.h"
 #include "config/UnitProfileFile.h"
+#include "platform/FileSync.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quorandel {
 namespace {
@@ -41,6 +47,9 @@ TEST(ProfileFileRead, FollowsPrivateProfileRules) {
         {"k=x\n[S]\n", "S", "k", "<default>"},                   // key before any section
         {"[S]\n;k=x\n", "S", "k", "<default>"},                  // comment
         {"[S]\r\nk=crlf\r\n", "S", "k", "crlf"},                 // CRLF line ends
+        {"[S]\r\r\nk=crcrlf\r\r\n", "S", "k", "crcrlf"},         // CR counts as a blank
+        {"[S]\r\r\nk=\"q\"\r\r\n", "S", "k", "q"},               //
+        {"[S]\nk = \r v \r\n", "S", "k", "v"},                   //
         {"[S]\nk=no end of line", "S", "k", "no end of line"},
         {"", "S", "k", "<default>"},
     };
@@ -57,6 +66,17 @@ TEST(ProfileFileRead, MissingOrUnreadableFileReadsAsEmpty) {
 TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {
     const std::string ascii(3000, 'a');
     EXPECT_EQ(readValue("[S]\nk=" + ascii + "\n", "S", "k"), ascii.substr(0, 2047));
+
+    // The reader says when it cut, and only then.
+    TempDir dir;
+    const TProfileFile ini(dir.write("a.ini", "[S]\nlong=" + ascii + "\nfull=" + std::string(2047, 'b') +
+                                                  "\nquoted=\"" + std::string(2047, 'c') + "\"\n"));
+    for (const auto& [key, expected] :
+         {std::pair{"long", true}, {"full", false}, {"quoted", false}, {"none", false}}) {
+        bool cut = !expected;
+        ini.ReadString("S", key, "", &cut);
+        EXPECT_EQ(cut, expected) << key;
+    }
 
     // "é" is one unit in two bytes, "😀" two units in four bytes: neither may be cut in half.
     std::string accented;
@@ -223,6 +243,77 @@ TEST(ProfileFileWrite, ReplacedFileKeepsItsAccessRights) {
     ini.WriteString("S", "k", "v");
     ini.UpdateFile();
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Only the file's own permissions forbid the write: its folder is open to everyone.
+TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string content = "[S]\nk=old\n";
+    const std::string path = dir.write("a.ini", content);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string outcome = testing::runUnprivileged([&]() -> std::string {
+        TProfileFile ini(path);
+        if (ini.ReadString("S", "k", "") != "old")
+            return "unreadable";
+        ini.WriteString("S", "k", "new");
+        try {
+            ini.UpdateFile();
+            return "replaced";
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+    });
+    EXPECT_EQ(outcome, "Unable to write to " + path);
+    EXPECT_EQ(dir.read("a.ini"), content);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ProfileFileWrite, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    dir.write("real/a.ini", "[S]\nk=old\n");
+    fs::create_symlink("real/a.ini", dir.path() / "link.ini");
+    fs::create_symlink(dir.path() / "link.ini", dir.path() / "chain.ini");
+    fs::create_symlink("real/later.ini", dir.path() / "dangling.ini");
+    for (const char* name : {"link.ini", "chain.ini", "dangling.ini"}) {
+        TProfileFile ini(dir.str() + "/" + name);
+        ini.WriteString("S", "k", name);
+        ini.UpdateFile();
+        EXPECT_TRUE(fs::is_symlink(dir.path() / name)) << name;
+    }
+    EXPECT_EQ(dir.read("real/a.ini"), "[S]\nk=chain.ini\n");
+    EXPECT_EQ(dir.read("real/later.ini"), "[S]\nk=dangling.ini\n");
+}
+
+// The temporary file is on the disk before it takes the file's place, and the rename after it.
+TEST(ProfileFileWrite, TheFileIsSyncedBeforeTheRenameAndItsFolderAfter) {
+    struct Recorder final : platform::FileSync {
+        static std::string content(const std::string& path) {
+            std::ifstream in(path, std::ios::binary);
+            return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+        std::string target;
+        std::vector<std::string> steps;
+        void syncFile(const std::string& path) override {
+            steps.push_back("file " + content(path) + " target " + content(target));
+        }
+        bool syncFolder(const std::string& path) override {
+            steps.push_back("folder " + path + " target " + content(target));
+            return true;
+        }
+    } recorder;
+    TempDir dir;
+    recorder.target = dir.write("a.ini", "[S]\nk=old\n");
+    SetFileSync(&recorder);
+    TProfileFile ini(recorder.target);
+    ini.WriteString("S", "k", "new");
+    ini.UpdateFile();
+    SetFileSync(nullptr);
+    EXPECT_EQ(recorder.steps, (std::vector<std::string>{"file [S]\nk=new\n target [S]\nk=old\n",
+                                                        "folder " + dir.str() + " target [S]\nk=new\n"}));
 }
 
 TEST(MyIniFile, QuotesRoundTrip) {

@@ -1,11 +1,11 @@
 #include "config/UnitSettings.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
-#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace quorandel {
@@ -86,26 +86,66 @@ TEST(Settings, FileTypesSplitAtEveryBar) {
         EXPECT_EQ(splitFileTypes(c.text), c.parts) << c.text;
 }
 
-// The file is read through /proc/self/fd, where no temporary file can be made: reading works, writing
-// is refused even for root. The loop stops at the first write, later settings keep their defaults.
-TEST(Settings, RefusedWriteStopsTheLoopAndLosesNothing) {
+// A settings file made read-only is refused, but every value it holds is still used for this run.
+TEST(Settings, ARefusedWriteIsReportedAndLosesNothing) {
+    namespace fs = std::filesystem;
     TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
     const std::string content = "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=777\nEXECUTE_QUEUE_DELAY=5\n";
-    const std::string real = dir.write("s.ini", content);
-    const int fd = ::open(real.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    TSettings settings(path);
-    try {
-        settings.FormCreate();
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
-    }
-    ::close(fd);
-    EXPECT_EQ(settings.text("NOLOCK_WAIT_MS"), "777");
-    EXPECT_EQ(settings.text("EXECUTE_QUEUE_DELAY"), "1000");
+    const std::string path = dir.write("s.ini", content);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string outcome = testing::runUnprivileged([&]() -> std::string {
+        TSettings settings(path);
+        std::string error = "no error";
+        try {
+            settings.FormCreate();
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        return error + "|" + settings.text("NOLOCK_WAIT_MS") + "|" + settings.text("EXECUTE_QUEUE_DELAY") +
+               "|" + settings.text("RETRY_TIME_MS");
+    });
+    EXPECT_EQ(outcome, "Unable to write to " + path + "|777|5|30000");
     EXPECT_EQ(dir.read("s.ini"), content);
+}
+
+// Start-up refuses a timer it cannot use, naming the setting and the file.
+TEST(Settings, TimerIntervalsAreWholeNumbersOfZeroOrMore) {
+    TempDir dir;
+    struct Case {
+        const char* value;
+        const char* error; // empty: accepted
+        int interval;
+    };
+    const Case cases[] = {
+        {"0", "", 0},
+        {"250", "", 250},
+        {"$10", "", 16},
+        {"-1", "RETRY_TIME_MS in <file>: -1 is negative; give 0 or more milliseconds", 0},
+        {"10 s", "RETRY_TIME_MS in <file>: ''10 s'' is not a valid integer value", 0},
+        {"", "RETRY_TIME_MS in <file>: '''' is not a valid integer value", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path =
+            dir.write("s.ini", std::string("[EXECUTE_SETTINGS]\nRETRY_TIME_MS=") + c.value + "\n");
+        TSettings settings(path);
+        settings.FormCreate();
+        std::string error;
+        int interval = 0;
+        try {
+            interval = settings.interval("RETRY_TIME_MS");
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+            error.replace(error.find(path), path.size(), "<file>");
+        }
+        EXPECT_EQ(error, c.error) << c.value;
+        EXPECT_EQ(interval, c.interval) << c.value;
+    }
+    // Any whole number will do where no interval is meant.
+    const std::string path = dir.write("s.ini", "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=-5\n");
+    TSettings settings(path);
+    settings.FormCreate();
+    EXPECT_EQ(settings.checkedInteger("NOLOCK_WAIT_MS"), -5);
 }
 
 } // namespace

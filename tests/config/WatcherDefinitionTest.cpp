@@ -193,18 +193,78 @@ TEST(WatcherDefinition, LoadingRules) {
     EXPECT_NE(data.dir().read("w.qd.ini").find("cbxEvent=-1\n"), std::string::npos);
 }
 
-TEST(WatcherDefinition, MissingKeysKeepWhatThePreviousLoadLeft) {
+// The loader that read a full definition just before must lend none of its values to the next one.
+TEST(WatcherDefinition, MissingKeysTakeTheValuesOfANewDefinition) {
     ConfigDataFolder data;
-    const std::string full = data.dir().write("full.qd.ini", definitionFile("/first"));
-    const std::string partial = data.dir().write("partial.qd.ini", "[FolderInfo]\ntxtFolder=/second\n");
+    const std::string full =
+        data.dir().write("full.qd.ini", "[FolderInfo]\ntxtFolder=/first\ncbxType=*.jpg\n[Event]\ncbxEvent=2\n"
+                                        "[Action]\ncbxAction=1\ntxtCommand=run %s\n[Misc]\nenabled=0\n");
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* folder;
+        const char* mask;
+        int event;
+        int action;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"no-action.qd.ini", "[FolderInfo]\ntxtFolder=/second\ncbxType=*.txt\n[Event]\ncbxEvent=1\n",
+         "/second", "*.txt", 1, 0, ""},
+        {"no-folder.qd.ini", "[Action]\ntxtCommand=other %s\n", "", "*.*", 0, 0, "other %s"},
+        {"empty.qd.ini", "", "", "*.*", 0, 0, ""},
+        {"bytes.qd.ini", std::string("\x00\xff\xfe\x13[\x80=\n\x01", 9), "", "*.*", 0, 0, ""},
+        {"unreadable-numbers.qd.ini", "[Event]\ncbxEvent=two\n[Action]\ncbxAction=\n", "", "*.*", 0, 0, ""},
+        {"missing.qd.ini", "", "", "*.*", 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string file =
+            c.name == std::string("missing.qd.ini") ? data.file(c.name) : data.dir().write(c.name, c.content);
+        TWatcherDefinition def;
+        def.load(full);
+        ASSERT_EQ(def.Command(), "run %s");
+        def.load(file);
+        EXPECT_EQ(def.Folder(), c.folder) << c.name;
+        EXPECT_EQ(def.originalFolder(), c.folder) << c.name;
+        EXPECT_EQ(def.cbxType(), c.mask) << c.name;
+        EXPECT_EQ(def.cbxEvent(), c.event) << c.name;
+        EXPECT_EQ(def.cbxAction(), c.action) << c.name;
+        EXPECT_EQ(def.Command(), c.command) << c.name;
+        EXPECT_TRUE(def.ActionEnabled()) << c.name;
+        EXPECT_EQ(def.filename(), file);
+    }
+}
+
+TEST(WatcherDefinition, ADefinitionWithoutFolderOrCommandSaysWhatIsMissing) {
+    ConfigDataFolder data;
+    struct Case {
+        const char* content;
+        std::vector<std::string> missing;
+    };
+    const Case cases[] = {
+        {"[FolderInfo]\ntxtFolder=/f\n[Action]\ntxtCommand=run\n", {}},
+        {"[FolderInfo]\ntxtFolder=/f\n", {"txtCommand"}},
+        {"[FolderInfo]\ntxtFolder=\"  \"\n[Action]\ntxtCommand=run\n", {"txtFolder"}},
+        {"", {"txtFolder", "txtCommand"}},
+    };
+    for (const Case& c : cases) {
+        TWatcherDefinition def;
+        def.load(data.dir().write("w.qd.ini", c.content));
+        EXPECT_EQ(def.missingKeys(), c.missing) << c.content;
+    }
+}
+
+// Stored files rely on the cut, so it stays; the loader tells which values it cut.
+TEST(WatcherDefinition, ValuesCutAt2047UnitsAreNamed) {
+    ConfigDataFolder data;
+    const std::string longCommand = "run " + std::string(2050, 'x') + " %s";
     TWatcherDefinition def;
-    def.load(full);
-    def.load(partial);
-    EXPECT_EQ(def.Folder(), "/second");
-    EXPECT_EQ(def.Command(), "run %s");
-    def.load(data.file("missing.qd.ini"));
-    EXPECT_EQ(def.Folder(), "/second");
-    EXPECT_TRUE(def.ActionEnabled());
+    def.load(data.dir().write(
+        "long.qd.ini", definitionFile("/f").replace(definitionFile("/f").find("run %s"), 6, longCommand)));
+    EXPECT_EQ(def.Command(), longCommand.substr(0, 2047));
+    EXPECT_EQ(def.cutKeys(), std::vector<std::string>{"txtCommand"});
+    def.load(data.dir().write("short.qd.ini", definitionFile("/f")));
+    EXPECT_TRUE(def.cutKeys().empty());
 }
 
 TEST(WatcherDefinition, NewWatcherIsSavedEnabledWhateverWasLoadedBefore) {

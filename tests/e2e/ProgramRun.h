@@ -45,6 +45,8 @@ public:
     bool waitForRuns(size_t count, int seconds = 20) const;
 
     std::map<std::string, std::string> environment;
+    // Started instances get a standard error whose reader is already gone, instead of a file.
+    bool closedStandardError = false;
 
 private:
     bool reap(pid_t pid);

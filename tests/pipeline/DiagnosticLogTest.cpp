@@ -47,6 +47,40 @@ TEST(DiagnosticLogTest, EntryIsTimeSeparatorAndMessage) {
     EXPECT_EQ(std::vector<std::string>(log.LogEntries().begin(), log.LogEntries().end()), expected);
 }
 
+// A file name, a caption or an error text cannot forge a line of the log, nor steer a terminal.
+TEST(DiagnosticLogTest, AnEntryIsAlwaysOneLine) {
+    struct Case {
+        std::string inserted;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"a\n12:00:00: Multiple Execute - rm", "a\\n12:00:00: Multiple Execute - rm"},
+        {"cr\rlf\r\n", "cr\\rlf\\r\\n"},
+        {"tab\there", "tab\\there"},
+        {std::string("nul\0bell\x07"
+                     "esc\x1b[2J del\x7f",
+                     21),
+         "nul\\x00bell\\x07esc\\x1b[2J del\\x7f"},
+        {"nel\xC2\x85"
+         "csi\xC2\x9B"
+         "ls\xE2\x80\xA8"
+         "ps\xE2\x80\xA9",
+         "nel\\u0085csi\\u009bls\\u2028ps\\u2029"},
+        {"caf\xC3\xA9 \xE2\x82\xAC C:\\dir\\n.txt 'q' \xFF",
+         "caf\xC3\xA9 \xE2\x82\xAC C:\\dir\\n.txt 'q' \xFF"},
+    };
+    TDiagnosticLog log{FixedTime{}};
+    log.setWindowExists(true);
+    std::vector<std::string> observed;
+    log.addObserver([&](const std::string& entry) { observed.push_back(entry); });
+    for (const Case& c : cases) {
+        log.AppendLog("new file: " + c.inserted);
+        EXPECT_EQ(log.LogEntries().front(), "12:34:56: new file: " + c.shown);
+        EXPECT_EQ(observed.back(), log.LogEntries().front());
+    }
+    EXPECT_EQ(log.LogEntries().size(), cases.size());
+}
+
 TEST(DiagnosticLogTest, DefaultTimeIsLocalTimeBeforeSeparator) {
     TDiagnosticLog log;
     log.AppendLog("hello");

@@ -1,3 +1,5 @@
+#include "pipeline/UnitChangeQueue.h"
+#include "pipeline/UnitFormatCommand.h"
 #include "pipeline/UnitWatcherRegistry.h"
 #include "tests/pipeline/PipelineFixture.h"
 
@@ -52,6 +54,8 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     writeDefinition("gone", dir.str() + "/missing", "*", 0, 0, "cmd");
     writeDefinition("relative", "some/folder", "*", 0, 0, "cmd");
     writeDefinition("blank", "  ", "*", 0, 0, "cmd");
+    writeDefinition("no-command", in, "*", 0, 0, "");
+    writeDefinition("off-and-empty", "", "*", 0, 0, "", false);
     writeDefinition("bad-mask", in, "a|b", 1, 0, "cmd", true);
     registry().loadRules(false);
 
@@ -65,7 +69,9 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
                                                    {"off", TLoadError::LE_NONE, false, true},
                                                    {"gone", TLoadError::LE_PATH, false, true},
                                                    {"relative", TLoadError::LE_DRIVE, true, false},
-                                                   {"blank", TLoadError::LE_DRIVE, true, false},
+                                                   {"blank", TLoadError::LE_OTHER, true, false},
+                                                   {"no-command", TLoadError::LE_OTHER, true, false},
+                                                   {"off-and-empty", TLoadError::LE_NONE, false, true},
                                                    {"bad-mask", TLoadError::LE_OTHER, true, false}}) {
         const RuleData& r = row(e.caption);
         EXPECT_EQ(r.loadErr, e.error) << e.caption;
@@ -78,6 +84,14 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     EXPECT_EQ(row("running").config, captionToFilename("running"));
     EXPECT_EQ(row("bad-mask").loadErrMsg, "Invalid characters in search pattern");
     EXPECT_EQ(logged("loadMonitor: Invalid characters in search pattern"), 1u);
+    // A definition that names no folder or no command says so, and is not retried: only an edit helps.
+    const std::string noFolder = "Not started: txtFolder missing or empty in " + captionToFilename("blank");
+    const std::string noCommand =
+        "Not started: txtCommand missing or empty in " + captionToFilename("no-command");
+    EXPECT_EQ(row("blank").loadErrMsg, noFolder);
+    EXPECT_EQ(row("no-command").loadErrMsg, noCommand);
+    EXPECT_EQ(logged("loadMonitor: " + noFolder), 1u);
+    EXPECT_EQ(logged("loadMonitor: " + noCommand), 1u);
     EXPECT_EQ(registry().rows().back().caption, "[ Add new Watcher ]");
     ASSERT_EQ(registry().fileChangesList().size(), 1u);
     EXPECT_EQ(registry().fileChangesList()[0]->getName(), "running");
@@ -100,6 +114,32 @@ TEST_F(WatcherRegistryTest, AFailedStartIsRetriedUntilItSucceeds) {
     EXPECT_FALSE(retryTimer().enabled());
     EXPECT_TRUE(registry().retryConfigList().empty());
     ASSERT_EQ(registry().fileChangesList().size(), 1u);
+}
+
+TEST_F(WatcherRegistryTest, ARetryTimeOfZeroNeverRetries) {
+    const auto in = folder("in");
+    writeDefinition("bad-mask", in, "a|b", 0, 0, "cmd");
+    EXPECT_TRUE(registry().init(0, [] {}));
+    EXPECT_EQ(registry().retryConfigList().size(), 1u);
+    EXPECT_FALSE(retryTimer().enabled());
+    EXPECT_EQ(retryTimer().starts, 0);
+    registry().timRetryTimer();
+    EXPECT_FALSE(retryTimer().enabled());
+    EXPECT_EQ(retryTimer().starts, 0);
+}
+
+// Stored files rely on the cut, so the watcher runs with it, but the log and its row say so.
+TEST_F(WatcherRegistryTest, AValueCutAtLoadIsLoggedAndShownInTheRow) {
+    const auto in = folder("in");
+    writeDefinition("long", in, "*", 0, 0, "cmd " + std::string(2100, 'x') + " %s");
+    writeDefinition("short", in, "*", 0, 0, "cmd %s");
+    registry().loadRules(false);
+    EXPECT_EQ(row("long").command.size(), 2047u);
+    EXPECT_EQ(row("long").loadNotice, "txtCommand was cut to 2047 characters");
+    EXPECT_EQ(row("long").loadErr, TLoadError::LE_NONE);
+    EXPECT_EQ(row("short").loadNotice, "");
+    EXPECT_EQ(logged("long: txtCommand was cut to 2047 characters"), 1u);
+    EXPECT_EQ(registry().fileChangesList().size(), 2u);
 }
 
 TEST_F(WatcherRegistryTest, StartedMonitorsReportAndAReloadReplacesThem) {
@@ -158,6 +198,38 @@ TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
         captions.push_back(r.caption);
     std::sort(captions.begin(), captions.end());
     EXPECT_EQ(captions, (std::vector<std::string>{"X.QD.INI", "[ Add new Watcher ]", "a"}));
+}
+
+// "Upper.QD.INI" and "Upper.QD.INI.qd.ini" share a caption; each watcher runs only its own command.
+TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
+    const auto a = folder("a"), b = folder("b");
+    std::ofstream(dataDir() + "/Upper.QD.INI") << definitionText(a, "*", 0, 0, "own %s");
+    std::ofstream(dataDir() + "/Upper.QD.INI.qd.ini") << definitionText(b, "*", 0, 0, "foreign %s");
+    std::unique_ptr<TChangeQueue> queue;
+    registry_ = std::make_unique<TWatcherRegistry>(TWatcherRegistry::Services{
+        engine, timers, logSink(), [&](TFileChangesMonitor& m) { queue->monitorChanged(m); }});
+    queue = std::make_unique<TChangeQueue>(
+        TChangeQueue::Services{timers,
+                               messages,
+                               runner,
+                               logSink(),
+                               [] { return 0LL; },
+                               {},
+                               [&](const std::string& name) { return registry_->findMonitor(name); },
+                               [&](const TFileChangesMonitor& m) { return registry_->definitionFileOf(m); }});
+    queue->setDelay(1000);
+    registry().loadRules(false);
+    ASSERT_EQ(registry().fileChangesList().size(), 2u);
+    EXPECT_EQ(row("Upper.QD.INI").config, dataDir() + "/Upper.QD.INI");
+
+    touch(a + "/1");
+    ASSERT_TRUE(ui.pumpUntil([&] { return queue->changesQueue().size() == 1; }));
+    // The other watcher of the same caption reports: the queued file runs first, with its own command.
+    touch(b + "/2");
+    ASSERT_TRUE(ui.pumpUntil([&] { return !runner.calls.empty() && queue->changesQueue().size() == 1; }));
+    queue->timChangeQueueTimer();
+    EXPECT_EQ(runner.calls, (std::vector<std::string>{"run own " + formatCommand("%s", a + "/1"),
+                                                      "run foreign " + formatCommand("%s", b + "/2")}));
 }
 
 TEST_F(WatcherRegistryTest, OnlyAMissingFolderUnderAnExistingRootIsNotRetryable) {

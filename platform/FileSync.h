@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace quorandel::platform {
+
+// Puts what was written on the storage device, so that a crash or a power loss right after a file was
+// replaced finds either the old or the new content, never an empty or half-written file.
+class FileSync {
+public:
+    FileSync() = default;
+    FileSync(const FileSync&) = delete;
+    FileSync& operator=(const FileSync&) = delete;
+    virtual ~FileSync() = default;
+
+    // The file's content; raises std::runtime_error when it cannot be made durable.
+    virtual void syncFile(const std::string& path) = 0;
+    // The folder's entries, once a file was renamed into it; false when that failed.
+    virtual bool syncFolder(const std::string& path) = 0;
+};
+
+} // namespace quorandel::platform

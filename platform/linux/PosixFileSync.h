@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/FileSync.h"
+
+namespace quorandel::platform_linux {
+
+// fsync of the file, and of the folder after a rename into it.
+class PosixFileSync final : public platform::FileSync {
+public:
+    void syncFile(const std::string& path) override;
+    bool syncFolder(const std::string& path) override;
+};
+
+// The one instance the program installs (SetFileSync) when it sets up its data location.
+PosixFileSync& systemFileSync();
+
+} // namespace quorandel::platform_linux

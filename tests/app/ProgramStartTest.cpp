@@ -1,0 +1,134 @@
+#include "app/UnitProgram.h"
+#include "config/UnitCaptions.h"
+#include "config/UnitDataFolder.h"
+#include "engine/NotifierThreads.h"
+#include "platform/linux/InotifyChangeNotification.h"
+#include "platform/linux/PosixDirectory.h"
+#include "tests/support/DefinitionText.h"
+#include "tests/support/FakeCommandRunner.h"
+#include "tests/support/FakeTimer.h"
+#include "tests/support/FakeUserMessages.h"
+#include "tests/support/PumpedUiThread.h"
+#include "tests/support/TempDir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+namespace quorandel::testing {
+namespace {
+
+// Start-up without a display, on a data folder of its own.
+class ProgramStartTest : public ::testing::Test {
+protected:
+    ProgramStartTest() {
+        std::filesystem::create_directories(dataDir());
+        SetDataFolder(dataDir());
+        log.setWindowExists(true);
+    }
+    ~ProgramStartTest() override {
+        program.reset();
+        ui.pumpUntil([] { return NotifierThreads::instance().running() == 0; });
+        ui.shutdown();
+    }
+
+    std::string dataDir() const { return dir.str() + "/data"; }
+    std::string folder(const std::string& name) const {
+        const std::string path = dir.str() + "/" + name;
+        std::filesystem::create_directories(path);
+        return path;
+    }
+    void writeDefinition(const std::string& caption, const std::string& folder, const std::string& command,
+                         bool enabled = true) const {
+        std::ofstream(captionToFilename(caption), std::ios::binary)
+            << definitionText(folder, "*", 0, 0, command, enabled);
+    }
+    TProgram& start(const std::string& settingsText) {
+        settings = std::make_unique<TSettings>(dir.write("quorandel.ini", settingsText));
+        settings->FormCreate();
+        program = std::make_unique<TProgram>(TProgram::Services{
+            {ui, notifications, directory}, timers, messages, runner, log, *settings, {}, {}});
+        return *program;
+    }
+    std::vector<std::string> logged() const {
+        std::vector<std::string> lines(log.LogEntries().rbegin(), log.LogEntries().rend());
+        for (auto& line : lines)
+            line = line.substr(line.find(": ") + 2);
+        return lines;
+    }
+    bool logHas(const std::string& line) const {
+        const auto lines = logged();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    TempDir dir;
+    PumpedUiThread ui;
+    platform_linux::InotifyChangeNotificationFactory notifications;
+    platform_linux::PosixDirectory directory;
+    FakeTimerFactory timers;
+    FakeUserMessages messages;
+    FakeCommandRunner runner;
+    TDiagnosticLog log{[] { return std::string("12:00:00"); }};
+    std::unique_ptr<TSettings> settings;
+    std::unique_ptr<TProgram> program;
+};
+
+// A timer that could not work, or an unlock wait that is no number, stops start-up before any watcher
+// starts, with an error naming the setting.
+TEST_F(ProgramStartTest, StartUpRefusesSettingsItCannotUse) {
+    writeDefinition("in-1", folder("in"), "cmd %s");
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"EXECUTE_QUEUE_DELAY=-1",
+         "EXECUTE_QUEUE_DELAY in <file>: -1 is negative; give 0 or more milliseconds"},
+        {"RETRY_TIME_MS=-30000", "RETRY_TIME_MS in <file>: -30000 is negative; give 0 or more milliseconds"},
+        {"EXECUTE_QUEUE_DELAY=10 s", "EXECUTE_QUEUE_DELAY in <file>: ''10 s'' is not a valid integer value"},
+        {"NOLOCK_WAIT_MS=2.5", "NOLOCK_WAIT_MS in <file>: ''2.5'' is not a valid integer value"},
+        {"NOLOCK_WAIT_MS=-1", ""},
+        {"EXECUTE_QUEUE_DELAY=0", ""},
+    };
+    for (const Case& c : cases) {
+        TProgram& p = start(std::string("[EXECUTE_SETTINGS]\n") + c.line + "\n");
+        std::string error;
+        try {
+            p.init();
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+            error.replace(error.find(settings->FileName()), settings->FileName().size(), "<file>");
+        }
+        EXPECT_EQ(error, c.error) << c.line;
+        EXPECT_EQ(p.registry().fileChangesList().size(), error.empty() ? 1u : 0u) << c.line;
+    }
+}
+
+TEST_F(ProgramStartTest, EveryStartListsEachWatcherWithItsMark) {
+    const auto in = folder("in");
+    writeDefinition("running", in, "cmd %s");
+    writeDefinition("off", in, "cmd %s", false);
+    writeDefinition("gone", dir.str() + "/missing", "cmd %s");
+    writeDefinition("empty", in, "");
+    writeDefinition("long", in, "cmd " + std::string(2100, 'x'));
+    start("").init();
+    EXPECT_EQ(program->registry().fileChangesList().size(), 2u);
+    EXPECT_TRUE(logHas("Watcher: running"));
+    EXPECT_TRUE(logHas("Watcher: off   [disabled]"));
+    EXPECT_TRUE(logHas("Watcher: gone   [PATH NOT FOUND]"));
+    EXPECT_TRUE(logHas("Watcher: empty   [ERROR] Not started: txtCommand missing or empty in " +
+                       captionToFilename("empty")));
+    EXPECT_TRUE(logHas("Watcher: long   (txtCommand was cut to 2047 characters)"));
+}
+
+TEST_F(ProgramStartTest, WithoutAnyWatcherItSaysWhereOneGoes) {
+    start("").init();
+    EXPECT_TRUE(logHas("No watcher yet: each watcher is a file <caption>.qd.ini in " + dataDir() +
+                       "/ (README.md, \"Writing a watcher by hand\", shows one)"));
+}
+
+} // namespace
+} // namespace quorandel::testing

@@ -1,0 +1,169 @@
+#include "tests/e2e/ProgramRun.h"
+#include "tests/support/DefinitionText.h"
+#include "tests/support/WaitFor.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quorandel::testing {
+namespace {
+
+const std::string STARTED = "watcher(s) running";
+
+std::string settings(int queueDelay) {
+    return "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=0\nEXECUTE_QUEUE_DELAY=" + std::to_string(queueDelay) + "\n";
+}
+
+void touch(const std::string& path) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << "x";
+}
+
+std::vector<std::string> argsAfterProgram(const ProbeRun& run) {
+    return {run.args.begin() + 1, run.args.end()};
+}
+
+// Whether the process holds an flock, as the kernel lists it.
+bool holdsFlock(pid_t pid) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access;
+        long holder = 0;
+        if (fields >> number >> kind >> mode >> access >> holder && kind == "FLOCK" && holder == pid)
+            return true;
+    }
+    return false;
+}
+
+class StartAndDefinitionTest : public ::testing::Test {
+protected:
+    ProgramRun run;
+};
+
+// The loader read a complete definition just before; the one without [Action] must not run its command.
+TEST_F(StartAndDefinitionTest, ADefinitionWithoutCommandIsNotStartedAndBorrowsNothing) {
+    const std::string full = run.folder("full"), bare = run.folder("bare");
+    run.writeSettings(settings(200));
+    run.writeDefinition("full-1", full, "*", 0, 0, run.probe() + " FULL %s");
+    std::ofstream(run.installDir() + "/bare-1.qd.ini")
+        << "[FolderInfo]\ntxtFolder=" << bare << "\ncbxType=*\n[Event]\ncbxEvent=0\n";
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    EXPECT_TRUE(run.waitForOutput("Watcher: bare-1   [ERROR] Not started: txtCommand missing or empty in " +
+                                  run.installDir() + "/bare-1.qd.ini"));
+    EXPECT_TRUE(run.waitForOutput("Watcher: full-1\n"));
+    touch(full + "/1");
+    ASSERT_TRUE(run.waitForRuns(1));
+    // Had the bare watcher been started, its file would run within its delay, before the next one.
+    touch(bare + "/2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    touch(full + "/3");
+    ASSERT_TRUE(run.waitForRuns(2));
+    EXPECT_EQ(run.stop(pid), 0);
+    const auto runs = run.runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(argsAfterProgram(runs[0]), (std::vector<std::string>{"FULL", full + "/1"}));
+    EXPECT_EQ(argsAfterProgram(runs[1]), (std::vector<std::string>{"FULL", full + "/3"}));
+}
+
+TEST_F(StartAndDefinitionTest, SettingsThatCannotWorkStopStartUpNamingTheSetting) {
+    const std::string in = run.folder("in");
+    run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " %s");
+    const std::pair<const char*, const char*> cases[] = {
+        {"EXECUTE_QUEUE_DELAY=-1", "EXECUTE_QUEUE_DELAY in "},
+        {"RETRY_TIME_MS=-5", "RETRY_TIME_MS in "},
+        {"NOLOCK_WAIT_MS=2 s", "NOLOCK_WAIT_MS in "},
+    };
+    size_t instance = 0;
+    for (const auto& [line, named] : cases) {
+        run.writeSettings(std::string("[EXECUTE_SETTINGS]\n") + line + "\n");
+        const pid_t pid = run.start();
+        EXPECT_EQ(run.wait(pid), 1) << line;
+        const std::string output = run.errorOutput(instance++);
+        EXPECT_NE(output.find(named + run.settingsFile() + ": "), std::string::npos) << output;
+        EXPECT_EQ(output.find(STARTED), std::string::npos) << output;
+    }
+}
+
+// The first instance is frozen right after it took the lock, in the middle of a long start-up.
+TEST_F(StartAndDefinitionTest, ASecondStartDuringAStartUpHandsOver) {
+    const std::string big = run.folder("big");
+    for (int i = 0; i < 20000; ++i)
+        std::ofstream(big + "/f" + std::to_string(i));
+    run.writeSettings(settings(200));
+    run.writeDefinition("big-1", big, "*", 0, 0, run.probe() + " %s");
+    const pid_t first = run.start();
+    ASSERT_TRUE(waitFor([&] { return holdsFlock(first) || !run.running(first); }, std::chrono::seconds(20)));
+    kill(first, SIGSTOP);
+    const pid_t second = run.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(first, SIGCONT);
+    EXPECT_EQ(run.wait(second), 0) << run.errorOutput(1);
+    EXPECT_TRUE(run.waitForOutput("Watcher list requested"));
+    EXPECT_TRUE(run.waitForOutput("Watcher: big-1"));
+    EXPECT_EQ(run.stop(first), 0);
+}
+
+// Someone holds the lock but never answers: the second start says so and fails.
+TEST_F(StartAndDefinitionTest, ASecondStartThatCannotHandOverFails) {
+    const std::string lockPath = run.dir().str() + "/run/Quorandel.FrmInstance.lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const pid_t second = run.start();
+    EXPECT_EQ(run.wait(second, 40), 1);
+    ::close(lock);
+    EXPECT_NE(run.errorOutput().find("Quorandel is already running, but the hand-over to it failed: "),
+              std::string::npos)
+        << run.errorOutput();
+    EXPECT_EQ(run.errorOutput().find(STARTED), std::string::npos);
+}
+
+// Nobody reads the program's standard error any more; it goes on watching, and the commands it starts
+// get the default signal dispositions, not what the program chose for itself.
+TEST_F(StartAndDefinitionTest, AClosedStandardErrorNeverEndsTheProgram) {
+    const std::string in = run.folder("in");
+    const std::string status = run.dir().str() + "/status.txt";
+    run.writeSettings(settings(50));
+    run.writeDefinition("in-1", in, "*.dat", 0, 0, run.probe() + " %s");
+    run.writeDefinition("status-1", in, "*.status", 0, 0,
+                        "sh -c 'grep -E \"^Sig(Ign|Blk):\" /proc/self/status > " + status + "'");
+    run.closedStandardError = true;
+    const pid_t pid = run.start();
+    // The watch is armed at some point after the start; the first file after it runs.
+    int n = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            touch(in + "/" + std::to_string(n++) + ".dat");
+            return run.runs().size() >= 1 || !run.running(pid);
+        },
+        std::chrono::seconds(20)));
+    ASSERT_TRUE(run.running(pid));
+    touch(in + "/a.status");
+    ASSERT_TRUE(waitFor([&] { return run.dir().read("status.txt").find("SigBlk") != std::string::npos; }));
+    const size_t before = run.runs().size();
+    touch(in + "/last.dat");
+    ASSERT_TRUE(run.waitForRuns(before + 1));
+    EXPECT_TRUE(run.running(pid));
+    EXPECT_EQ(run.stop(pid), 0);
+    // Signals 32 and 33 belong to the C library, which keeps them ignored in every child it spawns.
+    const std::string text = run.dir().read("status.txt");
+    const auto mask = [&](const std::string& name) {
+        const auto at = text.find(name + ":\t");
+        return at == std::string::npos ? ~0ULL
+                                       : std::stoull(text.substr(at + name.size() + 2, 16), nullptr, 16);
+    };
+    EXPECT_EQ(mask("SigBlk"), 0u) << text;
+    EXPECT_EQ(mask("SigIgn") & ~0x180000000ULL, 0u) << text;
+}
+
+} // namespace
+} // namespace quorandel::testing

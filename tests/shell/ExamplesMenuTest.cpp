@@ -1,0 +1,96 @@
+#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/UnitShellWords.h"
+#include "shell/UnitExamplesMenu.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace quorandel {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class OneTypeFileTypes final : public platform::FileTypes {
+public:
+    std::map<std::string, std::string> classes{{".txt", "text/plain"}, {"*", "all"}};
+    std::vector<std::string> extensions() override { return {".txt"}; }
+    std::optional<std::string> classOf(const std::string& key) override {
+        const auto found = classes.find(key);
+        return found == classes.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    std::vector<platform::FileTypeVerb> verbs(const std::string& className) override {
+        if (className == "text/plain")
+            return {{"open", "editor %1"}, {"Print & Share", "share %U"}};
+        if (className == "all")
+            return {{"inspect", "inspect %1"}};
+        return {};
+    }
+};
+
+TEST(ExamplesMenu, MaskGivesTheFileTypeWhoseVerbsAreOffered) {
+    const struct {
+        std::string mask;
+        std::string type;
+    } cases[] = {{"*.txt", ".txt"}, {".txt", ".txt"}, {"*.*", "*"}, {"*.jp*g", ".jp*g"},
+                 {"", "*"},         {"*", "*"},       {".*", "*"},  {"photo.jpg", "photo.jpg"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(examplesFileType(c.mask), c.type) << c.mask;
+
+    OneTypeFileTypes types;
+    const FileTypesLookup lookup(types);
+    EXPECT_EQ(examplesCommandsList(lookup, "*.TXT"), Lines{});
+    EXPECT_EQ(examplesCommandsList(lookup, "*.txt"), (Lines{"open=editor %1", "Print & Share=share %U"}));
+    // An empty mask asks for the verbs of all files instead of reading past its end.
+    EXPECT_EQ(examplesCommandsList(lookup, ""), Lines{"inspect=inspect %1"});
+}
+
+TEST(ExamplesMenu, LinesSplitAtTheirFirstEquals) {
+    EXPECT_EQ(commandsListName("open=run a=b %1"), "open");
+    EXPECT_EQ(commandsListValue("open=run a=b %1"), "run a=b %1");
+    EXPECT_EQ(commandsListName("bare"), "bare");
+    EXPECT_EQ(commandsListValue("bare"), "");
+    EXPECT_EQ(explorerVerbCommand("Print & Share"), "Explorer: (Print & Share)");
+}
+
+TEST(ExamplesMenu, RegisteredPlaceholdersBecomeTheFullFilename) {
+    const struct {
+        std::string line;
+        std::string command;
+    } cases[] = {
+        {"viewer %1", "viewer %s"},
+        {"viewer \"%1\" %L %l", "viewer \"%s\" %s %s"},
+        {"cd %D && x %d", "cd %s && x %s"},
+        {"plain", "plain"},
+        {"100%", "100%"},
+        {"%2 %U", "%2 %U"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(explorerCodeCommand(c.line), c.command) << c.line;
+}
+
+// Whatever a file is called, each fixed example hands it over as exactly one word and leaves the
+// other words alone.
+TEST(ExamplesMenu, FixedExamplesPassAnyFileNameAsOneWord) {
+    const auto& examples = fixedExampleCommands();
+    Lines captions;
+    for (const auto& example : examples)
+        captions.push_back(example.caption);
+    EXPECT_EQ(captions,
+              (Lines{"Make Read-only", "Open with Text Editor", "Run File", "Echo at command line"}));
+
+    const Lines names{"/data/a.txt", "/data/it's a \"test\" $(rm -rf ~) `id`; x|y &.txt", "/data/-rf",
+                      "/data/new\nline"};
+    for (const auto& example : examples) {
+        const auto plain = splitShellWords(formatCommand(example.command, "/data/a.txt"));
+        for (const auto& name : names) {
+            const auto words = splitShellWords(formatCommand(example.command, name));
+            ASSERT_EQ(words.size(), plain.size()) << example.caption << " / " << name;
+            EXPECT_EQ(words.back(), name) << example.caption;
+            EXPECT_TRUE(std::equal(words.begin(), words.end() - 1, plain.begin())) << example.caption;
+        }
+    }
+}
+
+} // namespace
+} // namespace quorandel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quorandel::testing {
+
+// Runs body in a child process that file permissions bind: run as root, the child first becomes the
+// user nobody (65534), so the folders it uses must be open to others. Returns what body returned, or
+// why the child could not run it.
+std::string runUnprivileged(const std::function<std::string()>& body);
+
+} // namespace quorandel::testing

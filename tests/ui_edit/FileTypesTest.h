@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+
+namespace quorandel::ui {
+
+class FileTypesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsTheDesktopExtensionsWithoutDots();
+    void searchSelectsWithoutClosing_data();
+    void searchSelectsWithoutClosing();
+    void choosing_data();
+    void choosing();
+};
+
+} // namespace quorandel::ui

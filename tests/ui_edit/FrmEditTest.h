@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+namespace quorandel::ui {
+
+class FrmEditTest : public QObject {
+    Q_OBJECT
+private slots:
+    void opensFreshForANewWatcher();
+    void opensAWatcherWithItsValues();
+    void tabOrderAndNoFocusOnSpeedButtons();
+    void saveIsOfferedOnlyForAWatcherThatCanWork_data();
+    void saveIsOfferedOnlyForAWatcherThatCanWork();
+    void testIsOfferedForCommandLinesOnly_data();
+    void testIsOfferedForCommandLinesOnly();
+    void savesWithAltSAndNothingElseCloses();
+    void cancelWritesNothing();
+    void loadsElsewhereLeaveTheEditAlone();
+    void aRefusedWriteKeepsTheEditorOpen();
+    void examplesMenuOffersTheVerbsOfTheMaskType_data();
+    void examplesMenuOffersTheVerbsOfTheMaskType();
+    void examplesMenuItemsSetTheCommand();
+    void metaVariables_data();
+    void metaVariables();
+    void fileTypeButtonSetsTheMask();
+    void testButtonHandsTheCommandOver();
+    void browseFillsTheFolder();
+};
+
+} // namespace quorandel::ui

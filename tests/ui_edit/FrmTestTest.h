@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+
+namespace quorandel::ui {
+
+class FrmTestTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsTheMatchingFiles_data();
+    void listsTheMatchingFiles();
+    void executeRunsTheCommandOnTheChosenFile();
+    void executeLaunchesLikeAWatcher();
+    void answers_data();
+    void answers();
+    void listingErrorsComeBeforeTheDialog();
+    void tabOrderAndClosing();
+};
+
+} // namespace quorandel::ui

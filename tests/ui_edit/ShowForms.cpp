@@ -1,0 +1,155 @@
+// Opens the editor's windows on sample data, to look at them: on a display, or as pictures.
+//   ui_edit_show [editor|examples|test|filetypes]   shows the window (the editor by default)
+//   ui_edit_show --grab DIR                         saves a picture of each window into DIR
+#include "config/UnitSettings.h"
+#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/UnitLauncherRunner.h"
+#include "platform/linux/FileLockProbe.h"
+#include "platform/linux/GioFileTypes.h"
+#include "platform/linux/GioShell.h"
+#include "platform/linux/PosixDirectory.h"
+#include "tests/support/ConfigDataFolder.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui_edit/UiFixtures.h"
+#include "ui/UnitEditIcons.h"
+#include "ui/UnitFrmEdit.h"
+#include "ui/UnitFrmFileTypes.h"
+#include "ui/UnitFrmTest.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace quorandel;
+
+namespace {
+
+void save(QWidget* window, const QString& folder, const QString& name) {
+    const QString path = folder + "/" + name + ".png";
+    window->grab().save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+// The dialog with its open menu drawn over it, where the menu would pop up.
+void saveWithMenu(QWidget* window, QMenu* menu, const QString& folder, const QString& name) {
+    const QPixmap windowPicture = window->grab();
+    const QPixmap menuPicture = menu->grab();
+    const QPoint at = window->mapFromGlobal(menu->pos());
+    QPixmap picture(qMax(windowPicture.width(), at.x() + menuPicture.width()),
+                    qMax(windowPicture.height(), at.y() + menuPicture.height()));
+    picture.fill(Qt::darkGray);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, windowPicture);
+    painter.drawPixmap(at, menuPicture);
+    painter.end();
+    picture.save(folder + "/" + name + ".png");
+    std::printf("%s/%s.png\n", qPrintable(folder), qPrintable(name));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::TempDir desktop;
+    testing::installDesktopFixture(desktop.str());
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int grabAt = args.indexOf("--grab");
+    const QString grabFolder = grabAt >= 0 && grabAt + 1 < args.size() ? args[grabAt + 1] : QString();
+    const QString only = args.size() > 1 && !args[1].startsWith("--") ? args[1] : "editor";
+
+    testing::ConfigDataFolder data;
+    testing::TempDir watched;
+    for (const char* name : {"holiday-001.qtest", "holiday-002.qtest", "notes.txt"})
+        watched.write(name, "sample");
+    const std::string watcherFile = data.file("Photos-1.qd.ini");
+    std::ofstream(watcherFile) << "[FolderInfo]\ntxtFolder=" << watched.str()
+                               << "\ncbxType=*.qtest\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\n"
+                                  "txtCommand=convert %s -resize 50% \"%fpsmall-%fn\"\n[Misc]\nenabled=1\n";
+    TSettings settings(data.file("quorandel.ini"));
+    platform_linux::GioFileTypes types;
+    platform_linux::PosixDirectory directory;
+    platform_linux::GioShell shell;
+    platform_linux::FileLockProbe locks;
+    TLauncherRunner runner(shell, locks, platform::systemClock());
+    ui::TfrmFileTypes fileTypes(types);
+    ui::TfrmTest test(directory, runner);
+    ui::TfrmEdit editor(settings, fileTypes, test);
+
+    if (grabFolder.isEmpty()) {
+        if (only == "filetypes")
+            std::printf("%s\n", fileTypes.getType().c_str());
+        else if (only == "test")
+            std::printf("%s\n", test.show("xdg-open \"%s\"", watched.str(), "*.qtest").c_str());
+        else {
+            std::printf("%d\n", editor.show(only == "new" ? std::string() : watcherFile));
+            // What the editor wrote, to check it.
+            for (const auto& entry : std::filesystem::directory_iterator(data.dir().path()))
+                std::printf("%s\n", entry.path().filename().c_str());
+            std::printf("%s", data.dir()
+                                  .read(editor.definition().filename().empty()
+                                            ? "quorandel.ini"
+                                            : fileNamePart(editor.definition().filename()))
+                                  .c_str());
+        }
+        return 0;
+    }
+
+    QDir().mkpath(grabFolder);
+    {
+        // The icons at the sizes the desktop may ask for, on light and dark ground.
+        const QIcon icons[] = {ui::fileTypesIcon(), ui::browseIcon(), ui::testIcon(), ui::examplesIcon()};
+        QPixmap sheet(4 * 120, 2 * 60);
+        QPainter painter(&sheet);
+        for (int row = 0; row < 2; ++row) {
+            painter.fillRect(0, row * 60, sheet.width(), 60,
+                             row == 0 ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x30, 0x30, 0x30));
+            for (int i = 0; i < 4; ++i) {
+                int x = i * 120 + 4;
+                for (const int size : {16, 24, 48}) {
+                    painter.drawPixmap(x, row * 60 + 6, icons[i].pixmap(size, size));
+                    x += size + 6;
+                }
+            }
+        }
+        painter.end();
+        sheet.save(grabFolder + "/icons.png");
+    }
+    testing::whenModal(&editor, [&] {
+        save(&editor, grabFolder, "editor");
+        editor.findChild<QToolButton*>("btnExamples")->click();
+        auto* menu = editor.findChild<QMenu*>("pmExamples");
+        saveWithMenu(&editor, menu, grabFolder, "editor-examples");
+        menu->hide();
+        editor.reject();
+    });
+    editor.show(watcherFile);
+    testing::whenModal(&editor, [&] {
+        save(&editor, grabFolder, "editor-new");
+        editor.reject();
+    });
+    editor.show("");
+    testing::whenModal(&test, [&] {
+        save(&test, grabFolder, "test");
+        test.reject();
+    });
+    test.show("xdg-open \"%s\"", watched.str(), "*.qtest");
+    testing::whenModal(&test, [&] {
+        save(&test, grabFolder, "test-no-files");
+        test.reject();
+    });
+    test.show("xdg-open \"%s\"", watched.str(), "*.zip");
+    testing::whenModal(&fileTypes, [&] {
+        fileTypes.findChild<QLineEdit*>("txtFind")->setText("qn");
+        save(&fileTypes, grabFolder, "filetypes");
+        fileTypes.reject();
+    });
+    fileTypes.getType();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "tests/support/TempDir.h"
+#include "tests/ui_edit/FileTypesTest.h"
+#include "tests/ui_edit/FrmEditTest.h"
+#include "tests/ui_edit/FrmTestTest.h"
+#include "tests/ui_edit/UiFixtures.h"
+
+#include <QApplication>
+#include <QTest>
+#include <cstring>
+#include <vector>
+
+// The window suites. A first argument "editor", "test_dialog" or "file_types" runs that suite alone;
+// the rest goes to Qt Test.
+int main(int argc, char** argv) {
+    quorandel::testing::TempDir desktop;
+    quorandel::testing::installDesktopFixture(desktop.str());
+
+    std::vector<char*> args(argv, argv + argc);
+    std::string only;
+    if (args.size() > 1 && args[1][0] != '-') {
+        only = args[1];
+        args.erase(args.begin() + 1);
+    }
+    int qtArgc = static_cast<int>(args.size());
+    QApplication app(qtArgc, args.data());
+    app.setApplicationDisplayName("Quorandel");
+
+    int failures = 0;
+    const auto run = [&](const std::string& name, QObject&& suite) {
+        if (only.empty() || only == name)
+            failures += QTest::qExec(&suite, qtArgc, args.data());
+    };
+    run("file_types", quorandel::ui::FileTypesTest());
+    run("test_dialog", quorandel::ui::FrmTestTest());
+    run("editor", quorandel::ui::FrmEditTest());
+    return failures == 0 ? 0 : 1;
+}
