@@ -8,6 +8,7 @@ namespace quorandel {
 
 class TDiagnosticLog;
 class TProgram;
+class TSettings;
 
 // What a host with windows adds to the program that runs without them.
 class ProgramHost {
@@ -21,7 +22,7 @@ public:
     virtual platform::UserMessages& messages() = 0;
     // Creates the windows over the program before it starts its watchers; they live as long as the
     // returned object.
-    virtual std::shared_ptr<void> open(TProgram& program, TDiagnosticLog& log) = 0;
+    virtual std::shared_ptr<void> open(TProgram& program, TDiagnosticLog& log, const TSettings& settings) = 0;
     // Shows the watcher list the program has just rebuilt, and brings it to the front.
     virtual void showMainWindow() = 0;
 };

@@ -116,7 +116,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
                                         [&uiThread](bool busy) { uiThread.setHeld(busy); },
                                         host ? std::function<void()>([host] { host->showMainWindow(); })
                                              : std::function<void()>()});
-    const auto windows = host ? host->open(program, log) : nullptr;
+    const auto windows = host ? host->open(program, log, settings) : nullptr;
     // Every monitor stopped, no hand-over accepted any more, every notifier thread ended.
     const auto shutDown = [&] {
         program.stop();

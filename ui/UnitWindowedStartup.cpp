@@ -3,10 +3,19 @@
 #include "app/UnitProgram.h"
 #include "config/UnitDataFolder.h"
 #include "config/UnitUpdateCheck.h"
+#include "pipeline/UnitLauncherRunner.h"
+#include "platform/Clock.h"
+#include "platform/linux/FileLockProbe.h"
+#include "platform/linux/GioFileTypes.h"
+#include "platform/linux/GioShell.h"
+#include "platform/linux/PosixDirectory.h"
 #include "ui/UnitFrmAbout.h"
 #include "ui/UnitFrmCheckForUpdate.h"
 #include "ui/UnitFrmDebug.h"
+#include "ui/UnitFrmEdit.h"
+#include "ui/UnitFrmFileTypes.h"
 #include "ui/UnitFrmMain.h"
+#include "ui/UnitFrmTest.h"
 #include "ui/UnitIcons.h"
 #include "ui/UnitVersion.h"
 
@@ -36,14 +45,29 @@ bool wantsWindows(int argc, char** argv) {
 }
 
 struct TWindowedHost::Windows {
+    // What the editor's dialogs use: the desktop's file types, and a runner of their own for the test
+    // dialog's Execute.
+    platform_linux::GioFileTypes fileTypes;
+    platform_linux::PosixDirectory directory;
+    platform_linux::GioShell shell;
+    platform_linux::FileLockProbe locks;
+    TLauncherRunner runner{shell, locks, platform::systemClock()};
+
     std::unique_ptr<TfrmMain> frmMain;
     std::unique_ptr<TFrmCheckForUpdate> frmCheckForUpdate;
     std::unique_ptr<TFrmAbout> frmAbout;
+    std::unique_ptr<TfrmEdit> frmEdit;
     std::unique_ptr<TFrmDebug> frmDebug;
+    std::unique_ptr<TfrmFileTypes> frmFileTypes;
+    std::unique_ptr<TfrmTest> frmTest;
 
     ~Windows() {
-        // Children of none: gone before the program they show.
+        // Top-level windows without a parent, gone in the reverse order of their making, before the
+        // program they show.
         frmDebug.reset();
+        frmEdit.reset();
+        frmTest.reset();
+        frmFileTypes.reset();
         frmAbout.reset();
         frmCheckForUpdate.reset();
         frmMain.reset();
@@ -57,7 +81,7 @@ TWindowedHost::TWindowedHost() {
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-std::shared_ptr<void> TWindowedHost::open(TProgram& program, TDiagnosticLog& log) {
+std::shared_ptr<void> TWindowedHost::open(TProgram& program, TDiagnosticLog& log, const TSettings& settings) {
     auto windows = std::make_shared<Windows>();
     Windows* w = windows.get();
     const auto openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -65,10 +89,7 @@ std::shared_ptr<void> TWindowedHost::open(TProgram& program, TDiagnosticLog& log
     TfrmMain::Services services;
     services.loadRules = [&program] { program.registry().loadRules(false); };
     services.rows = [&program] { return program.registry().rows(); };
-    services.editWatcher = [this](const std::string&) {
-        messages_.showMessage("The watcher editor is not part of this build yet.");
-        return static_cast<int>(QDialog::Rejected);
-    };
+    services.editWatcher = [w](const std::string& filename) { return w->frmEdit->show(filename); };
     services.stopProgram = [&program] {
         program.stop();
         QCoreApplication::quit();
@@ -86,11 +107,14 @@ std::shared_ptr<void> TWindowedHost::open(TProgram& program, TDiagnosticLog& log
     };
     services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     w->frmMain = std::make_unique<TfrmMain>(std::move(services));
-    messages_.setParent(nullptr);
 
     w->frmCheckForUpdate = std::make_unique<TFrmCheckForUpdate>(TFrmCheckForUpdate::Services{
         TVersion{kVersionMajor, kVersionMinor}, [] { return ReadUpdateUrl(GetSettingsFile()); }, openUrl});
     w->frmAbout = std::make_unique<TFrmAbout>(*w->frmCheckForUpdate, openUrl);
+    // The editor's dialogs first: it is made over them.
+    w->frmFileTypes = std::make_unique<TfrmFileTypes>(w->fileTypes);
+    w->frmTest = std::make_unique<TfrmTest>(w->directory, w->runner);
+    w->frmEdit = std::make_unique<TfrmEdit>(settings, *w->frmFileTypes, *w->frmTest);
     w->frmDebug = std::make_unique<TFrmDebug>(log);
 
     // Once the watchers have started: without a notification area the window is the only way in.

@@ -3,25 +3,20 @@
 #include "app/UnitProgramHost.h"
 #include "ui/UnitMessageBox.h"
 
-#include <functional>
-#include <string>
-
 namespace quorandel::ui {
 
 // Windows are wanted when a display is named (DISPLAY or WAYLAND_DISPLAY) and --headless is not given.
 bool wantsWindows(int argc, char** argv);
 
-// The host with windows: the main window, the About box, the update dialog, the editor and the log
-// window, created hidden in that order, and the tray icon. Needs a QApplication.
+// The host with windows: the main window, the About box, the update dialog, the editor, the log window,
+// the file types browser and the command test dialog, created hidden in that order, and the tray icon.
+// Needs a QApplication.
 class TWindowedHost final : public ProgramHost {
 public:
-    // The watcher editor: modal on a definition file (empty: a new watcher); QDialog::Accepted when saved.
-    using Editor = std::function<int(const std::string& filename)>;
-
     TWindowedHost();
 
     platform::UserMessages& messages() override { return messages_; }
-    std::shared_ptr<void> open(TProgram& program, TDiagnosticLog& log) override;
+    std::shared_ptr<void> open(TProgram& program, TDiagnosticLog& log, const TSettings& settings) override;
     void showMainWindow() override;
 
 private:
