@@ -10,39 +10,35 @@
 namespace quorandel {
 namespace {
 
-// The definition file of caption, which must still exist.
-std::string existingDefinition(const std::string& caption) {
-    const std::string file = captionToFilename(caption);
+// The definition file, which must still exist.
+const std::string& existingDefinition(const std::string& file) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(file, ignored))
-        throw TWatcherMissing("The watcher \"" + caption + "\" no longer exists: its file \"" + file +
-                              "\" is missing.");
+        throw TWatcherMissing("The watcher \"" + filenameToCaption(file) +
+                              "\" no longer exists: its file \"" + file + "\" is missing.");
     return file;
 }
 
 } // namespace
 
-bool toggleWatcherEnabled(const std::string& caption) {
-    const std::string file = existingDefinition(caption);
+bool toggleWatcherEnabled(const std::string& file) {
     TWatcherDefinition definition;
-    definition.load(file);
+    definition.load(existingDefinition(file));
     definition.setActionEnabled(!definition.ActionEnabled());
     return definition.ActionEnabled();
 }
 
-std::string duplicateWatcher(const std::string& caption) {
-    const std::string file = existingDefinition(caption);
+std::string duplicateWatcher(const std::string& file) {
     TWatcherDefinition definition;
-    return definition.duplicate(file);
+    return definition.duplicate(existingDefinition(file));
 }
 
-void deleteWatcher(const std::string& caption) {
-    const std::string file = captionToFilename(caption);
+void deleteWatcher(const std::string& file) {
     std::error_code error;
     std::filesystem::remove(file, error);
     if (error)
-        throw std::runtime_error("The watcher \"" + caption + "\" could not be deleted: \"" + file +
-                                 "\": " + error.message());
+        throw std::runtime_error("The watcher \"" + filenameToCaption(file) + "\" could not be deleted: \"" +
+                                 file + "\": " + error.message());
 }
 
 } // namespace quorandel

@@ -28,9 +28,13 @@ std::string describeRule(const RuleData& rule) {
 std::string ruleHint(const RuleData& rule) {
     if (isAddRow(rule))
         return {};
+    std::string hint;
     if (rule.loadErr != TLoadError::LE_NONE && !rule.loadErrMsg.empty())
-        return rule.loadErrMsg + "\r\n" + rule.folder;
-    return rule.folder;
+        hint += rule.loadErrMsg + "\r\n";
+    // What was said about the definition at load (a value cut short) stands above the folder as well.
+    if (!rule.loadNotice.empty())
+        hint += rule.loadNotice + "\r\n";
+    return hint + rule.folder;
 }
 
 std::string ruleCaptionMark(const RuleData& rule) {

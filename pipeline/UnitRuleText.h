@@ -17,7 +17,8 @@ inline bool isAddRow(const RuleData& rule) {
 // ending in " (disabled)" and/or "  (ERROR)".
 std::string describeRule(const RuleData& rule);
 
-// The folder, with the error message above it when a start failed with one; nothing for the add row.
+// The folder, with the error message of a failed start and any load notice above it; nothing for the
+// add row.
 std::string ruleHint(const RuleData& rule);
 
 // The mark drawn after the caption: "   [DRIVE OFFLINE]", "   [PATH NOT FOUND]", "   [ERROR]",

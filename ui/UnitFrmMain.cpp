@@ -1,6 +1,5 @@
 #include "ui/UnitFrmMain.h"
 
-#include "config/UnitCaptions.h"
 #include "config/UnitWatcherActions.h"
 #include "pipeline/UnitRuleText.h"
 #include "ui/UnitIcons.h"
@@ -207,8 +206,8 @@ void TfrmMain::vstActionsNodeDblClick(int row) {
     // The add row's own click has already opened the editor.
     if (row < 0 || row >= model_->rowCount() || isAddRow(model_->getRuleData(row)))
         return;
-    const std::string file = captionToFilename(model_->getRuleData(row).caption);
-    if (services_.editWatcher(file) == QDialog::Accepted)
+    // The file the row was listed from: two files can share a caption.
+    if (services_.editWatcher(model_->getRuleData(row).config) == QDialog::Accepted)
         rebuild();
 }
 
@@ -218,11 +217,11 @@ QMenu* TfrmMain::vstActionsGetPopupMenu(const QPoint& pos) {
     if (!index.isValid() || isAddRow(model_->getRuleData(index.row())))
         return nullptr;
     vstActions_->setCurrentIndex(index);
-    rightClicked_ = model_->getRuleData(index.row()).caption;
+    rightClicked_ = model_->getRuleData(index.row()).config;
     return pmAction_;
 }
 
-void TfrmMain::onRightClicked(const std::function<void(const std::string& caption)>& command) {
+void TfrmMain::onRightClicked(const std::function<void(const std::string& file)>& command) {
     if (rightClicked_.empty())
         return;
     try {
@@ -238,11 +237,11 @@ void TfrmMain::onRightClicked(const std::function<void(const std::string& captio
 }
 
 void TfrmMain::MIEnableDisableClick() {
-    onRightClicked([](const std::string& caption) { toggleWatcherEnabled(caption); });
+    onRightClicked([](const std::string& file) { toggleWatcherEnabled(file); });
 }
 
 void TfrmMain::MIDuplicateClick() {
-    onRightClicked([](const std::string& caption) { duplicateWatcher(caption); });
+    onRightClicked([](const std::string& file) { duplicateWatcher(file); });
 }
 
 void TfrmMain::MIDeleteClick() {

@@ -94,7 +94,7 @@ private:
     void bringToFront(bool rebuildWhenHidden);
     void pollTray();
     // Runs a row command on the right-clicked watcher, reporting what fails.
-    void onRightClicked(const std::function<void(const std::string& caption)>& command);
+    void onRightClicked(const std::function<void(const std::string& file)>& command);
 
     Services services_;
     QListView* vstActions_;
@@ -108,7 +108,7 @@ private:
     QAction* MIDelete_;
     QTimer* trayPoll_;
     TQuitWatch* quitWatch_;
-    // The caption of the row the row menu was opened on.
+    // The definition file of the row the row menu was opened on.
     std::string rightClicked_;
     bool terminating_ = false;
 };

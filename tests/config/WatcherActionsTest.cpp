@@ -37,7 +37,7 @@ protected:
 
 TEST_F(WatcherActionsTest, EnableDisableFlipsTheStoredFlagAndKeepsEveryOtherValue) {
     writeWatcher("scans", true);
-    EXPECT_FALSE(toggleWatcherEnabled("scans"));
+    EXPECT_FALSE(toggleWatcherEnabled(data.file("scans.qd.ini")));
     auto stored = loaded(data.file("scans.qd.ini"));
     EXPECT_FALSE(stored.ActionEnabled());
     EXPECT_EQ(stored.Folder(), "/srv/in");
@@ -45,13 +45,13 @@ TEST_F(WatcherActionsTest, EnableDisableFlipsTheStoredFlagAndKeepsEveryOtherValu
     EXPECT_EQ(stored.cbxEvent(), 2);
     EXPECT_EQ(stored.cbxAction(), 1);
     EXPECT_EQ(stored.Command(), "lp %s");
-    EXPECT_TRUE(toggleWatcherEnabled("scans"));
+    EXPECT_TRUE(toggleWatcherEnabled(data.file("scans.qd.ini")));
     EXPECT_TRUE(loaded(data.file("scans.qd.ini")).ActionEnabled());
 }
 
 TEST_F(WatcherActionsTest, DuplicateWritesACopyUnderTheNextCaptionOfItsFolder) {
     writeWatcher("scans", false);
-    const std::string copy = duplicateWatcher("scans");
+    const std::string copy = duplicateWatcher(data.file("scans.qd.ini"));
     EXPECT_EQ(copy, data.file("in-1.qd.ini"));
     auto stored = loaded(copy);
     EXPECT_EQ(stored.Command(), "lp %s");
@@ -62,21 +62,32 @@ TEST_F(WatcherActionsTest, DuplicateWritesACopyUnderTheNextCaptionOfItsFolder) {
 TEST_F(WatcherActionsTest, VanishedFileIsReportedAndNothingIsWritten) {
     // Another watcher loaded first must lend nothing to the missing one.
     writeWatcher("other", true);
-    expectErrorNaming([] { toggleWatcherEnabled("gone"); }, "gone");
-    expectErrorNaming([] { duplicateWatcher("gone"); }, "gone");
+    expectErrorNaming([this] { toggleWatcherEnabled(data.file("gone.qd.ini")); }, "gone");
+    expectErrorNaming([this] { duplicateWatcher(data.file("gone.qd.ini")); }, "gone");
     EXPECT_FALSE(std::filesystem::exists(data.file("gone.qd.ini")));
     EXPECT_FALSE(std::filesystem::exists(data.file("in-1.qd.ini")));
 }
 
+TEST_F(WatcherActionsTest, CommandsActOnTheFileTheRowWasListedFrom) {
+    // Two files of one caption, told apart by the case of their suffix.
+    writeWatcher("scans", true);
+    data.dir().write("scans.QD.INI", testing::definitionText("/srv/other", "*.txt", 0, 0, "cat %s", true));
+    EXPECT_FALSE(toggleWatcherEnabled(data.file("scans.QD.INI")));
+    EXPECT_TRUE(loaded(data.file("scans.qd.ini")).ActionEnabled());
+    EXPECT_FALSE(loaded(data.file("scans.QD.INI")).ActionEnabled());
+    deleteWatcher(data.file("scans.QD.INI"));
+    EXPECT_TRUE(std::filesystem::exists(data.file("scans.qd.ini")));
+}
+
 TEST_F(WatcherActionsTest, DeleteRemovesTheFileAndReportsAFailure) {
     writeWatcher("scans", true);
-    deleteWatcher("scans");
+    deleteWatcher(data.file("scans.qd.ini"));
     EXPECT_FALSE(std::filesystem::exists(data.file("scans.qd.ini")));
-    EXPECT_NO_THROW(deleteWatcher("scans"));
+    EXPECT_NO_THROW(deleteWatcher(data.file("scans.qd.ini")));
     // A folder under the name cannot be removed as a file.
     std::filesystem::create_directory(data.file("stuck.qd.ini"));
     data.dir().write("stuck.qd.ini/inside", "x");
-    expectErrorNaming([] { deleteWatcher("stuck"); }, "stuck");
+    expectErrorNaming([this] { deleteWatcher(data.file("stuck.qd.ini")); }, "stuck");
 }
 
 } // namespace

@@ -56,6 +56,12 @@ TEST(RuleTextTest, EveryStateGivesItsMarksPictureAndHint) {
     }
 }
 
+TEST(RuleTextTest, LoadNoticeStandsInTheHintAboveTheFolder) {
+    RuleData rule = watcher(true, TLoadError::LE_OTHER, "Invalid mask");
+    rule.loadNotice = "txtCommand was cut to 2047 characters";
+    EXPECT_EQ(ruleHint(rule), "Invalid mask\r\ntxtCommand was cut to 2047 characters\r\n/home/me/in");
+}
+
 TEST(RuleTextTest, AddRowIsItsCaptionWithThePlusAndNoHint) {
     RuleData add;
     add.caption = "[ Add new Watcher ]";
