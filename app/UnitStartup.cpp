@@ -127,6 +127,9 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
         program.init();
     } catch (const std::exception& e) {
         printLine(e.what());
+        // Started from the desktop there is no terminal to read it in.
+        if (host)
+            messages.showMessage(e.what());
         shutDown();
         return 1;
     }

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -48,6 +49,12 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
     setWindowIcon(programIcon());
     setObjectName(QStringLiteral("frmMain"));
     resize(580, 467);
+    // Centred on the screen; placed before the first show, so the window manager keeps it there.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 
     vstActions_ = new QListView(this);
     vstActions_->setObjectName(QStringLiteral("vstActions"));
