@@ -96,6 +96,14 @@ private slots:
         const QColor face = list->palette().color(QPalette::Button);
         QCOMPARE(pixel(3, 3), face);
         QCOMPARE(pixel(3, 300), face);
+
+        // Selected: the highlight behind the text, the icon cell keeps its tint.
+        list->setCurrentIndex(model->index(0));
+        const QImage selected = list->viewport()->grab().toImage();
+        const QRect first = list->visualRect(model->index(0));
+        QCOMPARE(QColor(selected.pixel(first.left() + 3, first.top() + 3)), QColor(218, 227, 206));
+        QCOMPARE(QColor(selected.pixel(first.left() + 300, first.top() + 3)),
+                 list->palette().color(QPalette::Active, QPalette::Highlight));
     }
 
     void rowMenuIsOfferedOnWatcherRowsOnly() {

@@ -7,13 +7,12 @@ std::unique_ptr<QObject> makeTrayTest();
 std::unique_ptr<QObject> makeDebugWindowTest();
 std::unique_ptr<QObject> makeAboutTest();
 std::unique_ptr<QObject> makeUpdateCheckTest();
+std::unique_ptr<QObject> makeHostTest();
 
 TestClassList uiMainTestClasses() {
-    return {{"MainWindowTest", makeMainWindowTest},
-            {"TrayTest", makeTrayTest},
-            {"DebugWindowTest", makeDebugWindowTest},
-            {"AboutTest", makeAboutTest},
-            {"UpdateCheckTest", makeUpdateCheckTest}};
+    return {{"MainWindowTest", makeMainWindowTest},   {"TrayTest", makeTrayTest},
+            {"DebugWindowTest", makeDebugWindowTest}, {"AboutTest", makeAboutTest},
+            {"UpdateCheckTest", makeUpdateCheckTest}, {"HostTest", makeHostTest}};
 }
 
 } // namespace quorandel::testing
