@@ -4,6 +4,7 @@
 #include "app/QtUiThread.h"
 #include "app/UnitInstanceMessage.h"
 #include "app/UnitProgram.h"
+#include "app/UnitProgramHost.h"
 #include "config/UnitDataFolder.h"
 #include "config/UnitSettings.h"
 #include "engine/NotifierThreads.h"
@@ -50,8 +51,9 @@ int handOver(platform_linux::InstanceGuard& instance, platform::UserMessages& me
 
 } // namespace
 
-int runProgram(platform_linux::ProgramSignals& programSignals) {
-    platform_linux::StderrUserMessages messages;
+int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host) {
+    platform_linux::StderrUserMessages stderrMessages;
+    platform::UserMessages& messages = host ? host->messages() : stderrMessages;
     try {
         platform_linux::applyDataLocation();
     } catch (const std::exception& e) {
@@ -112,7 +114,9 @@ int runProgram(platform_linux::ProgramSignals& programSignals) {
                                         log,
                                         settings,
                                         [&uiThread](bool busy) { uiThread.setHeld(busy); },
-                                        {}});
+                                        host ? std::function<void()>([host] { host->showMainWindow(); })
+                                             : std::function<void()>()});
+    const auto windows = host ? host->open(program, log, settings) : nullptr;
     // Every monitor stopped, no hand-over accepted any more, every notifier thread ended.
     const auto shutDown = [&] {
         program.stop();
@@ -123,11 +127,14 @@ int runProgram(platform_linux::ProgramSignals& programSignals) {
         program.init();
     } catch (const std::exception& e) {
         printLine(e.what());
+        // Started from the desktop there is no terminal to read it in.
+        if (host)
+            messages.showMessage(e.what());
         shutDown();
         return 1;
     }
-    log.AppendLog("Started without windows; " + std::to_string(program.registry().fileChangesList().size()) +
-                      " watcher(s) running",
+    log.AppendLog(std::string(host ? "Started; " : "Started without windows; ") +
+                      std::to_string(program.registry().fileChangesList().size()) + " watcher(s) running",
                   false);
     started = &program;
 

@@ -8,7 +8,9 @@ namespace quorandel {
 namespace platform_linux {
 class ProgramSignals;
 }
+class ProgramHost;
 
-int runProgram(platform_linux::ProgramSignals& programSignals);
+// With a host, the program has windows.
+int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host = nullptr);
 
 } // namespace quorandel

@@ -1,11 +1,18 @@
 #include "app/UnitStartup.h"
 #include "platform/linux/ProgramSignals.h"
+#include "ui/UnitWindowedStartup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
     // Before any thread exists, so that every thread inherits the blocked signals.
     quorandel::platform_linux::ProgramSignals programSignals;
+    if (quorandel::ui::wantsWindows(argc, argv)) {
+        QApplication app(argc, argv);
+        quorandel::ui::TWindowedHost host;
+        return quorandel::runProgram(programSignals, &host);
+    }
     QCoreApplication app(argc, argv);
     return quorandel::runProgram(programSignals);
 }

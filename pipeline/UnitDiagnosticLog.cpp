@@ -212,7 +212,12 @@ void TDiagnosticLog::SaveLog(const std::string& fileName) const {
             if (!std::filesystem::exists(std::filesystem::symlink_status(backup, ignored)))
                 break;
         }
-        std::filesystem::rename(path, backup, ignored); // a failed move leaves the file to be replaced
+        // The old log is never overwritten: when it cannot be moved aside, nothing is saved.
+        std::error_code moveError;
+        std::filesystem::rename(path, backup, moveError);
+        if (moveError)
+            throw std::runtime_error("Cannot move \"" + path + "\" aside to \"" + backup + "\". " +
+                                     moveError.message() + "; the log was not saved");
     }
 
     const std::string content = "\xff\xfe" + Utf16LeFromUtf8(GetLogText());

@@ -182,6 +182,20 @@ TEST_F(DiagnosticLogSaveTest, MovesOlderFilesToTheFirstFreeBackupNumber) {
               contentAfter("four", "12:34:56: three\r\n12:34:56: two\r\n12:34:56: one\r\n"));
 }
 
+TEST_F(DiagnosticLogSaveTest, OldFileThatCannotBeMovedAsideIsKeptAndTheSaveFails) {
+    // The backup name is longer than a file name may be, so the move fails.
+    const std::string name = std::string(250, 'd') + ".txt";
+    dir.write(name, "old log");
+    log.AppendLog("new");
+    try {
+        log.SaveLog(name);
+        FAIL() << "no error raised";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(".bak1"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(dir.read(name), "old log");
+}
+
 TEST_F(DiagnosticLogSaveTest, FileThatCannotBeCreatedRaisesAndKeepsEntries) {
     log.AppendLog("kept");
     log.setDataFolder((dir.path() / "missing" / "folder").string());

@@ -40,6 +40,8 @@ void FileTypesTest::listsTheDesktopExtensionsWithoutDots() {
         testing::whenModal(&b.form, [&] {
             seen = lines(b.lbTypes);
             QVERIFY(b.lbTypes->selectedItems().isEmpty());
+            // The focus arrives with the activation, which a loaded machine delivers late.
+            QVERIFY(QTest::qWaitForWindowActive(&b.form));
             QCOMPARE(QApplication::focusWidget(), b.txtFind);
             b.form.reject();
         });

@@ -1,0 +1,121 @@
+#include "config/UnitUpdateCheck.h"
+
+#include "config/UnitProfileFile.h"
+#include "config/UnitTextEncoding.h"
+
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+namespace quorandel {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<unsigned long> wholeNumber(std::string_view digits) {
+    if (digits.empty())
+        return std::nullopt;
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+bool startsWithKey(std::string_view line, std::string_view key) {
+    if (line.size() < key.size())
+        return false;
+    for (std::size_t i = 0; i < key.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) !=
+            std::tolower(static_cast<unsigned char>(key[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+const char* programKey(TProgramName pn) {
+    switch (pn) {
+    case TProgramName::pn_Tessaly:
+        return "tlv";
+    case TProgramName::pn_Brevik:
+        return "bkv";
+    case TProgramName::pn_Olmaran:
+        return "wkv";
+    case TProgramName::pn_Quorandel:
+        return "qrdv";
+    case TProgramName::pn_Vintrel:
+        return "vnv";
+    }
+    return "";
+}
+
+std::string ReadUpdateUrl(const std::string& settingsFile) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(settingsFile, ignored))
+        return {};
+    TProfileFile ini(settingsFile);
+    return ini.ReadString("UI_SETTINGS", "UPDATE_URL", "");
+}
+
+std::optional<TVersion> parseVersion(std::string_view text) {
+    text = trimmed(text);
+    const auto dot = text.find('.');
+    const auto major = wholeNumber(text.substr(0, dot));
+    if (!major)
+        return std::nullopt;
+    if (dot == std::string_view::npos)
+        return TVersion{*major, 0};
+    const auto minor = wholeNumber(text.substr(dot + 1));
+    if (!minor)
+        return std::nullopt;
+    return TVersion{*major, *minor};
+}
+
+TUpdateOutcome evaluateUpdateReply(const std::string& reply, TProgramName pn, TVersion local) {
+    const std::string text = decodeText(reply).text;
+    const std::string_view key = programKey(pn);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
+        if (!startsWithKey(line, key))
+            continue;
+        const auto firstEquals = line.find('=');
+        if (firstEquals == std::string_view::npos)
+            return TUpdateOutcome::NotFound;
+        const auto rest = line.substr(firstEquals + 1);
+        const auto remote = parseVersion(rest.substr(0, rest.find('=')));
+        if (!remote)
+            return TUpdateOutcome::Unreadable;
+        return local < *remote ? TUpdateOutcome::Newer : TUpdateOutcome::Newest;
+    }
+    return TUpdateOutcome::NotFound;
+}
+
+std::string updateOutcomeText(TUpdateOutcome outcome) {
+    switch (outcome) {
+    case TUpdateOutcome::Newer:
+        return {};
+    case TUpdateOutcome::Newest:
+        return "Your program is the newest official version.";
+    case TUpdateOutcome::NotFound:
+        return "Unable to find an official version";
+    case TUpdateOutcome::Unreadable:
+        break;
+    }
+    return "Unable to contact website";
+}
+
+} // namespace quorandel

@@ -1,0 +1,92 @@
+#include "ModalAnswerer.h"
+#include "config/UnitUpdateCheck.h"
+#include "ui/UnitFrmAbout.h"
+#include "ui/UnitFrmCheckForUpdate.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+namespace quorandel::testing {
+namespace {
+
+class AboutTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::vector<QUrl> opened;
+    bool browser = true;
+    std::unique_ptr<ui::TFrmCheckForUpdate> check;
+    std::unique_ptr<ui::TFrmAbout> about;
+
+private slots:
+    void init() {
+        opened.clear();
+        browser = true;
+        const auto openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return browser;
+        };
+        check = std::make_unique<ui::TFrmCheckForUpdate>(
+            ui::TFrmCheckForUpdate::Services{TVersion{1, 6}, [] { return std::string(); }, openUrl});
+        about = std::make_unique<ui::TFrmAbout>(*check, openUrl);
+    }
+    void cleanup() {
+        about.reset();
+        check.reset();
+    }
+
+    void showsNameVersionAndBuildOfTheProject() {
+        QCOMPARE(about->windowTitle(), QString("About - Dastmoor's Quorandel"));
+        QCOMPARE(about->lblVersion()->text(),
+                 QString("%1.%2").arg(QUORANDEL_VERSION_MAJOR).arg(QUORANDEL_VERSION_MINOR));
+        QCOMPARE(about->lblBuild()->text(),
+                 QString("build %1-%2").arg(QUORANDEL_VERSION_RELEASE).arg(QUORANDEL_VERSION_BUILD));
+        QCOMPARE(about->lblURL()->text(), QString(kWebsiteUrl));
+        QCOMPARE(about->Button2()->text(), QString("Check for Update"));
+        QVERIFY(!about->isModal());
+        QVERIFY(!(about->windowFlags() & Qt::WindowCloseButtonHint));
+    }
+
+    void tabOrderIsCheckThenClose() {
+        about->show();
+        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        about->Button2()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->Button1()));
+    }
+
+    void escAndCloseHideTheBox() {
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about.get()));
+        QTest::keyClick(about.get(), Qt::Key_Escape);
+        QVERIFY(!about->isVisible());
+        about->show();
+        QTest::mouseClick(about->Button1(), Qt::LeftButton);
+        QVERIFY(!about->isVisible());
+    }
+
+    void linkOpensOurAddressAndSaysWhenNoBrowserTookIt() {
+        about->show();
+        QCOMPARE(about->lblURL()->cursor().shape(), Qt::UpArrowCursor);
+        QTest::mouseClick(about->lblURL(), Qt::LeftButton);
+        QCOMPARE(opened, std::vector<QUrl>{QUrl(kWebsiteUrl)});
+        browser = false;
+        ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
+        QTest::mouseClick(about->lblURL(), Qt::LeftButton);
+        QCOMPARE(answerer.count(), 1);
+        QVERIFY(answerer.seen()[0].text.contains(kWebsiteUrl));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<QObject> makeAboutTest() {
+    return std::make_unique<AboutTest>();
+}
+
+} // namespace quorandel::testing
+
+#include "AboutTest.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "pipeline/UnitRuleData.h"
+#include "ui/UnitFrmMain.h"
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+namespace quorandel::testing {
+
+// Stands for the program behind the main window: counts what the window asks of it.
+struct FakeMainServices {
+    std::vector<RuleData> rows;
+    int loads = 0;
+    std::vector<std::string> edits;
+    int editResult = QDialog::Rejected;
+    int stops = 0;
+    int abouts = 0;
+    int logs = 0;
+    bool tray = false;
+
+    ui::TfrmMain::Services services() {
+        ui::TfrmMain::Services s;
+        s.loadRules = [this] { ++loads; };
+        s.rows = [this] { return rows; };
+        s.editWatcher = [this](const std::string& file) {
+            edits.push_back(file);
+            return editResult;
+        };
+        s.stopProgram = [this] { ++stops; };
+        s.showAbout = [this] { ++abouts; };
+        s.showLog = [this] { ++logs; };
+        s.trayAvailable = [this] { return tray; };
+        return s;
+    }
+};
+
+inline RuleData addRow() {
+    RuleData row;
+    row.caption = "[ Add new Watcher ]";
+    return row;
+}
+
+inline RuleData watcherRow(const std::string& caption, const std::string& dataFolder, bool enabled = true,
+                           TLoadError error = TLoadError::LE_NONE) {
+    RuleData row;
+    row.caption = caption;
+    row.folder = "/srv/in";
+    row.command = "lp %s";
+    row.filter = "*.pdf";
+    row.enabled = enabled;
+    row.newFiles = true;
+    row.loadErr = error;
+    row.rowDisabled = !enabled;
+    row.config = dataFolder + caption + ".qd.ini";
+    return row;
+}
+
+} // namespace quorandel::testing

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace quorandel::testing {
+
+using TestClassList = std::vector<std::pair<const char*, std::function<std::unique_ptr<QObject>()>>>;
+TestClassList uiMainTestClasses();
+
+} // namespace quorandel::testing
