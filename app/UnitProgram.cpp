@@ -4,9 +4,11 @@ namespace quorandel {
 
 TProgram::TProgram(Services services)
     : services_(std::move(services)),
+      commands_(TCommandBound::Services{services_.runner, services_.messages,
+                                        [this](const std::string& s) { appendLog(s); },
+                                        [this] { return queue_.lastFileChangeMonitor().value_or(""); }}),
       queue_(TChangeQueue::Services{
-          services_.timers, services_.messages, services_.runner,
-          [this](const std::string& s) { appendLog(s); },
+          services_.timers, services_.messages, commands_, [this](const std::string& s) { appendLog(s); },
           [this] { return static_cast<long long>(services_.settings.integer("NOLOCK_WAIT_MS")); },
           services_.onBusyChanged, [this](const std::string& name) { return registry_.findMonitor(name); }}),
       registry_(TWatcherRegistry::Services{
@@ -14,6 +16,10 @@ TProgram::TProgram(Services services)
           [this](TFileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
 
 void TProgram::init() {
+    const TMaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.FileName());
+    if (!maxRunning.error.empty())
+        appendLog(maxRunning.error);
+    commands_.setLimit(maxRunning.value);
     const bool noneRunning = registry_.init(services_.settings.integer("RETRY_TIME_MS"), [this] {
         queue_.setDelay(services_.settings.integer("EXECUTE_QUEUE_DELAY"));
     });
@@ -40,6 +46,7 @@ void TProgram::onInstanceCommand(InstanceCommand command) {
 
 void TProgram::stop() {
     registry_.stopAllMonitors();
+    commands_.startOwed();
 }
 
 std::string ruleStatusText(const RuleData& rule) {

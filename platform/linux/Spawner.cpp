@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -61,6 +63,15 @@ private:
     posix_spawnattr_t attr_;
     posix_spawn_file_actions_t actions_;
 };
+
+std::mutex observerMutex;
+platform::ProcessObserver* observer = nullptr;
+
+platform::ProcessEnd endOf(int status) {
+    if (WIFSIGNALED(status))
+        return {true, WTERMSIG(status)};
+    return {false, WIFEXITED(status) ? WEXITSTATUS(status) : 0};
+}
 
 } // namespace
 
@@ -141,18 +152,28 @@ struct Spawner::Reaper {
     }
 
     void reapFinished() {
-        std::lock_guard lock(mutex);
-        for (auto it = children.begin(); it != children.end();) {
-            int status = 0;
-            const pid_t done = waitpid(it->pid, &status, WNOHANG);
-            if (done == it->pid || (done < 0 && errno == ECHILD)) {
-                if (it->pidfd >= 0)
-                    close(it->pidfd);
-                it = children.erase(it);
-            } else {
-                ++it;
+        std::vector<std::pair<pid_t, int>> ended;
+        {
+            std::lock_guard lock(mutex);
+            for (auto it = children.begin(); it != children.end();) {
+                int status = 0;
+                const pid_t done = waitpid(it->pid, &status, WNOHANG);
+                if (done == it->pid || (done < 0 && errno == ECHILD)) {
+                    if (done == it->pid)
+                        ended.emplace_back(it->pid, status);
+                    if (it->pidfd >= 0)
+                        close(it->pidfd);
+                    it = children.erase(it);
+                } else {
+                    ++it;
+                }
             }
         }
+        // Outside the reaper's lock: a spawn must never wait for an observer.
+        std::lock_guard lock(observerMutex);
+        if (observer != nullptr)
+            for (const auto& [pid, status] : ended)
+                observer->processEnded(pid, endOf(status));
     }
 };
 
@@ -180,8 +201,18 @@ int Spawner::spawn(const std::vector<std::string>& argv) {
         posix_spawnp(&pid, args[0], attributes.actions(), attributes.attr(), args.data(), environ);
     if (error != 0)
         return error;
+    {
+        std::lock_guard lock(observerMutex);
+        if (observer != nullptr)
+            observer->processStarted(pid);
+    }
     reaper().add(pid);
     return 0;
+}
+
+void Spawner::setObserver(platform::ProcessObserver* newObserver) {
+    std::lock_guard lock(observerMutex);
+    observer = newObserver;
 }
 
 std::size_t Spawner::running() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessObserver.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -21,6 +23,10 @@ public:
 
     // Children started (by any Spawner) and not yet reaped.
     std::size_t running() const;
+
+    // Tells observer (none: nobody) of every child started and ended from now on. Waits for a call in
+    // progress, so the previous observer may go once this returns.
+    static void setObserver(platform::ProcessObserver* observer);
 
 private:
     struct Reaper;
