@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -71,6 +74,41 @@ platform::ProcessEnd endOf(int status) {
     if (WIFSIGNALED(status))
         return {true, WTERMSIG(status)};
     return {false, WIFEXITED(status) ? WEXITSTATUS(status) : 0};
+}
+
+bool isExecutableFile(const std::string& path, int& error) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0) {
+        error = EACCES;
+        return false;
+    }
+    return true;
+}
+
+// What posix_spawnp would find for program: 0, or the errno it would fail with.
+int findProgram(const std::string& program) {
+    int error = ENOENT;
+    if (program.find('/') != std::string::npos)
+        return isExecutableFile(program, error) ? 0 : error;
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/bin:/usr/bin";
+    int found = ENOENT;
+    for (std::size_t begin = 0; begin <= dirs.size();) {
+        auto end = dirs.find(':', begin);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string dir = end == begin ? std::string(".") : dirs.substr(begin, end - begin);
+        if (isExecutableFile(dir + "/" + program, error))
+            return 0;
+        if (error == EACCES)
+            found = EACCES;
+        begin = end + 1;
+    }
+    return found;
 }
 
 } // namespace
@@ -196,6 +234,12 @@ int Spawner::spawn(const std::vector<std::string>& argv) {
     for (const auto& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    if (record_) {
+        const int error = findProgram(argv.front());
+        if (error == 0)
+            record_(argv);
+        return error;
+    }
     pid_t pid = 0;
     const int error =
         posix_spawnp(&pid, args[0], attributes.actions(), attributes.attr(), args.data(), environ);
