@@ -1,5 +1,6 @@
 #include "app/UnitStartup.h"
 
+#include "app/QtCommandEnds.h"
 #include "app/QtTimer.h"
 #include "app/QtUiThread.h"
 #include "app/UnitInstanceMessage.h"
@@ -16,7 +17,6 @@
 #include "platform/linux/InstanceGuard.h"
 #include "platform/linux/PosixDirectory.h"
 #include "platform/linux/ProgramSignals.h"
-#include "platform/linux/Spawner.h"
 #include "platform/linux/StderrUserMessages.h"
 
 #include <QCoreApplication>
@@ -80,16 +80,10 @@ int runProgram(platform_linux::ProgramSignals& programSignals) {
                                         settings,
                                         [&uiThread](bool busy) { uiThread.setHeld(busy); },
                                         {}});
-    // The ends of commands reach the UI thread through this; what is still posted goes with it.
-    QObject commandEnds;
-    program.commands().setPost([&commandEnds](std::function<void()> step) {
-        QMetaObject::invokeMethod(&commandEnds, std::move(step), Qt::QueuedConnection);
-    });
-    platform_linux::Spawner::setObserver(&program.commands());
+    QtCommandEnds commandEnds(program.commands());
     // Every monitor stopped, no hand-over accepted any more, every notifier thread ended.
     const auto shutDown = [&] {
         program.stop();
-        platform_linux::Spawner::setObserver(nullptr);
         uiThread.shutdown();
         NotifierThreads::instance().joinAll();
     };
