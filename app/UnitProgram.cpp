@@ -6,9 +6,11 @@ namespace quorandel {
 
 TProgram::TProgram(Services services)
     : services_(std::move(services)),
+      commands_(TCommandBound::Services{services_.runner, services_.messages,
+                                        [this](const std::string& s) { appendLog(s); },
+                                        [this] { return queue_.lastFileChangeMonitor().value_or(""); }}),
       queue_(TChangeQueue::Services{
-          services_.timers, services_.messages, services_.runner,
-          [this](const std::string& s) { appendLog(s); },
+          services_.timers, services_.messages, commands_, [this](const std::string& s) { appendLog(s); },
           [this] { return static_cast<long long>(services_.settings.integer("NOLOCK_WAIT_MS")); },
           services_.onBusyChanged, [this](const std::string& name) { return registry_.findMonitor(name); },
           [this](const TFileChangesMonitor& monitor) { return registry_.definitionFileOf(monitor); }}),
@@ -17,6 +19,10 @@ TProgram::TProgram(Services services)
           [this](TFileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
 
 void TProgram::init() {
+    const TMaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.FileName());
+    if (!maxRunning.error.empty())
+        appendLog(maxRunning.error);
+    commands_.setLimit(maxRunning.value);
     // Every setting the run depends on is checked before any watcher starts. The unlock wait is still
     // read again at each dispatch.
     const long long retryTimeMs = services_.settings.interval("RETRY_TIME_MS");
@@ -65,6 +71,7 @@ void TProgram::stop() {
     registry_.stopAllMonitors();
     // What is queued was reported and is owed its run; a clean stop does not drop it.
     queue_.dispatchPending();
+    commands_.startOwed();
 }
 
 std::string ruleStatusText(const RuleData& rule) {

@@ -4,6 +4,7 @@
 #include "config/UnitSettings.h"
 #include "engine/EngineServices.h"
 #include "pipeline/UnitChangeQueue.h"
+#include "pipeline/UnitCommandBound.h"
 #include "pipeline/UnitDiagnosticLog.h"
 #include "pipeline/UnitWatcherRegistry.h"
 
@@ -43,6 +44,8 @@ public:
     void stop();
 
     TWatcherRegistry& registry() { return registry_; }
+    // The dispatch's commands: bounded by MAX_RUNNING_COMMANDS, their failures logged.
+    TCommandBound& commands() { return commands_; }
 
 private:
     void appendLog(const std::string& s) { services_.log.AppendLog(s, false); }
@@ -50,6 +53,7 @@ private:
     void logWatcherList();
 
     Services services_;
+    TCommandBound commands_;
     TChangeQueue queue_;
     TWatcherRegistry registry_;
 };

@@ -1,5 +1,6 @@
 #include "app/UnitStartup.h"
 
+#include "app/QtCommandEnds.h"
 #include "app/QtTimer.h"
 #include "app/QtUiThread.h"
 #include "app/UnitInstanceMessage.h"
@@ -117,6 +118,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
                                         host ? std::function<void()>([host] { host->showMainWindow(); })
                                              : std::function<void()>()});
     const auto windows = host ? host->open(program, log, settings) : nullptr;
+    QtCommandEnds commandEnds(program.commands());
     // Every monitor stopped, no hand-over accepted any more, every notifier thread ended.
     const auto shutDown = [&] {
         program.stop();

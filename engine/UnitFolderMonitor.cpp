@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace quorandel {
@@ -200,6 +201,10 @@ void TFolderMonitor::armWatch(const std::string& f) {
     // Armed here, before the caller lists the folder and before the thread runs: a file created in
     // between raises an event instead of waiting unreported for some later change.
     const bool armed = shared->notification->arm(services_.directory.finalPath(folder).value_or(folder));
+    if (!armed && shared->notification->refusedByLimit())
+        // The folder is fine but the system allows no further watch: no retry of the thread would help,
+        // and the owner must not count this watcher as running.
+        throw std::runtime_error(shared->notification->armError());
     pending_ = std::make_shared<TFolderMonitorThread>(shared, services_.uiThread, services_.directory, folder,
                                                       armed);
     folder_ = std::move(folder);

@@ -81,7 +81,8 @@ public:
     void setOnError(TErrorEvent onError) { fOnError = std::move(onError); }
 
     // Starts the notifier thread on f (a "/" is appended unless f ends with one). The folder need not
-    // exist yet. Calling it again restarts the watch on the new folder.
+    // exist yet. Calling it again restarts the watch on the new folder. Raises, starting nothing, when a
+    // system limit refuses the watch.
     void MonitorFolder(const std::string& f);
     // Asks the thread to stop and returns at once; no callback runs afterwards and the monitor may be
     // destroyed right away. Never raises.

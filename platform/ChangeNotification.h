@@ -30,6 +30,9 @@ public:
     virtual void disarm() = 0;
     // Why the last arm() failed, for the user; empty after success.
     virtual std::string armError() const = 0;
+    // True when the last arm() failed because a system limit refused one more watch, not because of the
+    // folder: waiting for the folder will not help.
+    virtual bool refusedByLimit() const { return false; }
     // Blocks until a change arrives, the folder goes away, the time-out passes (none: wait for ever) or a
     // stop is requested. Without an armed watch only a stop or the time-out ends it. When it wakes for a
     // change it drains every event queued at that moment, so that a burst gives one wake; changes that

@@ -2,16 +2,21 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -61,6 +66,50 @@ private:
     posix_spawnattr_t attr_;
     posix_spawn_file_actions_t actions_;
 };
+
+std::mutex observerMutex;
+platform::ProcessObserver* observer = nullptr;
+
+platform::ProcessEnd endOf(int status) {
+    if (WIFSIGNALED(status))
+        return {true, WTERMSIG(status)};
+    return {false, WIFEXITED(status) ? WEXITSTATUS(status) : 0};
+}
+
+bool isExecutableFile(const std::string& path, int& error) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0) {
+        error = EACCES;
+        return false;
+    }
+    return true;
+}
+
+// What posix_spawnp would find for program: 0, or the errno it would fail with.
+int findProgram(const std::string& program) {
+    int error = ENOENT;
+    if (program.find('/') != std::string::npos)
+        return isExecutableFile(program, error) ? 0 : error;
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/bin:/usr/bin";
+    int found = ENOENT;
+    for (std::size_t begin = 0; begin <= dirs.size();) {
+        auto end = dirs.find(':', begin);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string dir = end == begin ? std::string(".") : dirs.substr(begin, end - begin);
+        if (isExecutableFile(dir + "/" + program, error))
+            return 0;
+        if (error == EACCES)
+            found = EACCES;
+        begin = end + 1;
+    }
+    return found;
+}
 
 } // namespace
 
@@ -141,18 +190,28 @@ struct Spawner::Reaper {
     }
 
     void reapFinished() {
-        std::lock_guard lock(mutex);
-        for (auto it = children.begin(); it != children.end();) {
-            int status = 0;
-            const pid_t done = waitpid(it->pid, &status, WNOHANG);
-            if (done == it->pid || (done < 0 && errno == ECHILD)) {
-                if (it->pidfd >= 0)
-                    close(it->pidfd);
-                it = children.erase(it);
-            } else {
-                ++it;
+        std::vector<std::pair<pid_t, int>> ended;
+        {
+            std::lock_guard lock(mutex);
+            for (auto it = children.begin(); it != children.end();) {
+                int status = 0;
+                const pid_t done = waitpid(it->pid, &status, WNOHANG);
+                if (done == it->pid || (done < 0 && errno == ECHILD)) {
+                    if (done == it->pid)
+                        ended.emplace_back(it->pid, status);
+                    if (it->pidfd >= 0)
+                        close(it->pidfd);
+                    it = children.erase(it);
+                } else {
+                    ++it;
+                }
             }
         }
+        // Outside the reaper's lock: a spawn must never wait for an observer.
+        std::lock_guard lock(observerMutex);
+        if (observer != nullptr)
+            for (const auto& [pid, status] : ended)
+                observer->processEnded(pid, endOf(status));
     }
 };
 
@@ -175,13 +234,29 @@ int Spawner::spawn(const std::vector<std::string>& argv) {
     for (const auto& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    if (record_) {
+        const int error = findProgram(argv.front());
+        if (error == 0)
+            record_(argv);
+        return error;
+    }
     pid_t pid = 0;
     const int error =
         posix_spawnp(&pid, args[0], attributes.actions(), attributes.attr(), args.data(), environ);
     if (error != 0)
         return error;
+    {
+        std::lock_guard lock(observerMutex);
+        if (observer != nullptr)
+            observer->processStarted(pid);
+    }
     reaper().add(pid);
     return 0;
+}
+
+void Spawner::setObserver(platform::ProcessObserver* newObserver) {
+    std::lock_guard lock(observerMutex);
+    observer = newObserver;
 }
 
 std::size_t Spawner::running() const {

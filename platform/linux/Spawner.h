@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/ProcessObserver.h"
+
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,11 +22,22 @@ public:
     // argv[0] is looked up on PATH unless it holds a "/". Returns 0 or the errno of the failure.
     int spawn(const std::vector<std::string>& argv);
 
+    // A dry run: from now on spawn starts nothing. It finds the program as a start would, and hands
+    // the argument vector a started program would have received to record; the result is the same.
+    void recordInsteadOfStarting(std::function<void(const std::vector<std::string>&)> record) {
+        record_ = std::move(record);
+    }
+
     // Children started (by any Spawner) and not yet reaped.
     std::size_t running() const;
 
+    // Tells observer (none: nobody) of every child started and ended from now on. Waits for a call in
+    // progress, so the previous observer may go once this returns.
+    static void setObserver(platform::ProcessObserver* observer);
+
 private:
     struct Reaper;
+    std::function<void(const std::vector<std::string>&)> record_;
     static Reaper& reaper();
 };
 

@@ -82,10 +82,17 @@ pid_t ProgramRun::start() {
     }
     if (!workingDir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
-    std::string exe = installDir() + "/quorandel";
-    char* argv[] = {exe.data(), nullptr};
+    const std::string out = dir_.str() + "/stdout" + std::to_string(started_.size()) + ".txt";
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> words = launcher;
+    words.push_back(installDir() + "/quorandel");
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (pipeEnds[1] >= 0)
         close(pipeEnds[1]);
@@ -122,6 +129,10 @@ bool ProgramRun::running(pid_t pid) {
 
 std::string ProgramRun::errorOutput(size_t instance) const {
     return dir_.read("stderr" + std::to_string(instance) + ".txt");
+}
+
+std::string ProgramRun::standardOutput(size_t instance) const {
+    return dir_.read("stdout" + std::to_string(instance) + ".txt");
 }
 
 bool ProgramRun::waitForOutput(const std::string& text, size_t instance, int seconds) const {

@@ -40,6 +40,7 @@ public:
     int wait(pid_t pid, int seconds = 20);
     bool running(pid_t pid);
     std::string errorOutput(size_t instance = 0) const;
+    std::string standardOutput(size_t instance = 0) const;
     bool waitForOutput(const std::string& text, size_t instance = 0, int seconds = 20) const;
     std::vector<ProbeRun> runs() const { return readProbeLog(probeOut()); }
     bool waitForRuns(size_t count, int seconds = 20) const;
@@ -49,6 +50,9 @@ public:
     bool closedStandardError = false;
     // The folder the program starts in; empty: the test's own.
     std::string workingDir;
+    // Words before the program (a wrapper that ends by running it) and the program's own arguments.
+    std::vector<std::string> launcher;
+    std::vector<std::string> arguments;
 
 private:
     bool reap(pid_t pid);

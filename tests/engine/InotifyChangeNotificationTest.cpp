@@ -1,11 +1,15 @@
 #include "platform/linux/InotifyChangeNotification.h"
 
+#include "platform/linux/InotifyWatches.h"
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace quorandel {
 namespace {
@@ -66,6 +70,74 @@ TEST(InotifyChangeNotification, StopWakesAWaitAtOnceAndEveryLaterOne) {
     EXPECT_TRUE(notification.stopRequested());
     notification.disarm();
     EXPECT_EQ(notification.wait(std::nullopt), ChangeWait::Stopped);
+}
+
+TEST(InotifyChangeNotification, OneInstanceServesEveryWatchAndEachEventReachesItsOwnWatcherOnly) {
+    testing::TempDir dir;
+    auto watches = std::make_shared<platform_linux::InotifyWatches>();
+    constexpr int kWatchers = 300;
+    std::vector<std::unique_ptr<platform_linux::InotifyChangeNotification>> notifications;
+    for (int i = 0; i < kWatchers; ++i) {
+        const auto folder = dir.path() / std::to_string(i);
+        fs::create_directory(folder);
+        notifications.push_back(std::make_unique<platform_linux::InotifyChangeNotification>(watches));
+        ASSERT_TRUE(notifications.back()->arm(folder.string())) << notifications.back()->armError();
+        notifications.back()->takeChangedNames();
+    }
+    EXPECT_EQ(watches->instancesOpened(), 1);
+
+    for (const int target : {0, 150, kWatchers - 1}) {
+        dir.write(std::to_string(target) + "/file" + std::to_string(target));
+        EXPECT_EQ(notifications[target]->wait(10s), ChangeWait::Changed) << target;
+        EXPECT_EQ(notifications[target]->takeChangedNames(),
+                  std::vector<std::string>{"file" + std::to_string(target)});
+        for (int i = 0; i < kWatchers; ++i) {
+            if (i != target) {
+                ASSERT_EQ(notifications[i]->wait(0ms), ChangeWait::TimedOut) << i << " woke for " << target;
+            }
+        }
+    }
+}
+
+TEST(InotifyChangeNotification, WatchersOfOneFolderShareItsWatchUntilTheLastLetsGo) {
+    testing::TempDir dir;
+    auto watches = std::make_shared<platform_linux::InotifyWatches>();
+    platform_linux::InotifyChangeNotification first(watches);
+    platform_linux::InotifyChangeNotification second(watches);
+    ASSERT_TRUE(first.arm(dir.str()));
+    ASSERT_TRUE(second.arm(dir.str()));
+    dir.write("a");
+    EXPECT_EQ(first.wait(10s), ChangeWait::Changed);
+    EXPECT_EQ(second.wait(10s), ChangeWait::Changed);
+
+    // One letting go, or arming afresh, leaves the other's watch as it was.
+    first.disarm();
+    dir.write("b");
+    EXPECT_EQ(second.wait(10s), ChangeWait::Changed);
+    EXPECT_EQ(first.wait(200ms), ChangeWait::TimedOut);
+    ASSERT_TRUE(first.arm(dir.str()));
+    ASSERT_TRUE(second.arm(dir.str()));
+    dir.write("c");
+    EXPECT_EQ(first.wait(10s), ChangeWait::Changed);
+    EXPECT_EQ(second.wait(10s), ChangeWait::Changed);
+
+    // A stop is the stopped one's alone.
+    first.stop();
+    EXPECT_EQ(first.wait(std::nullopt), ChangeWait::Stopped);
+    dir.write("d");
+    EXPECT_EQ(second.wait(10s), ChangeWait::Changed);
+}
+
+TEST(InotifyChangeNotification, ARefusalNamesTheSystemLimitThatCausedIt) {
+    EXPECT_NE(platform_linux::inotifyErrorText(ENOSPC).find("fs.inotify.max_user_watches"),
+              std::string::npos);
+    EXPECT_NE(platform_linux::inotifyErrorText(EMFILE).find("fs.inotify.max_user_instances"),
+              std::string::npos);
+    testing::TempDir dir;
+    platform_linux::InotifyChangeNotification notification;
+    EXPECT_FALSE(notification.arm((dir.path() / "missing").string()));
+    // A missing folder is no limit: the thread waits for it to come.
+    EXPECT_FALSE(notification.refusedByLimit());
 }
 
 } // namespace

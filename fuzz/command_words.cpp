@@ -1,0 +1,60 @@
+// Command formatting and splitting: the input's first line is a command, the rest a file name. Whatever
+// the name holds, it must come back out of the formatted line byte for byte, inside its own word.
+#include "pipeline/UnitCommandLauncher.h"
+#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/UnitShellWords.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+    try {
+        return quorandel::splitShellWords(line);
+    } catch (const std::runtime_error&) {
+        std::abort(); // a formatted line always splits
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const auto newline = input.find('\n');
+    const std::string command = input.substr(0, newline);
+    const std::string path = newline == std::string::npos ? std::string() : input.substr(newline + 1);
+
+    // Any command, any name: nothing may crash, the splitter may refuse unmatched quotes.
+    const std::string line = quorandel::formatCommand(command, path);
+    try {
+        quorandel::splitShellWords(line);
+    } catch (const std::runtime_error&) {
+    }
+    quorandel::formatBatchCommand(command, {path, path});
+    std::string program, parameters;
+    quorandel::SplitCommandLine(line, program, parameters);
+    if (program + parameters != line)
+        std::abort();
+    quorandel::IsConsoleCommand(line);
+
+    // A file name holds no NUL; otherwise it is outside input and must stay one word, exactly.
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return 0;
+    if (words(quorandel::quoteShellWord(path)) != std::vector<std::string>{path})
+        std::abort();
+    for (const char* shape : {"prog %s", "prog '%s'", "prog \"%s\"", "prog x%sy"}) {
+        const std::string cmd = shape;
+        const auto got = words(quorandel::formatCommand(cmd, path));
+        const std::string expected = cmd == "prog x%sy" ? "x" + path + "y" : path;
+        if (got != std::vector<std::string>{"prog", expected})
+            std::abort();
+    }
+    const auto batch = words(quorandel::formatBatchCommand("prog %s", {path, path}));
+    if (batch != std::vector<std::string>{"prog", path, path})
+        std::abort();
+    return 0;
+}

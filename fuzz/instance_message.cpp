@@ -1,0 +1,19 @@
+// The single-instance hand-over decoder: any data a peer may send.
+#include "app/UnitInstanceMessage.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::u16string text = quorandel::InstanceText(bytes);
+    if (text.size() * 2 > size)
+        std::abort();
+    quorandel::DecodeInstanceCommand(bytes);
+    // What we send decodes back to the same text.
+    if (quorandel::InstanceText(quorandel::EncodeInstanceData(text)) != text)
+        std::abort();
+    return 0;
+}

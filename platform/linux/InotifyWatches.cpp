@@ -1,0 +1,182 @@
+#include "platform/linux/InotifyWatches.h"
+
+#include "platform/linux/InotifyChangeNotification.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace quorandel::platform_linux {
+namespace {
+
+constexpr std::uint32_t kCounted =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+
+} // namespace
+
+std::string inotifyErrorText(int error) {
+    if (error == EMFILE)
+        return "this user has too many folder watchers; raise the limit fs.inotify.max_user_instances";
+    if (error == ENOSPC)
+        return "this user watches too many folders; raise the limit fs.inotify.max_user_watches";
+    return std::strerror(error);
+}
+
+std::shared_ptr<InotifyWatches> InotifyWatches::processWide() {
+    static std::mutex mutex;
+    static std::weak_ptr<InotifyWatches> shared;
+    std::lock_guard lock(mutex);
+    auto watches = shared.lock();
+    if (!watches) {
+        watches = std::make_shared<InotifyWatches>();
+        shared = watches;
+    }
+    return watches;
+}
+
+InotifyWatches::InotifyWatches() {
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_ < 0)
+        throw std::runtime_error(std::string("cannot create a wake-up event: ") + std::strerror(errno));
+}
+
+InotifyWatches::~InotifyWatches() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    const std::uint64_t one = 1;
+    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    if (reader_.joinable())
+        reader_.join();
+    if (inotify_ >= 0)
+        ::close(inotify_);
+    ::close(wake_);
+}
+
+bool InotifyWatches::addLocked(InotifyChangeNotification& notification, const std::string& folder) {
+    notification.refusedByLimit_ = false;
+    if (inotify_ < 0) {
+        // Opened on first use, and tried again at the next arm when the system refused it.
+        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd < 0) {
+            notification.refusedByLimit_ = errno == EMFILE;
+            notification.armError_ = inotifyErrorText(errno);
+            return false;
+        }
+        inotify_ = fd;
+        ++instancesOpened_;
+        reader_ = std::thread([this] { readLoop(); });
+    }
+    const int watch =
+        ::inotify_add_watch(inotify_, folder.c_str(), kCounted | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (watch < 0) {
+        notification.refusedByLimit_ = errno == ENOSPC;
+        notification.armError_ = inotifyErrorText(errno);
+        return false;
+    }
+    notification.watch_ = watch;
+    byWatch_[watch].push_back(&notification);
+    notification.armError_.clear();
+    return true;
+}
+
+void InotifyWatches::removeLocked(InotifyChangeNotification& notification) {
+    const int watch = notification.watch_;
+    notification.watch_ = -1;
+    if (watch < 0)
+        return;
+    const auto found = byWatch_.find(watch);
+    if (found == byWatch_.end())
+        return;
+    auto& watchers = found->second;
+    watchers.erase(std::remove(watchers.begin(), watchers.end(), &notification), watchers.end());
+    if (!watchers.empty())
+        return;
+    byWatch_.erase(found);
+    // Its IN_IGNORED finds no one: descriptors are handed out cyclically, not reused at once.
+    ::inotify_rm_watch(inotify_, watch);
+}
+
+void InotifyWatches::drainLocked() {
+    if (inotify_ < 0)
+        return;
+    alignas(inotify_event) char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        route(buffer, got);
+    }
+}
+
+void InotifyWatches::route(const char* buffer, long size) {
+    using P = InotifyChangeNotification::Pending;
+    const auto raise = [](InotifyChangeNotification& n, P to) {
+        const bool wasIdle = n.pending_ == P::Nothing;
+        if (to == P::Gone || n.pending_ == P::Nothing)
+            n.pending_ = to;
+        if (wasIdle)
+            n.woken_.notify_one();
+    };
+    for (long at = 0; at < size;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        const char* name = buffer + at + sizeof(inotify_event);
+        at += static_cast<long>(sizeof(inotify_event) + event.len);
+        if (event.mask & IN_Q_OVERFLOW) {
+            // Lost events may have been anyone's.
+            for (auto& [watch, watchers] : byWatch_)
+                for (InotifyChangeNotification* n : watchers) {
+                    n->namesKnown_ = false;
+                    n->changedNames_.clear();
+                    raise(*n, P::Changed);
+                }
+            continue;
+        }
+        const auto found = byWatch_.find(event.wd);
+        if (found == byWatch_.end())
+            continue;
+        if (event.mask & kFolderGone) {
+            for (InotifyChangeNotification* n : found->second) {
+                n->watch_ = -1;
+                raise(*n, P::Gone);
+            }
+            byWatch_.erase(found);
+            if (!(event.mask & IN_IGNORED))
+                ::inotify_rm_watch(inotify_, event.wd);
+            continue;
+        }
+        if (!(event.mask & kCounted) || (event.mask & IN_ISDIR) || event.len == 0)
+            continue;
+        for (InotifyChangeNotification* n : found->second) {
+            if (n->namesKnown_)
+                n->changedNames_.emplace(name);
+            raise(*n, P::Changed);
+        }
+    }
+}
+
+void InotifyWatches::readLoop() {
+    for (;;) {
+        pollfd fds[2] = {{wake_, POLLIN, 0}, {inotify_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        drainLocked();
+    }
+}
+
+} // namespace quorandel::platform_linux

@@ -1,0 +1,88 @@
+#include "app/UnitCheckMode.h"
+#include "app/UnitCommandLine.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quorandel {
+namespace {
+
+struct Outcome {
+    std::optional<int> exitCode;
+    std::string out;
+    std::string err;
+};
+
+Outcome handle(std::vector<std::string> args) {
+    args.insert(args.begin(), "quorandel");
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto code = handleCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(CommandLine, OptionsAndTheirExitCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<int> exitCode; // none: the program starts as usual
+        std::string outHas;
+        std::string errHas;
+    };
+    const std::vector<Case> cases{
+        {{}, std::nullopt, "", ""},
+        {{"--headless"}, std::nullopt, "", ""},
+        {{"-platform", "offscreen"}, std::nullopt, "", ""},
+        {{"--help"}, 0, "quorandel --check [FILE]", ""},
+        {{"-h"}, 0, "Usage: quorandel", ""},
+        {{"--version"}, 0, "quorandel ", ""},
+        {{"--bogus"}, 2, "", "quorandel: unknown option '--bogus'\nTry 'quorandel --help'"},
+        {{"-x"}, 2, "", "unknown option '-x'"},
+        {{"stray"}, 2, "", "unexpected argument 'stray'"},
+        {{"--check", "a", "b"}, 2, "", "unexpected argument 'b'"},
+        {{"-platform"}, 2, "", "option '-platform' needs a value"},
+    };
+    for (const Case& c : cases) {
+        const Outcome got = handle(c.args);
+        const std::string label = c.args.empty() ? "(none)" : c.args.front();
+        EXPECT_EQ(got.exitCode, c.exitCode) << label;
+        EXPECT_NE(got.out.find(c.outHas), std::string::npos) << label << ": " << got.out;
+        EXPECT_NE(got.err.find(c.errHas), std::string::npos) << label << ": " << got.err;
+        if (c.errHas.empty()) {
+            EXPECT_EQ(got.err, "") << label;
+        }
+    }
+}
+
+TEST(CheckMode, ArgumentsAreShownOnOneLineEachEscapedWhereNotPrintable) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"plain /a b.txt", "plain /a b.txt"},
+        {"", ""},
+        {"line\nbreak\ttab\rcr", "line\\nbreak\\ttab\\rcr"},
+        {"back\\slash", "back\\\\slash"},
+        {std::string("nul\0bell\a del\x7f", 14), "nul\\x00bell\\x07 del\\x7F"},
+        {"Fotos \xC3\xA4\xE2\x82\xAC \xF0\x9F\x93\xB7", "Fotos \xC3\xA4\xE2\x82\xAC \xF0\x9F\x93\xB7"},
+        {"latin1 \xE4 cut \xE2\x82", "latin1 \\xE4 cut \\xE2\\x82"},
+        {"overlong \xC0\xAF surrogate \xED\xA0\x80", "overlong \\xC0\\xAF surrogate \\xED\\xA0\\x80"},
+    };
+    for (const auto& [argument, shown] : cases)
+        EXPECT_EQ(escapeArgument(argument), shown);
+}
+
+TEST(CheckMode, TheSampleNameMatchesTheMask) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"*.*", "example.txt"},         {"", "example.txt"},
+        {"*.jp*g", "example.jpg"},      {"scan-??.pdf", "scan-xx.pdf"},
+        {"[a-c]*.txt", "aexample.txt"}, {"[!x]*.log", "_example.log"},
+        {"report.csv", "report.csv"},
+    };
+    for (const auto& [mask, sample] : cases)
+        EXPECT_EQ(sampleFileName(mask), sample) << mask;
+}
+
+} // namespace
+} // namespace quorandel

@@ -1,0 +1,128 @@
+#include "tests/e2e/ProgramRun.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace quorandel::testing {
+namespace {
+
+struct Case {
+    std::string name;
+    std::function<void(ProgramRun&)> setUp;
+    // Arguments after --check; "<in>" stands for the watched folder "in".
+    std::vector<std::string> file;
+    int exitCode;
+    std::vector<std::string> lines; // each appears in the output as a whole line; "<in>" as above
+};
+
+std::string expand(std::string text, const ProgramRun& run) {
+    for (auto at = text.find("<in>"); at != std::string::npos; at = text.find("<in>"))
+        text.replace(at, 4, run.dir().str() + "/in");
+    for (auto at = text.find("<probe>"); at != std::string::npos; at = text.find("<probe>"))
+        text.replace(at, 7, ProgramRun::probe());
+    return text;
+}
+
+TEST(CheckModeTest, PrintsEachWatcherItsStateAndTheArgumentsItsCommandWouldGet) {
+    const auto watcher = [](const std::string& caption, const std::string& folder, const std::string& mask,
+                            int action, const std::string& command, bool enabled = true) {
+        return [=](ProgramRun& run) {
+            run.writeDefinition(caption, expand(folder, run), mask, 0, action, expand(command, run), enabled);
+        };
+    };
+    const std::vector<Case> cases{
+        {"no watchers",
+         [](ProgramRun&) {},
+         {},
+         0,
+         {"  NOLOCK_WAIT_MS=2000", "  MAX_RUNNING_COMMANDS=0 (no limit)",
+          "0 watcher(s), 0 enabled, 0 would start"}},
+        {"a sample name in the folder",
+         watcher("photos", "<in>", "*.jp*g", 0, "<probe> --small %fpsmall-%fn"),
+         {},
+         0,
+         {"Watcher: photos", "  would start: yes", "  file: <in>/example.jpg", "  argv[0]: <probe>",
+          "  argv[1]: --small", "  argv[2]: <in>/small-example.jpg"}},
+        {"a file with blanks, quotes and a line break",
+         watcher("photos", "<in>", "*.jp*g", 0, "<probe> %s"),
+         {"<in>/it's \"a\"\nb.jpg"},
+         0,
+         {"  argv[1]: <in>/it's \"a\"\\nb.jpg"}},
+        {"one run for all files",
+         watcher("batch", "<in>", "*.txt", 1, "<probe> -- %s"),
+         {"<in>/a b.txt"},
+         0,
+         {"  argv[1]: --", "  argv[2]: <in>/a b.txt"}},
+        {"a disabled watcher does not count",
+         watcher("off", "<in>/missing", "*.txt", 0, "<probe> %s", false),
+         {},
+         0,
+         {"Watcher: off   [disabled]", "  would start: no"}},
+        {"a missing folder",
+         watcher("gone", "<in>/missing", "*.txt", 0, "<probe> %s"),
+         {},
+         1,
+         {"Watcher: gone   [PATH NOT FOUND]", "1 watcher(s), 1 enabled, 0 would start"}},
+        {"a relative folder",
+         watcher("rel", "some/where", "*.txt", 0, "<probe> %s"),
+         {},
+         1,
+         {"Watcher: rel   [DRIVE OFFLINE]"}},
+        {"a bad mask",
+         watcher("mask", "<in>", "a|b", 0, "<probe> %s"),
+         {},
+         1,
+         {"Watcher: mask   [ERROR] Invalid characters in search pattern"}},
+        {"a program that is not there",
+         watcher("typo", "<in>", "*.txt", 0, "no-such-program-q %s"),
+         {},
+         0,
+         {"  cannot start: No such file or directory"}},
+        {"a timer setting that is no number",
+         [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nEXECUTE_QUEUE_DELAY=10 s\n"); },
+         {},
+         1,
+         {"  error: EXECUTE_QUEUE_DELAY: ''10 s'' is not a valid integer value"}},
+        {"the bound",
+         [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nMAX_RUNNING_COMMANDS=3\n"); },
+         {},
+         0,
+         {"  MAX_RUNNING_COMMANDS=3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run;
+        run.folder("in");
+        c.setUp(run);
+        const bool hadSettings = std::filesystem::exists(run.settingsFile());
+        run.arguments = {"--check"};
+        for (const auto& f : c.file)
+            run.arguments.push_back(expand(f, run));
+        EXPECT_EQ(run.wait(run.start()), c.exitCode);
+        const std::string out = "\n" + run.standardOutput();
+        for (const auto& line : c.lines)
+            EXPECT_NE(out.find("\n" + expand(line, run) + "\n"), std::string::npos) << line << "\n" << out;
+        // Nothing written, nothing run, no instance.
+        EXPECT_EQ(std::filesystem::exists(run.settingsFile()), hadSettings);
+        EXPECT_TRUE(run.runs().empty());
+        EXPECT_EQ(run.errorOutput(), "");
+    }
+}
+
+TEST(CheckModeTest, HandsOverToNoRunningInstance) {
+    ProgramRun run;
+    run.writeDefinition("in", run.folder("in"), "*.txt", 0, 0, run.probe() + " %s");
+    const pid_t first = run.start();
+    ASSERT_TRUE(run.waitForOutput("1 watcher(s) running"));
+    run.arguments = {"--check"};
+    EXPECT_EQ(run.wait(run.start()), 0);
+    EXPECT_NE(run.standardOutput(1).find("1 watcher(s), 1 enabled, 1 would start"), std::string::npos);
+    EXPECT_EQ(run.errorOutput(0).find("Watcher list requested"), std::string::npos) << run.errorOutput(0);
+    EXPECT_EQ(run.stop(first), 0);
+}
+
+} // namespace
+} // namespace quorandel::testing

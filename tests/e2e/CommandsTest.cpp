@@ -1,0 +1,113 @@
+#include "tests/e2e/ProgramRun.h"
+#include "tests/support/WaitFor.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace quorandel::testing {
+namespace {
+
+const std::string kStarted = "watcher(s) running";
+
+std::string settings(const std::string& extra = "") {
+    return "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=0\nEXECUTE_QUEUE_DELAY=100\n" + extra;
+}
+
+void touch(const std::string& path) {
+    std::ofstream(path) << "x";
+}
+
+// Lines "start" and "end" that the commands append; the most that ran at once.
+struct Journal {
+    int starts = 0;
+    int ends = 0;
+    int mostAtOnce = 0;
+};
+Journal readJournal(const std::string& path) {
+    std::ifstream in(path);
+    Journal journal;
+    int running = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "start") {
+            ++journal.starts;
+            journal.mostAtOnce = std::max(journal.mostAtOnce, ++running);
+        } else if (line == "end") {
+            ++journal.ends;
+            --running;
+        }
+    }
+    return journal;
+}
+
+std::string journaling(const std::string& journal, const std::string& seconds) {
+    return "sh -c 'echo start >> " + journal + "; sleep " + seconds + "; echo end >> " + journal + "' %s";
+}
+
+TEST(CommandsTest, ACommandThatFailsAfterItStartedIsLoggedWithItsExitCodeOrSignal) {
+    ProgramRun run;
+    run.writeSettings(settings());
+    run.writeDefinition("exits", run.folder("exits"), "*.txt", 0, 0, "sh -c 'exit 3' %s");
+    run.writeDefinition("killed", run.folder("killed"), "*.txt", 0, 0, "sh -c 'kill -TERM $$' %s");
+    run.writeDefinition("fine", run.folder("fine"), "*.txt", 0, 0, "sh -c 'exit 0' %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(kStarted));
+    for (const char* name : {"fine", "exits", "killed"})
+        touch(run.dir().str() + "/" + name + "/a.txt");
+    ASSERT_TRUE(run.waitForOutput("exits: exit code 3 - sh -c 'exit 3' " + run.dir().str() + "/exits/a.txt"))
+        << run.errorOutput();
+    ASSERT_TRUE(run.waitForOutput("killed: killed by signal 15 - sh -c 'kill -TERM $$' "))
+        << run.errorOutput();
+    EXPECT_EQ(run.stop(pid), 0);
+    EXPECT_EQ(run.errorOutput().find("fine: "), std::string::npos) << run.errorOutput();
+}
+
+TEST(CommandsTest, MaxRunningCommandsBoundsTheCommandsAndDropsNone) {
+    ProgramRun run;
+    const std::string journal = run.dir().str() + "/journal";
+    run.writeSettings(settings("MAX_RUNNING_COMMANDS=2\n"));
+    const std::string in = run.folder("in");
+    run.writeDefinition("slow", in, "*.txt", 0, 0, journaling(journal, "0.3"));
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(kStarted));
+    constexpr int kFiles = 8;
+    for (int i = 0; i < kFiles; ++i)
+        touch(in + "/f" + std::to_string(i) + ".txt");
+    ASSERT_TRUE(waitFor([&] { return readJournal(journal).ends == kFiles; }, std::chrono::seconds(60)))
+        << run.errorOutput();
+    const Journal seen = readJournal(journal);
+    EXPECT_EQ(seen.starts, kFiles);
+    EXPECT_LE(seen.mostAtOnce, 2);
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
+TEST(CommandsTest, AtACleanStopTheWaitingCommandsStartAndNoneIsWaitedFor) {
+    ProgramRun run;
+    const std::string journal = run.dir().str() + "/journal";
+    run.writeSettings(settings("MAX_RUNNING_COMMANDS=1\n"));
+    const std::string in = run.folder("in");
+    run.writeDefinition("slow", in, "*.txt", 0, 0, journaling(journal, "5"));
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(kStarted));
+    for (int i = 0; i < 3; ++i)
+        touch(in + "/f" + std::to_string(i) + ".txt");
+    ASSERT_TRUE(waitFor([&] { return readJournal(journal).starts == 1; }, std::chrono::seconds(30)));
+    // Give the dispatch time to queue the other two behind the bound; they are owed at the stop.
+    ASSERT_TRUE(run.waitForOutput("Multiple Execute - ", 0, 30));
+    ASSERT_TRUE(waitFor([&] {
+        const std::string out = run.errorOutput();
+        size_t n = 0;
+        for (auto at = out.find("Multiple Execute - "); at != std::string::npos;
+             at = out.find("Multiple Execute - ", at + 1))
+            ++n;
+        return n == 3;
+    }));
+    EXPECT_EQ(run.stop(pid), 0);
+    EXPECT_EQ(readJournal(journal).ends, 0) << "the stop waited for a command";
+    EXPECT_TRUE(waitFor([&] { return readJournal(journal).starts == 3; }, std::chrono::seconds(30)));
+}
+
+} // namespace
+} // namespace quorandel::testing

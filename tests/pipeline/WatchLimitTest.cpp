@@ -1,0 +1,127 @@
+#include "pipeline/UnitWatcherRegistry.h"
+#include "platform/linux/InotifyWatches.h"
+#include "tests/pipeline/PipelineFixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace quorandel::testing {
+namespace {
+
+// Real watches under a lowered watch limit: an arm past it is refused the way the system refuses it. As
+// in the kernel, watchers of one folder share one watch.
+class LimitedNotifications final : public platform::ChangeNotificationFactory {
+public:
+    std::atomic<size_t> limit{0};
+
+    std::unique_ptr<platform::ChangeNotification> create() override {
+        return std::make_unique<Limited>(*this, real_.create());
+    }
+
+private:
+    class Limited final : public platform::ChangeNotification {
+    public:
+        Limited(LimitedNotifications& owner, std::unique_ptr<platform::ChangeNotification> real)
+            : owner_(owner), real_(std::move(real)) {}
+        ~Limited() override { disarm(); }
+        bool arm(const std::string& folder) override {
+            disarm();
+            std::lock_guard lock(owner_.mutex_);
+            refused_ = !owner_.watches_.count(folder) && owner_.watches_.size() >= owner_.limit.load();
+            if (refused_ || !real_->arm(folder))
+                return false;
+            ++owner_.watches_[folder];
+            holds_ = folder;
+            return true;
+        }
+        void disarm() override {
+            real_->disarm();
+            std::lock_guard lock(owner_.mutex_);
+            if (!holds_.empty() && --owner_.watches_[holds_] == 0)
+                owner_.watches_.erase(holds_);
+            holds_.clear();
+        }
+        std::string armError() const override {
+            return refused_ ? platform_linux::inotifyErrorText(ENOSPC) : real_->armError();
+        }
+        bool refusedByLimit() const override { return refused_; }
+        platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
+            return real_->wait(timeout);
+        }
+        std::optional<std::vector<std::string>> takeChangedNames() override {
+            return real_->takeChangedNames();
+        }
+        void forgetChangedNames() override { real_->forgetChangedNames(); }
+        void stop() override { real_->stop(); }
+        bool stopRequested() const override { return real_->stopRequested(); }
+
+    private:
+        LimitedNotifications& owner_;
+        std::unique_ptr<platform::ChangeNotification> real_;
+        bool refused_ = false;
+        std::string holds_;
+    };
+    std::mutex mutex_;
+    std::map<std::string, int> watches_;
+    platform_linux::InotifyChangeNotificationFactory real_;
+};
+
+class WatchLimitTest : public PipelineFixture {
+protected:
+    WatchLimitTest() {
+        registry = std::make_unique<TWatcherRegistry>(
+            TWatcherRegistry::Services{limitedEngine, timers, logSink(), [](TFileChangesMonitor&) {}});
+    }
+    // The notifier threads hold notifications of this factory: let them end before it goes.
+    ~WatchLimitTest() override {
+        registry.reset();
+        ui.pumpUntil([] { return NotifierThreads::instance().running() == 0; });
+    }
+
+    const RuleData& row(const std::string& caption) const {
+        const auto& rows = registry->rows();
+        return *std::find_if(rows.begin(), rows.end(),
+                             [&](const RuleData& r) { return r.caption == caption; });
+    }
+
+    LimitedNotifications limited;
+    EngineServices limitedEngine{ui, limited, directory};
+    std::unique_ptr<TWatcherRegistry> registry;
+};
+
+TEST_F(WatchLimitTest, AWatchTheLimitRefusesIsShownInItsRowAndNotCountedAsRunning) {
+    limited.limit = 2;
+    for (const char* name : {"a", "b", "c"})
+        writeDefinition(name, folder(name), "*.txt", 0, 0, "cmd %s");
+    EXPECT_FALSE(registry->init(1000, [] {}));
+    ASSERT_EQ(registry->fileChangesList().size(), 2u);
+    registry->loadRules(false);
+
+    ASSERT_EQ(registry->fileChangesList().size(), 2u);
+    const auto refused =
+        std::count_if(registry->rows().begin(), registry->rows().end(), [](const RuleData& r) {
+            return r.loadErr == TLoadError::LE_OTHER &&
+                   r.loadErrMsg.find("fs.inotify.max_user_watches") != std::string::npos;
+        });
+    EXPECT_EQ(refused, 1);
+    const std::string refusedCaption = registry->retryConfigList().size() == 1
+                                           ? filenameToCaption(registry->retryConfigList()[0])
+                                           : std::string();
+    ASSERT_FALSE(refusedCaption.empty());
+    EXPECT_EQ(row(refusedCaption).loadErrMsg, platform_linux::inotifyErrorText(ENOSPC));
+    EXPECT_NE(std::find(log.begin(), log.end(), "loadMonitor: " + platform_linux::inotifyErrorText(ENOSPC)),
+              log.end());
+
+    // Once the limit is raised the retry starts it.
+    limited.limit = 3;
+    ASSERT_TRUE(timers.created.at(0)->fire());
+    EXPECT_EQ(registry->fileChangesList().size(), 3u);
+    EXPECT_TRUE(registry->retryConfigList().empty());
+}
+
+} // namespace
+} // namespace quorandel::testing
