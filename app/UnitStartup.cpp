@@ -102,10 +102,11 @@ int runProgram(platform_linux::ProgramSignals& programSignals) {
     QtTimerFactory timers;
     platform_linux::InotifyChangeNotificationFactory notifications;
     platform_linux::PosixDirectory directory;
+    NotifierThreads notifierThreads;
     platform_linux::GioShell shell;
     platform_linux::FileLockProbe locks;
     TLauncherRunner runner(shell, locks, platform::systemClock());
-    TProgram program(TProgram::Services{{uiThread, notifications, directory},
+    TProgram program(TProgram::Services{{uiThread, notifications, directory, notifierThreads},
                                         timers,
                                         messages,
                                         runner,
@@ -117,7 +118,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals) {
     const auto shutDown = [&] {
         program.stop();
         uiThread.shutdown();
-        NotifierThreads::instance().joinAll();
+        notifierThreads.joinAll();
     };
     try {
         program.init();

@@ -210,7 +210,7 @@ void TFolderMonitor::startNotifier(bool handOverFirst) {
     if (!pending_)
         return;
     pending_->handOverFirst = handOverFirst;
-    NotifierThreads::instance().start([thread = std::move(pending_)] { thread->Execute(); });
+    services_.threads.start([thread = std::move(pending_)] { thread->Execute(); });
     pending_.reset();
 }
 

@@ -127,7 +127,7 @@ TEST_F(FolderMonitor, CancelStopsTheThreadAndNoCallbackFollows) {
         monitor.Cancel();
         monitor.Cancel();
     }
-    EXPECT_TRUE(testing::waitFor([] { return NotifierThreads::instance().running() == 0; }));
+    EXPECT_TRUE(testing::waitFor([&] { return harness.threads.running() == 0; }));
 
     // A hand-over already asked for when the monitor is cancelled and destroyed never reaches it.
     auto monitor = std::make_unique<TFolderMonitor>(harness.services);
@@ -282,7 +282,7 @@ TEST_F(FolderMonitor, AFailedWaitCountsAsAChangeAndAnUnexpectedErrorIsReportedWi
     notifications.script.failingWaits = 1;
     // Arm 1 is the start's own; arm 2 follows the failed wait.
     notifications.script.failingArmAt = 2;
-    const EngineServices services{harness.ui, notifications, harness.directory};
+    const EngineServices services{harness.ui, notifications, harness.directory, harness.threads};
     TFileChangesMonitor monitor(services);
     Recorder recorder;
     recorder.attach(monitor);
@@ -297,7 +297,7 @@ TEST_F(FolderMonitor, AFailedWaitCountsAsAChangeAndAnUnexpectedErrorIsReportedWi
 
 TEST_F(FolderMonitor, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndTakenAtEveryHandOver) {
     ScriptedNotifications newOnly;
-    const EngineServices newOnlyServices{harness.ui, newOnly, harness.directory};
+    const EngineServices newOnlyServices{harness.ui, newOnly, harness.directory, harness.threads};
     TFileChangesMonitor added(newOnlyServices);
     Recorder recorder;
     recorder.attach(added);
@@ -311,7 +311,7 @@ TEST_F(FolderMonitor, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndTaken
 
     testing::TempDir other;
     ScriptedNotifications changed;
-    const EngineServices changedServices{harness.ui, changed, harness.directory};
+    const EngineServices changedServices{harness.ui, changed, harness.directory, harness.threads};
     TFileChangesMonitor both(changedServices);
     int handOvers = 0;
     // A hand-over that lists nothing, as one held back during a dispatch.
