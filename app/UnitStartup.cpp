@@ -105,10 +105,11 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     QtTimerFactory timers;
     platform_linux::InotifyChangeNotificationFactory notifications;
     platform_linux::PosixDirectory directory;
+    NotifierThreads notifierThreads;
     platform_linux::GioShell shell;
     platform_linux::FileLockProbe locks;
     TLauncherRunner runner(shell, locks, platform::systemClock());
-    TProgram program(TProgram::Services{{uiThread, notifications, directory},
+    TProgram program(TProgram::Services{{uiThread, notifications, directory, notifierThreads},
                                         timers,
                                         messages,
                                         runner,
@@ -123,7 +124,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     const auto shutDown = [&] {
         program.stop();
         uiThread.shutdown();
-        NotifierThreads::instance().joinAll();
+        notifierThreads.joinAll();
     };
     try {
         program.init();

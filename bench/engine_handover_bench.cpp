@@ -1,4 +1,5 @@
 // One hand-over of a monitor that reports new and changed files, on folders of growing size.
+#include "engine/NotifierThreads.h"
 #include "engine/UnitFileChanges.h"
 #include "platform/linux/InotifyChangeNotification.h"
 #include "platform/linux/PosixDirectory.h"
@@ -51,7 +52,8 @@ template <bool NamesKnown> void BM_HandOver(benchmark::State& state) {
     DirectUiThread ui;
     Notifications<NamesKnown> notifications;
     quorandel::platform_linux::PosixDirectory directory;
-    quorandel::EngineServices services{ui, notifications, directory};
+    quorandel::NotifierThreads threads;
+    quorandel::EngineServices services{ui, notifications, directory, threads};
     quorandel::TFileChangesMonitor monitor(services);
     monitor.MonitorFolder(folder.string(), "*.jp*g", true, true);
     for (auto _ : state) {

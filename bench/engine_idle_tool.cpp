@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     RefusingUiThread ui;
     quorandel::platform_linux::InotifyChangeNotificationFactory notifications;
     quorandel::platform_linux::PosixDirectory directory;
-    quorandel::EngineServices services{ui, notifications, directory};
+    quorandel::NotifierThreads threads;
+    quorandel::EngineServices services{ui, notifications, directory, threads};
     quorandel::TFileChangesMonitor monitor(services);
 
     const auto before = threadIds();
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     const long end = switches(notifier);
     std::printf("idle notifier thread %s: %ld wake-ups in %d s\n", notifier.c_str(), end - start, seconds);
     monitor.Cancel();
-    quorandel::NotifierThreads::instance().joinAll();
+    threads.joinAll();
     fs::remove_all(folder);
     return 0;
 }

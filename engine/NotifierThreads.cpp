@@ -2,11 +2,6 @@
 
 namespace quorandel {
 
-NotifierThreads& NotifierThreads::instance() {
-    static NotifierThreads threads;
-    return threads;
-}
-
 NotifierThreads::~NotifierThreads() {
     joinAll();
 }

@@ -9,15 +9,17 @@
 
 namespace quorandel {
 
-// Owns every notifier thread. A monitor only asks its thread to stop and may be destroyed at once; the
-// thread ends by itself (possibly after the UI thread has run one last hand-over step) and is joined here:
-// finished threads whenever a new one starts, all of them in joinAll and at process exit.
+// Owns the notifier threads of the monitors that were given it. A monitor only asks its thread to stop and
+// may be destroyed at once; the thread ends by itself (possibly after the UI thread has run one last
+// hand-over step) and is joined here: finished threads whenever a new one starts, all of them in joinAll
+// and on destruction. The owner keeps it alive longer than the monitors and shorter than the services
+// their threads use.
 class NotifierThreads {
 public:
-    static NotifierThreads& instance();
-
+    NotifierThreads() = default;
     NotifierThreads(const NotifierThreads&) = delete;
     NotifierThreads& operator=(const NotifierThreads&) = delete;
+    // Joins every thread: the same preconditions as joinAll.
     ~NotifierThreads();
 
     void start(std::function<void()> body);
@@ -28,7 +30,6 @@ public:
     void joinAll();
 
 private:
-    NotifierThreads() = default;
     struct Entry {
         std::thread thread;
         bool finished = false;

@@ -17,92 +17,105 @@ TFolderMonitorThread::TFolderMonitorThread(std::shared_ptr<Shared> shared, platf
       armed_(armed) {}
 
 void TFolderMonitorThread::Execute() {
-    platform::ChangeNotification& notification = *shared_->notification;
-    // Set whenever the folder could not be watched for a while: changes made meanwhile raised no event, so
-    // the first armed moment hands over once to let the snapshot find them.
-    bool handOverDue = handOverFirst;
-    bool pauseFirst = false;
-    while (!notification.stopRequested()) {
-        if (pauseFirst && !pauseUnlessStopped(kRetryAfterFailure))
-            return;
-        pauseFirst = false;
-        try {
-            switch (watchCycle(handOverDue)) {
-            case Cycle::Stopped:
-                return;
-            case Cycle::Rearm:
-                break;
-            case Cycle::WaitFailed:
-                // A wait that fails again at once must not turn into a stream of hand-overs.
-                pauseFirst = lastWaitFailed_;
-                lastWaitFailed_ = true;
-                break;
-            }
-        } catch (const std::exception& error) {
-            // Nothing ends the watch silently: say what happened and start over.
-            notification.disarm();
-            handOverDue = true;
-            pauseFirst = true;
-            if (!reportOnUiThread(std::string("The watch failed and restarts: ") + error.what()))
-                return;
-        }
+    while (step()) {
     }
 }
 
-TFolderMonitorThread::Cycle TFolderMonitorThread::watchCycle(bool& handOverDue) {
+bool TFolderMonitorThread::step() {
     platform::ChangeNotification& notification = *shared_->notification;
-    bool armed = armed_;
-    armed_ = false;
-    for (int attempt = 1; attempt <= kArmAttempts && !armed; ++attempt) {
-        // Resolved on every attempt: a link may have been pointed elsewhere while the folder was away.
-        const std::string target = directory_.finalPath(folder_).value_or(folder_);
-        armed = notification.arm(target);
-        if (!armed) {
-            handOverDue = true;
-            if (attempt < kArmAttempts && notification.wait(kArmPause) == ChangeWait::Stopped)
-                return Cycle::Stopped;
-        }
+    if (!started_) {
+        started_ = true;
+        handOverDue_ = handOverFirst;
     }
-    if (!armed)
-        return reportUnavailable() ? Cycle::Rearm : Cycle::Stopped;
-    for (;;) {
-        if (!handOverDue) {
-            ChangeWait woke = ChangeWait::Changed;
-            bool waitFailed = false;
-            try {
-                woke = notification.wait(std::nullopt);
-            } catch (const std::exception&) {
-                // A failed wait counts as a change; the next cycle arms a fresh watch.
-                waitFailed = true;
-            }
-            if (waitFailed) {
-                if (handOver() == HandOver::Refused)
-                    return Cycle::Stopped;
-                notification.disarm();
-                return Cycle::WaitFailed;
-            }
-            lastWaitFailed_ = false;
-            if (woke == ChangeWait::Stopped)
-                return Cycle::Stopped;
-            if (woke == ChangeWait::Gone) {
-                handOverDue = true;
-                return Cycle::Rearm;
-            }
+    if (notification.stopRequested())
+        return false;
+    try {
+        switch (phase_) {
+        case Phase::Pause:
+            phase_ = Phase::Arm;
+            return pauseUnlessStopped(kRetryAfterFailure);
+        case Phase::Arm:
+            return armStep();
+        case Phase::Watch:
+            return watchStep();
         }
-        // The watch stays armed across the hand-over: what changes meanwhile wakes the next wait.
-        handOverDue = false;
-        const HandOver outcome = handOver();
-        if (outcome == HandOver::Refused)
-            return Cycle::Stopped;
-        if (outcome == HandOver::Failed && !directory_.isDirectory(folder_)) {
-            // The folder went away: watch for it to come back.
+    } catch (const std::exception& error) {
+        // Nothing ends the watch silently: say what happened and start over.
+        notification.disarm();
+        handOverDue_ = true;
+        armAttempts_ = 0;
+        phase_ = Phase::Pause;
+        return reportOnUiThread(std::string("The watch failed and restarts: ") + error.what());
+    }
+    return false;
+}
+
+bool TFolderMonitorThread::armStep() {
+    platform::ChangeNotification& notification = *shared_->notification;
+    if (armed_) {
+        armed_ = false;
+        phase_ = Phase::Watch;
+        return true;
+    }
+    ++armAttempts_;
+    // Resolved on every attempt: a link may have been pointed elsewhere while the folder was away.
+    const std::string target = directory_.finalPath(folder_).value_or(folder_);
+    if (notification.arm(target)) {
+        armAttempts_ = 0;
+        phase_ = Phase::Watch;
+        return true;
+    }
+    handOverDue_ = true;
+    if (armAttempts_ < kArmAttempts)
+        return notification.wait(kArmPause) != ChangeWait::Stopped;
+    // A whole cycle without a watch: say so, and start the next cycle at once.
+    armAttempts_ = 0;
+    return reportUnavailable();
+}
+
+bool TFolderMonitorThread::watchStep() {
+    platform::ChangeNotification& notification = *shared_->notification;
+    if (!handOverDue_) {
+        ChangeWait woke = ChangeWait::Changed;
+        bool waitFailed = false;
+        try {
+            woke = notification.wait(std::nullopt);
+        } catch (const std::exception&) {
+            // A failed wait counts as a change; the next cycle arms a fresh watch.
+            waitFailed = true;
+        }
+        if (waitFailed) {
+            if (handOver() == HandOver::Refused)
+                return false;
             notification.disarm();
-            handOverDue = true;
-            return Cycle::Rearm;
+            // A wait that fails again at once must not turn into a stream of hand-overs.
+            phase_ = lastWaitFailed_ ? Phase::Pause : Phase::Arm;
+            lastWaitFailed_ = true;
+            return true;
         }
-        // Any other failure was reported once; the queue and the snapshot keep what they hold, and the
-        // next change hands over again. Retrying on a timer would only repeat the same error.
+        lastWaitFailed_ = false;
+        if (woke == ChangeWait::Stopped)
+            return false;
+        if (woke == ChangeWait::Gone) {
+            handOverDue_ = true;
+            phase_ = Phase::Arm;
+            return true;
+        }
     }
+    // The watch stays armed across the hand-over: what changes meanwhile wakes the next wait.
+    handOverDue_ = false;
+    const HandOver outcome = handOver();
+    if (outcome == HandOver::Refused)
+        return false;
+    if (outcome == HandOver::Failed && !directory_.isDirectory(folder_)) {
+        // The folder went away: watch for it to come back.
+        notification.disarm();
+        handOverDue_ = true;
+        phase_ = Phase::Arm;
+    }
+    // Any other failure was reported once; the queue and the snapshot keep what they hold, and the next
+    // change hands over again. Retrying on a timer would only repeat the same error.
+    return true;
 }
 
 bool TFolderMonitorThread::pauseUnlessStopped(std::chrono::milliseconds pause) {
@@ -215,7 +228,7 @@ void TFolderMonitor::startNotifier(bool handOverFirst) {
     if (!pending_)
         return;
     pending_->handOverFirst = handOverFirst;
-    NotifierThreads::instance().start([thread = std::move(pending_)] { thread->Execute(); });
+    services_.threads.start([thread = std::move(pending_)] { thread->Execute(); });
     pending_.reset();
 }
 

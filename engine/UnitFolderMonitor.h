@@ -37,13 +37,17 @@ public:
     TFolderMonitorThread(std::shared_ptr<Shared> shared, platform::UiThread& uiThread,
                          platform::Directory& directory, std::string folder, bool armed);
 
+    // Runs step() until the thread is to stop.
     void Execute();
+    // One blocking move of the loop: a pause, an attempt to arm, or a wait and the hand-over it leads to.
+    // False once the thread is to stop. Tests drive it directly, without a thread.
+    bool step();
 
 private:
     enum class HandOver { Done, Failed, Refused };
-    enum class Cycle { Stopped, Rearm, WaitFailed };
-    // Arms the watch and hands changes over until the watch has to be armed again or the thread stops.
-    Cycle watchCycle(bool& handOverDue);
+    enum class Phase { Pause, Arm, Watch };
+    bool armStep();
+    bool watchStep();
     HandOver handOver();
     bool reportUnavailable();
     // Reports through the monitor's OnError; false once the thread is to stop.
@@ -58,6 +62,14 @@ private:
     // The watch was armed before the thread started; the first cycle goes straight to waiting.
     bool armed_;
     bool lastWaitFailed_ = false;
+    Phase phase_ = Phase::Arm;
+    // Attempts to arm made in the current arming cycle.
+    int armAttempts_ = 0;
+    // Set whenever the folder could not be watched for a while: changes made meanwhile raised no event, so
+    // the first armed moment hands over once to let the snapshot find them. Taken from handOverFirst at
+    // the first step.
+    bool handOverDue_ = false;
+    bool started_ = false;
 
 public:
     // Hand over once as soon as the watch is armed, before waiting for any change.

@@ -77,7 +77,7 @@ bool IsConsoleCommand(const std::string& commandLine) {
     return switchC != std::string::npos && commandLine.find('/') == switchC;
 }
 
-int LaunchProcess(platform::Shell& shell, const std::string& commandLine, unsigned /*creationFlags*/) {
+int LaunchProcess(platform::Shell& shell, const std::string& commandLine) {
     std::vector<std::string> argv;
     try {
         argv = splitShellWords(commandLine);
@@ -105,7 +105,7 @@ int ExecuteCommand(platform::Shell& shell, platform::OwnerWindow owner, const st
     }
     if (r > 32)
         return 0;
-    const int result = LaunchProcess(shell, s, 0x20);
+    const int result = LaunchProcess(shell, s);
     shell.bringToFront(owner);
     return result;
 }

@@ -22,9 +22,8 @@ long long ExecuteVerb(platform::Shell& shell, platform::OwnerWindow owner, const
 // at the first space (which stays in the program part) or right before the first double quote.
 void SplitCommandLine(const std::string& s, std::string& program, std::string& parameters);
 
-// Starts the line split into words as a new process; 0 or the system error code. The flags of the
-// desktop call it stands for have no meaning here and are ignored.
-int LaunchProcess(platform::Shell& shell, const std::string& commandLine, unsigned creationFlags = 0x20);
+// Starts the line split into words as a new process; 0 or the system error code.
+int LaunchProcess(platform::Shell& shell, const std::string& commandLine);
 
 // True for a "cmd" line whose first switch is "/c".
 bool IsConsoleCommand(const std::string& commandLine);

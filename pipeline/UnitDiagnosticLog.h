@@ -49,7 +49,6 @@ public:
 
     // Entries made while no log window exists carry ":(x) " instead of ": ".
     void setWindowExists(bool exists) { windowExists_ = exists; }
-    bool windowExists() const { return windowExists_; }
 
     ObserverId addObserver(Observer observer);
     void removeObserver(ObserverId id);

@@ -31,7 +31,7 @@ protected:
     }
     ~ProgramStartTest() override {
         program.reset();
-        ui.pumpUntil([] { return NotifierThreads::instance().running() == 0; });
+        ui.pumpUntil([this] { return threads.running() == 0; });
         ui.shutdown();
     }
 
@@ -50,7 +50,7 @@ protected:
         settings = std::make_unique<TSettings>(dir.write("quorandel.ini", settingsText));
         settings->FormCreate();
         program = std::make_unique<TProgram>(TProgram::Services{
-            {ui, notifications, directory}, timers, messages, runner, log, *settings, {}, {}});
+            {ui, notifications, directory, threads}, timers, messages, runner, log, *settings, {}, {}});
         return *program;
     }
     std::vector<std::string> logged() const {
@@ -68,6 +68,7 @@ protected:
     PumpedUiThread ui;
     platform_linux::InotifyChangeNotificationFactory notifications;
     platform_linux::PosixDirectory directory;
+    NotifierThreads threads;
     FakeTimerFactory timers;
     FakeUserMessages messages;
     FakeCommandRunner runner;

@@ -40,7 +40,7 @@ class FileChanges : public ::testing::Test {
 protected:
     testing::EngineHarness harness;
     testing::NamesUnknownNotifications notifications;
-    EngineServices services{harness.ui, notifications, harness.directory};
+    EngineServices services{harness.ui, notifications, harness.directory, harness.threads};
     testing::TempDir dir;
     std::string at(const std::string& name) const { return dir.str() + "/" + name; }
 };
@@ -105,7 +105,7 @@ TEST_F(FileChanges, AFileCreatedBetweenTheQueriesAndTheResetIsReportedLater) {
 TEST_F(FileChanges, ListingErrorsLeaveTheSnapshotAsItWas) {
     TFileChangesMonitor monitor(services);
     EXPECT_THROW(monitor.MonitorFolder(at("missing"), "*.*", true, true), std::runtime_error);
-    EXPECT_EQ(NotifierThreads::instance().running(), 0u);
+    EXPECT_EQ(harness.threads.running(), 0u);
 
     dir.write("kept");
     monitor.MonitorFolder(dir.str(), "*.*", true, true);

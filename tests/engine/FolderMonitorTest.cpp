@@ -127,7 +127,7 @@ TEST_F(FolderMonitor, CancelStopsTheThreadAndNoCallbackFollows) {
         monitor.Cancel();
         monitor.Cancel();
     }
-    EXPECT_TRUE(testing::waitFor([] { return NotifierThreads::instance().running() == 0; }));
+    EXPECT_TRUE(testing::waitFor([&] { return harness.threads.running() == 0; }));
 
     // A hand-over already asked for when the monitor is cancelled and destroyed never reaches it.
     auto monitor = std::make_unique<TFolderMonitor>(harness.services);
@@ -189,7 +189,8 @@ TEST_F(FolderMonitor, NoFileIsLostWhileAWriterKeepsCreatingDuringSlowCallbacks) 
         EXPECT_EQ(count, 1) << file;
 }
 
-TEST_F(FolderMonitor, AFailingHandOverIsReportedOnceAndTriedAgainOnlyAtTheNextChange) {
+// When the loop retries is a table in NotifierLoopTest; here the monitor keeps its snapshot across failures.
+TEST_F(FolderMonitor, AFailingHandOverKeepsTheSnapshotAndTheNextChangeReportsEveryFile) {
     TFileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
@@ -209,12 +210,7 @@ TEST_F(FolderMonitor, AFailingHandOverIsReportedOnceAndTriedAgainOnlyAtTheNextCh
     });
     dir.write("one");
     ASSERT_TRUE(harness.pumpUntil([&] { return failures >= 1; }));
-    // The write may have woken it more than once; then the watch stays armed and quiet: the same error is
-    // not repeated while nothing changes.
-    harness.ui.pumped.pumpUntil([] { return false; }, 500ms);
-    const int settled = failures;
-    harness.ui.pumped.pumpUntil([] { return false; }, 2500ms);
-    EXPECT_EQ(failures, settled);
+    // The write may wake it more than once; the error is reported once all the same.
     EXPECT_EQ(recorder.errors, std::vector<std::string>{"boom"});
 
     failing = false;
@@ -227,34 +223,19 @@ TEST_F(FolderMonitor, AFailingHandOverIsReportedOnceAndTriedAgainOnlyAtTheNextCh
     ASSERT_TRUE(harness.pumpUntil([&] { return recorder.errors.size() == 2; }));
 }
 
-// Real inotify notifications, with faults and counts the test asks for.
-struct NotificationScript {
-    std::atomic<int> failingWaits{0}; // the next changes to wait for fail instead
-    std::atomic<int> failingArmAt{0}; // the n-th arm (from 1) throws
-    std::atomic<int> arms{0};
-    std::atomic<int> takes{0};
-};
-
-class ScriptedNotification final : public platform::ChangeNotification {
+// Real inotify notifications that count how often the names of changes were taken.
+class CountingNotification final : public platform::ChangeNotification {
 public:
-    ScriptedNotification(std::unique_ptr<platform::ChangeNotification> real, NotificationScript& script)
-        : real_(std::move(real)), script_(script) {}
-    bool arm(const std::string& folder) override {
-        if (++script_.arms == script_.failingArmAt)
-            throw std::runtime_error("no watch today");
-        return real_->arm(folder);
-    }
+    CountingNotification(std::unique_ptr<platform::ChangeNotification> real, std::atomic<int>& takes)
+        : real_(std::move(real)), takes_(takes) {}
+    bool arm(const std::string& folder) override { return real_->arm(folder); }
     void disarm() override { real_->disarm(); }
     std::string armError() const override { return real_->armError(); }
     platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
-        if (!timeout && script_.failingWaits > 0) {
-            --script_.failingWaits;
-            throw std::runtime_error("cannot wait for a change");
-        }
         return real_->wait(timeout);
     }
     std::optional<std::vector<std::string>> takeChangedNames() override {
-        ++script_.takes;
+        ++takes_;
         return real_->takeChangedNames();
     }
     void forgetChangedNames() override { real_->forgetChangedNames(); }
@@ -263,41 +244,23 @@ public:
 
 private:
     std::unique_ptr<platform::ChangeNotification> real_;
-    NotificationScript& script_;
+    std::atomic<int>& takes_;
 };
 
-class ScriptedNotifications final : public platform::ChangeNotificationFactory {
+class CountingNotifications final : public platform::ChangeNotificationFactory {
 public:
     std::unique_ptr<platform::ChangeNotification> create() override {
-        return std::make_unique<ScriptedNotification>(real_.create(), script);
+        return std::make_unique<CountingNotification>(real_.create(), takes);
     }
-    NotificationScript script;
+    std::atomic<int> takes{0};
 
 private:
     platform_linux::InotifyChangeNotificationFactory real_;
 };
 
-TEST_F(FolderMonitor, AFailedWaitCountsAsAChangeAndAnUnexpectedErrorIsReportedWithoutEndingTheWatch) {
-    ScriptedNotifications notifications;
-    notifications.script.failingWaits = 1;
-    // Arm 1 is the start's own; arm 2 follows the failed wait.
-    notifications.script.failingArmAt = 2;
-    const EngineServices services{harness.ui, notifications, harness.directory};
-    TFileChangesMonitor monitor(services);
-    Recorder recorder;
-    recorder.attach(monitor);
-    monitor.MonitorFolder(dir.str(), "*", false, true);
-    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.handOvers >= 1; })) << "the failed wait handed over";
-    ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
-    EXPECT_EQ(recorder.errors[0], "The watch failed and restarts: no watch today");
-    ASSERT_TRUE(harness.pumpUntil([&] { return notifications.script.arms >= 3; }));
-    dir.write("later");
-    EXPECT_TRUE(harness.pumpUntil([&] { return recorder.has(dir.str() + "/later"); }));
-}
-
 TEST_F(FolderMonitor, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndTakenAtEveryHandOver) {
-    ScriptedNotifications newOnly;
-    const EngineServices newOnlyServices{harness.ui, newOnly, harness.directory};
+    CountingNotifications newOnly;
+    const EngineServices newOnlyServices{harness.ui, newOnly, harness.directory, harness.threads};
     TFileChangesMonitor added(newOnlyServices);
     Recorder recorder;
     recorder.attach(added);
@@ -307,22 +270,22 @@ TEST_F(FolderMonitor, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndTaken
         ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(dir.str() + "/n" + std::to_string(i)); }));
     }
     // Never asked for, so never collected.
-    EXPECT_EQ(newOnly.script.takes, 0);
+    EXPECT_EQ(newOnly.takes, 0);
 
     testing::TempDir other;
-    ScriptedNotifications changed;
-    const EngineServices changedServices{harness.ui, changed, harness.directory};
+    CountingNotifications changed;
+    const EngineServices changedServices{harness.ui, changed, harness.directory, harness.threads};
     TFileChangesMonitor both(changedServices);
     int handOvers = 0;
     // A hand-over that lists nothing, as one held back during a dispatch.
     both.setOnChange([&](TFolderMonitor&) { ++handOvers; });
     both.MonitorFolder(other.str(), "*", true, true);
-    const int atStart = changed.script.takes;
+    const int atStart = changed.takes;
     for (int i = 0; i < 5; ++i) {
         other.write("c" + std::to_string(i));
         ASSERT_TRUE(harness.pumpUntil([&] { return handOvers > i; }));
     }
-    EXPECT_GE(changed.script.takes - atStart, handOvers);
+    EXPECT_GE(changed.takes - atStart, handOvers);
 }
 
 TEST_F(FolderMonitor, MonitorsCreatedAndDestroyedInALoopLeaveNoThreadBehind) {

@@ -29,7 +29,7 @@ protected:
     // The monitors of the derived tests are gone by now; serve their threads' last hand-overs until every
     // one has ended, so none still waits on this UI thread when it goes.
     ~PipelineFixture() override {
-        ui.pumpUntil([] { return NotifierThreads::instance().running() == 0; });
+        ui.pumpUntil([this] { return threads.running() == 0; });
         ui.shutdown();
     }
 
@@ -54,7 +54,8 @@ protected:
     PumpedUiThread ui;
     platform_linux::InotifyChangeNotificationFactory notifications;
     platform_linux::PosixDirectory directory;
-    EngineServices engine{ui, notifications, directory};
+    NotifierThreads threads;
+    EngineServices engine{ui, notifications, directory, threads};
     FakeTimerFactory timers;
     FakeUserMessages messages;
     FakeCommandRunner runner;

@@ -27,11 +27,12 @@ struct EngineHarness {
     EngineUiThread ui;
     platform_linux::InotifyChangeNotificationFactory notifications;
     platform_linux::PosixDirectory directory;
-    EngineServices services{ui, notifications, directory};
+    NotifierThreads threads;
+    EngineServices services{ui, notifications, directory, threads};
 
     bool pumpUntil(const std::function<bool()>& condition) { return ui.pumped.pumpUntil(condition); }
     bool allThreadsEnded() {
-        return ui.pumped.pumpUntil([] { return NotifierThreads::instance().running() == 0; });
+        return ui.pumped.pumpUntil([this] { return threads.running() == 0; });
     }
     ~EngineHarness() { allThreadsEnded(); }
 };
