@@ -79,7 +79,7 @@ protected:
     // The notifier threads hold notifications of this factory: let them end before it goes.
     ~WatchLimitTest() override {
         registry.reset();
-        ui.pumpUntil([] { return NotifierThreads::instance().running() == 0; });
+        ui.pumpUntil([this] { return threads.running() == 0; });
     }
 
     const RuleData& row(const std::string& caption) const {
@@ -89,7 +89,7 @@ protected:
     }
 
     LimitedNotifications limited;
-    EngineServices limitedEngine{ui, limited, directory};
+    EngineServices limitedEngine{ui, limited, directory, threads};
     std::unique_ptr<TWatcherRegistry> registry;
 };
 

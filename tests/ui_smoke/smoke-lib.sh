@@ -70,7 +70,7 @@ start_x() {
   export DISPLAY=":$(head -n1 "$WORK/display")"
   openbox >"$WORK/openbox.log" 2>&1 &
   PIDS+=($!)
-  wait_until 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 20 ||
+  wait_until '[[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]' 20 ||
     fail "openbox did not start"
 }
 
@@ -80,7 +80,8 @@ start_tray() {
     --transparent false >"$WORK/trayer.log" 2>&1 &
   TRAYER=$!
   PIDS+=($TRAYER)
-  wait_until 'xwininfo -root -tree | grep -q "\"panel\""' 20 || fail "trayer did not start"
+  # Whole output first: with pipefail, grep -q leaving early would fail the pipe through SIGPIPE.
+  wait_until '[[ $(xwininfo -root -tree) == *\"panel\"* ]]' 20 || fail "trayer did not start"
 }
 stop_tray() {
   stop_pid "$TRAYER"

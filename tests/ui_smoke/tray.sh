@@ -23,7 +23,7 @@ W=$(main_window)
 shot_window main-window "$W"
 
 xdotool windowminimize "$W"
-wait_until '[ -z "$(main_window)" ] && xwininfo -id "$W" | grep -q IsUnMapped' ||
+wait_until '[ -z "$(main_window)" ] && [[ $(xwininfo -id "$W") == *IsUnMapped* ]]' ||
   fail "the minimised window did not go to the tray"
 [ -z "$(window_state "$W")" ] || fail "the hidden window keeps a taskbar state: $(window_state "$W")"
 read -r x y < <(tray_icon_centre)
