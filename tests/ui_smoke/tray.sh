@@ -8,7 +8,7 @@ mkdir -p "$WORK/in"
 write_watcher "Incoming text" "$WORK/in" "*.txt" 0 "touch %s.seen"
 write_watcher "Scans" "$WORK/in" "*.pdf" 2 "lp %s" 0
 mkdir -p "$WORK/photos"
-write_watcher "Photos" "$WORK/photos" "*.jp*g" 2 "convert %s -resize 50% %fpsmall-%fn"
+write_watcher "Photos" "$WORK/photos" "*.jp*g" 2 "convert %s -resize 50% /home/me/Pictures/Small/%fn"
 start_program
 
 wait_until '[ -n "$(tray_icon_centre)" ]' || fail "no tray icon"
