@@ -8,17 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 files=${2:-20000}
 
-packages=(inotify-tools incron python3)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
-fi
+tools/setup.sh inotify-tools incron python3
 
 stamp=$(realpath "$build/bench/stamp_tool")
 program=$(realpath "$build/app/quorandel")

@@ -5,18 +5,7 @@
 # keep the input under fuzz/corpus/<target>/ as a regression case.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh
-packages=(clang)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
-fi
+tools/setup.sh clang
 
 seconds=${FUZZ_SECONDS:-30}
 targets=(profile_file file_mask command_words instance_message)
