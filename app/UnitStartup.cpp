@@ -75,6 +75,9 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     }
     log.setWindowExists(true);
 
+    // The program a second start is handed to, once it has started. Declared before the instance guard
+    // whose listener reads it, so that it outlives that listener.
+    std::atomic<TProgram*> started{nullptr};
     // Before the instance guard, so that its receiver is gone before the hand-over it uses.
     QtUiThread uiThread;
     platform_linux::InstanceGuard instance;
@@ -83,7 +86,6 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
 
     // Listening starts right after the lock is taken, so a second start during a long start-up finds
     // the socket. Until start-up is over its command is answered at once and acted on afterwards.
-    std::atomic<TProgram*> started{nullptr};
     try {
         ListenForInstanceCommands(instance, [&](InstanceCommand command) {
             if (TProgram* program = started.load()) {
