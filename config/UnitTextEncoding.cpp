@@ -190,6 +190,16 @@ std::optional<std::string> encodeText(const std::string& text, TTextEncoding enc
     return std::nullopt;
 }
 
+std::size_t utf16Length(const std::string& text) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = sequenceLength(text, i, true, nullptr);
+        units += len == 4 ? 2 : 1;
+        i += len == 0 ? 1 : len;
+    }
+    return units;
+}
+
 std::string truncateUtf16(const std::string& text, std::size_t maxUnits) {
     std::size_t units = 0;
     std::size_t i = 0;

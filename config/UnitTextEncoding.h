@@ -28,6 +28,9 @@ std::optional<std::string> encodeText(const std::string& text, TTextEncoding enc
 
 bool isValidUtf8(const std::string& text);
 
+// Length in UTF-16 units; a byte that does not start a valid sequence counts as one unit.
+std::size_t utf16Length(const std::string& text);
+
 // The longest prefix of at most maxUnits UTF-16 units that does not cut a character in two.
 std::string truncateUtf16(const std::string& text, std::size_t maxUnits);
 
