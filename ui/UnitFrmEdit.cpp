@@ -8,13 +8,11 @@
 #include "ui/UnitFrmTest.h"
 #include "ui/UnitMessageBox.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -64,8 +62,7 @@ QComboBox* makeList(const QStringList& items, const QString& name, QWidget* pare
 } // namespace
 
 TfrmEdit::TfrmEdit(const TSettings& settings, TfrmFileTypes& fileTypes, TfrmTest& test, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), settings_(settings),
-      fileTypes_(fileTypes), test_(test) {
+    : TButtonClosedDialog(parent), settings_(settings), fileTypes_(fileTypes), test_(test) {
     setObjectName("frmEdit");
     setWindowTitle("Edit Action");
 
@@ -347,19 +344,6 @@ void TfrmEdit::btnSaveClick() {
 
 void TfrmEdit::Button2Click() {
     reject();
-}
-
-void TfrmEdit::keyPressEvent(QKeyEvent* event) {
-    // Only Save and Cancel close the editor.
-    if (event->matches(QKeySequence::Cancel)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TfrmEdit::closeEvent(QCloseEvent* event) {
-    event->ignore();
 }
 
 } // namespace quorandel::ui

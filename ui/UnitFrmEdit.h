@@ -2,8 +2,8 @@
 
 #include "config/UnitSettings.h"
 #include "config/UnitWatcherDefinition.h"
+#include "ui/UnitButtonClosedDialog.h"
 
-#include <QDialog>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,7 @@ class TfrmFileTypes;
 class TfrmTest;
 
 // The watcher editor: creates a watcher or changes one, and helps build its command.
-class TfrmEdit : public QDialog {
+class TfrmEdit : public TButtonClosedDialog {
     Q_OBJECT
 public:
     // settings: DROPDOWN_FILE_TYPES fills the mask list. fileTypes: the file types browser, also the
@@ -36,10 +36,6 @@ public:
     // The definition being edited. The editor holds its own, so loads made elsewhere while it is open
     // never change it.
     const TWatcherDefinition& definition() const { return definition_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormShow();

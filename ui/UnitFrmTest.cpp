@@ -2,12 +2,10 @@
 
 #include "pipeline/UnitFormatCommand.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,8 +28,7 @@ QPushButton* makeButton(const QString& caption, const QString& name, QWidget* pa
 } // namespace
 
 TfrmTest::TfrmTest(platform::Directory& directory, CommandRunner& runner, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), directory_(directory),
-      runner_(runner) {
+    : TButtonClosedDialog(parent), directory_(directory), runner_(runner) {
     setObjectName("frmTest");
     setWindowTitle("Test Command");
 
@@ -149,19 +146,6 @@ void TfrmTest::btnCloseClick() {
 
 void TfrmTest::txtCommandChange() {
     btnUpdate->setEnabled(true);
-}
-
-void TfrmTest::keyPressEvent(QKeyEvent* event) {
-    // Only Update and Cancel close the dialog.
-    if (event->matches(QKeySequence::Cancel)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TfrmTest::closeEvent(QCloseEvent* event) {
-    event->ignore();
 }
 
 } // namespace quorandel::ui

@@ -3,8 +3,8 @@
 #include "engine/UnitFolderListing.h"
 #include "pipeline/UnitCommandRunner.h"
 #include "platform/Directory.h"
+#include "ui/UnitButtonClosedDialog.h"
 
-#include <QDialog>
 #include <string>
 #include <vector>
 
@@ -17,7 +17,7 @@ namespace quorandel::ui {
 
 // The command test dialog: runs a command on a file already in the folder, as a watcher would, and
 // hands the edited command back.
-class TfrmTest : public QDialog {
+class TfrmTest : public TButtonClosedDialog {
     Q_OBJECT
 public:
     // directory lists the folder's files; runner formats and launches the command as the watchers do
@@ -29,10 +29,6 @@ public:
     // command box's text after Update, "" after Cancel. Raises the listing's error (a missing folder, a
     // malformed mask) before anything is shown.
     std::string show(const std::string& command, const std::string& folder, const std::string& fileType);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setStatus(const QString& text);
