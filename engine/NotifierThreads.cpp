@@ -11,12 +11,15 @@ void NotifierThreads::start(std::function<void()> body) {
     reapFinishedLocked();
     Entry& entry = entries_.emplace_back();
     try {
-        entry.thread = std::thread([this, &entry, body = std::move(body)] {
+        entry.thread = std::thread([this, &entry, body = std::move(body)]() mutable {
             try {
                 body();
             } catch (...) {
                 // The body reports what it can; nothing may escape a thread.
             }
+            // What the body captured goes before the thread counts as ended: owners that wait for
+            // running() to drop free what those captures point into.
+            body = nullptr;
             std::lock_guard done(mutex_);
             entry.finished = true;
         });

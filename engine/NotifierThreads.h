@@ -23,7 +23,7 @@ public:
     ~NotifierThreads();
 
     void start(std::function<void()> body);
-    // Threads that have not ended yet.
+    // Threads that have not ended yet; an ended thread has already released what its body captured.
     std::size_t running();
     // Waits for every thread to end. Call it after all monitors are cancelled and the UI thread refuses
     // hand-overs (or from another thread while it still serves them), never from a serving UI thread.

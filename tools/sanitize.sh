@@ -12,7 +12,7 @@ build_and_run() {
         -DQUORANDEL_SANITIZE="$sanitize" >/dev/null
   local targets=()
   for t in "$@"; do
-    ninja -C "$dir" -t targets all 2>/dev/null | grep -q "^$t:" && targets+=("$t")
+    ninja -C "$dir" -t targets all 2>/dev/null | grep "^$t:" >/dev/null && targets+=("$t")
   done
   ((${#targets[@]})) || return 0
   cmake --build "$dir" --target "${targets[@]}"
