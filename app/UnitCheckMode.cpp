@@ -1,6 +1,7 @@
 #include "app/UnitCheckMode.h"
 
 #include "app/UnitProgram.h"
+#include "base/UnitText.h"
 #include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"
 #include "config/UnitIniInteger.h"
@@ -116,33 +117,6 @@ bool printSettings(std::ostream& out) {
     return startsUp;
 }
 
-bool validUtf8At(const std::string& s, std::size_t i, std::size_t& length) {
-    const auto byte = [&s](std::size_t at) { return static_cast<unsigned char>(s[at]); };
-    const unsigned char lead = byte(i);
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return false;
-    }
-    if (i + length > s.size())
-        return false;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return false;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    return code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-}
-
 } // namespace
 
 std::string escapeArgument(const std::string& argument) {
@@ -161,7 +135,7 @@ std::string escapeArgument(const std::string& argument) {
             out += "\\t";
         } else if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
-        } else if (c >= 0x80 && validUtf8At(argument, i, length)) {
+        } else if (c >= 0x80 && (length = utf8SequenceAt(argument, i)) != 0) {
             out.append(argument, i, length);
             i += length;
             continue;

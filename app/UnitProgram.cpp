@@ -1,5 +1,6 @@
 #include "app/UnitProgram.h"
 
+#include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"
 
 namespace quorandel {
@@ -58,7 +59,8 @@ void TProgram::logWatcherList() {
         any = true;
     }
     if (!any)
-        appendLog("No watcher yet: each watcher is a file <caption>.qd.ini in " + GetDataFolder() +
+        appendLog("No watcher yet: each watcher is a file <caption>" + std::string(kDefinitionSuffix) + " in " +
+                  GetDataFolder() +
                   " (README.md, \"Writing a watcher by hand\", shows one)");
 }
 

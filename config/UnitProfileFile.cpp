@@ -1,5 +1,7 @@
 #include "config/UnitProfileFile.h"
 
+#include "base/UnitText.h"
+
 #include "config/UnitAtomicFile.h"
 #include "config/UnitIniInteger.h"
 
@@ -20,17 +22,6 @@ std::string trim(const std::string& s) {
         return {};
     const auto last = s.find_last_not_of(kBlanks);
     return s.substr(first, last - first + 1);
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // The name of a section header line, or nullopt-like false when the line is none.
@@ -90,10 +81,10 @@ TProfileFile::Position TProfileFile::find(const std::string& section, const std:
                 pos.sectionEnd = i;
                 break;
             }
-            if (sameName(name, wantedSection))
+            if (equalsIgnoringAsciiCase(name, wantedSection))
                 pos.sectionLine = i;
         } else if (pos.sectionLine != npos && pos.keyLine == npos && keyAndValue(lines_[i].text, k, v) &&
-                   sameName(k, wantedKey)) {
+                   equalsIgnoringAsciiCase(k, wantedKey)) {
             pos.keyLine = i;
         }
     }

@@ -1,5 +1,7 @@
 #include "config/UnitTextEncoding.h"
 
+#include "base/UnitText.h"
+
 #include <array>
 #include <cstdint>
 
@@ -11,69 +13,6 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// Length of the valid sequence starting at pos, or 0. With allowSurrogates, encoded surrogates
-// (ED A0..BF xx) count as valid: they come from unpaired units of UTF-16 files.
-std::size_t sequenceLength(const std::string& s, std::size_t pos, bool allowSurrogates, char32_t* out) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(pos);
-    if (b0 < 0x80) {
-        if (out)
-            *out = b0;
-        return 1;
-    }
-    std::size_t len;
-    char32_t cp;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (pos + len > s.size())
-        return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        const unsigned char b = byte(pos + i);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF && !allowSurrogates)
-        return 0;
-    if (out)
-        *out = cp;
-    return len;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-void appendUtf16Unit(std::string& out, std::uint16_t unit) {
-    out += static_cast<char>(unit & 0xFF);
-    out += static_cast<char>(unit >> 8);
-}
 
 std::string decodeUtf16Le(const std::string& bytes, std::size_t start) {
     std::string out;
@@ -114,16 +53,11 @@ std::optional<std::string> encodeUtf16Le(const std::string& text) {
     out.reserve(2 + text.size() * 2);
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp;
-        const std::size_t len = sequenceLength(text, i, true, &cp);
+        const std::size_t len = utf8SequenceAt(text, i, &cp, true);
         if (len == 0)
             return std::nullopt;
         i += len;
-        if (cp >= 0x10000) {
-            appendUtf16Unit(out, static_cast<std::uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            appendUtf16Unit(out, static_cast<std::uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            appendUtf16Unit(out, static_cast<std::uint16_t>(cp));
-        }
+        appendUtf16Le(out, cp);
     }
     return out;
 }
@@ -133,7 +67,7 @@ std::optional<std::string> encodeCp1252(const std::string& text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp;
-        const std::size_t len = sequenceLength(text, i, false, &cp);
+        const std::size_t len = utf8SequenceAt(text, i, &cp, false);
         if (len == 0)
             return std::nullopt;
         i += len;
@@ -152,16 +86,6 @@ std::optional<std::string> encodeCp1252(const std::string& text) {
 }
 
 } // namespace
-
-bool isValidUtf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t len = sequenceLength(text, i, false, nullptr);
-        if (len == 0)
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 TDecodedText decodeText(const std::string& bytes) {
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
@@ -193,7 +117,7 @@ std::optional<std::string> encodeText(const std::string& text, TTextEncoding enc
 std::size_t utf16Length(const std::string& text) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t len = sequenceLength(text, i, true, nullptr);
+        const std::size_t len = utf8SequenceAt(text, i, nullptr, true);
         units += len == 4 ? 2 : 1;
         i += len == 0 ? 1 : len;
     }
@@ -204,7 +128,7 @@ std::string truncateUtf16(const std::string& text, std::size_t maxUnits) {
     std::size_t units = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t len = sequenceLength(text, i, true, nullptr);
+        const std::size_t len = utf8SequenceAt(text, i, nullptr, true);
         const std::size_t need = len == 4 ? 2 : 1;
         if (units + need > maxUnits)
             break;
@@ -220,7 +144,7 @@ void popLastCharacter(std::string& text) {
     // Step back over up to three continuation bytes to a lead byte whose sequence ends exactly here.
     for (std::size_t back = 2; back <= 4 && back <= text.size(); ++back) {
         const std::size_t start = text.size() - back;
-        if (sequenceLength(text, start, true, nullptr) == back) {
+        if (utf8SequenceAt(text, start, nullptr, true) == back) {
             text.erase(start);
             return;
         }

@@ -26,8 +26,6 @@ TDecodedText decodeText(const std::string& bytes);
 // exactly (a character outside Windows-1252, bytes that are not UTF-8 in a UTF-16 or unmarked file).
 std::optional<std::string> encodeText(const std::string& text, TTextEncoding encoding);
 
-bool isValidUtf8(const std::string& text);
-
 // Length in UTF-16 units; a byte that does not start a valid sequence counts as one unit.
 std::size_t utf16Length(const std::string& text);
 

@@ -1,9 +1,10 @@
 #include "config/UnitUpdateCheck.h"
 
+#include "base/UnitText.h"
+
 #include "config/UnitProfileFile.h"
 #include "config/UnitTextEncoding.h"
 
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
@@ -26,16 +27,6 @@ std::optional<unsigned long> wholeNumber(std::string_view digits) {
     if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
     return value;
-}
-
-bool startsWithKey(std::string_view line, std::string_view key) {
-    if (line.size() < key.size())
-        return false;
-    for (std::size_t i = 0; i < key.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) !=
-            std::tolower(static_cast<unsigned char>(key[i])))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -90,7 +81,7 @@ TUpdateOutcome evaluateUpdateReply(const std::string& reply, TProgramName pn, TV
         start = end + 1;
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
             ++start;
-        if (!startsWithKey(line, key))
+        if (!startsWithIgnoringAsciiCase(line, key))
             continue;
         const auto firstEquals = line.find('=');
         if (firstEquals == std::string_view::npos)

@@ -1,5 +1,7 @@
 #include "config/UnitWatcherDefinition.h"
 
+#include "base/UnitText.h"
+
 #include "config/UnitCaptions.h"
 #include "config/UnitMyIniFile.h"
 #include "config/UnitProfileFile.h"
@@ -132,14 +134,7 @@ std::string TWatcherDefinition::FileType() const {
 }
 
 bool TWatcherDefinition::IsExplorerCommand() const {
-    if (txtCommand_.size() < kExplorerPrefixLength)
-        return false;
-    for (std::size_t i = 0; i < kExplorerPrefixLength; ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(txtCommand_[i]) != lower(kExplorerPrefix[i]))
-            return false;
-    }
-    return true;
+    return startsWithIgnoringAsciiCase(txtCommand_, std::string_view(kExplorerPrefix, kExplorerPrefixLength));
 }
 
 std::string TWatcherDefinition::ExplorerCommand() const {

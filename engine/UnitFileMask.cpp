@@ -1,5 +1,7 @@
 #include "engine/UnitFileMask.h"
 
+#include "base/UnitText.h"
+
 #include <stdexcept>
 
 namespace quorandel {
@@ -10,48 +12,23 @@ constexpr char32_t kStrayByte = 0x110000;
 
 void decode(std::string_view text, std::vector<char32_t>& out) {
     out.clear();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) { // names are mostly ASCII: no call for them
             out.push_back(lead);
             ++i;
             continue;
         }
-        std::size_t length = 0;
         char32_t code = 0;
-        char32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2, code = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, code = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, code = lead & 0x07, minimum = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= size;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                valid = false;
-            else
-                code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        valid = valid && code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        if (valid) {
-            out.push_back(code);
-            i += length;
-        } else {
+        const std::size_t length = utf8SequenceAt(text, i, &code);
+        if (length == 0) {
             out.push_back(kStrayByte + lead);
             ++i;
+        } else {
+            out.push_back(code);
+            i += length;
         }
     }
-}
-
-char32_t lower(char32_t c) {
-    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
-}
-char32_t upper(char32_t c) {
-    return c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c;
 }
 
 [[noreturn]] void invalidMask(const std::string& mask, std::size_t position) {
@@ -120,7 +97,7 @@ TFileMask::TFileMask(const std::string& mask) {
             }
             elements_.push_back(std::move(set));
         } else {
-            elements_.push_back(element(Element::Kind::Literal, lower(c)));
+            elements_.push_back(element(Element::Kind::Literal, asciiLower(c)));
             ++i;
         }
     }
@@ -129,13 +106,13 @@ TFileMask::TFileMask(const std::string& mask) {
 bool TFileMask::matchesOne(const Element& element, char32_t c) const {
     switch (element.kind) {
     case Element::Kind::Literal:
-        return lower(c) == element.literal;
+        return asciiLower(c) == element.literal;
     case Element::Kind::AnyOne:
         return true;
     case Element::Kind::Set: {
         bool inSet = false;
         for (const Range& range : element.ranges) {
-            for (const char32_t probe : {c, lower(c), upper(c)}) {
+            for (const char32_t probe : {c, asciiLower(c), asciiUpper(c)}) {
                 if (probe >= range.first && probe <= range.last) {
                     inSet = true;
                     break;

@@ -1,5 +1,7 @@
 #include "pipeline/UnitCommandLauncher.h"
 
+#include "base/UnitText.h"
+
 #include "pipeline/UnitShellWords.h"
 
 #include <stdexcept>
@@ -65,14 +67,8 @@ void SplitCommandLine(const std::string& s, std::string& program, std::string& p
 }
 
 bool IsConsoleCommand(const std::string& commandLine) {
-    if (commandLine.size() < 3)
+    if (!startsWithIgnoringAsciiCase(commandLine, "cmd"))
         return false;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const char c = commandLine[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != "cmd"[i])
-            return false;
-    }
     const auto switchC = commandLine.find("/c");
     return switchC != std::string::npos && commandLine.find('/') == switchC;
 }

@@ -1,5 +1,7 @@
 #include "pipeline/UnitDiagnosticLog.h"
 
+#include "base/UnitText.h"
+
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -25,34 +27,8 @@ const std::locale& userLocale() {
     return locale;
 }
 
-std::string trimErrorText(std::string text) {
-    while (!text.empty()) {
-        const unsigned char c = static_cast<unsigned char>(text.back());
-        if (c <= ' ' || c == '.' || c == 0x7f)
-            text.pop_back();
-        else
-            break;
-    }
-    return text;
-}
-
-void appendUnit(std::string& out, char32_t unit) {
-    out.push_back(static_cast<char>(unit & 0xff));
-    out.push_back(static_cast<char>((unit >> 8) & 0xff));
-}
-
-void appendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        appendUnit(out, cp);
-    } else {
-        cp -= 0x10000;
-        appendUnit(out, 0xd800 + (cp >> 10));
-        appendUnit(out, 0xdc00 + (cp & 0x3ff));
-    }
-}
-
 std::string errorMessage(int code) {
-    return trimErrorText(std::generic_category().message(code));
+    return trimSystemMessage(std::generic_category().message(code));
 }
 
 void appendHex(std::string& out, unsigned value, int digits) {
@@ -109,46 +85,11 @@ std::string LocalLongTime() {
 std::string Utf16LeFromUtf8(const std::string& text) {
     std::string out;
     out.reserve(text.size() * 2);
-    const auto size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size();) {
         char32_t cp = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-            cp = lead;
-        } else if (lead >= 0xc2 && lead <= 0xdf) {
-            length = 2;
-            cp = lead & 0x1f;
-            minimum = 0x80;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            length = 3;
-            cp = lead & 0x0f;
-            minimum = 0x800;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            length = 4;
-            cp = lead & 0x07;
-            minimum = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= size;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const unsigned char c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xc0) != 0x80)
-                valid = false;
-            else
-                cp = (cp << 6) | (c & 0x3f);
-        }
-        if (valid && (cp < minimum || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)))
-            valid = false;
-        if (valid) {
-            appendCodePoint(out, cp);
-            i += length;
-        } else {
-            appendCodePoint(out, 0xfffd);
-            ++i;
-        }
+        const std::size_t length = utf8SequenceAt(text, i, &cp);
+        appendUtf16Le(out, length == 0 ? U'\uFFFD' : cp);
+        i += length == 0 ? 1 : length;
     }
     return out;
 }
@@ -169,7 +110,7 @@ void TDiagnosticLog::AppendLog(const std::string& s, bool IncludeLastError) {
 }
 
 void TDiagnosticLog::AppendLog(const std::string& s, const std::error_code& lastError) {
-    append(s + " : " + trimErrorText(lastError.message()));
+    append(s + " : " + trimSystemMessage(lastError.message()));
 }
 
 void TDiagnosticLog::append(std::string s) {

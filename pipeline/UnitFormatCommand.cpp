@@ -1,15 +1,13 @@
 #include "pipeline/UnitFormatCommand.h"
 
+#include "base/UnitText.h"
+
 #include "pipeline/UnitShellWords.h"
 
 namespace quorandel {
 namespace {
 
 enum class Meta { None, Path, Folder, Name, Percent };
-
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 struct Values {
     std::vector<std::string> paths; // "%s": one word each

@@ -1,11 +1,12 @@
 #include "pipeline/UnitWatcherRegistry.h"
 
+#include "base/UnitText.h"
+
 #include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"
 #include "config/UnitProfileFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -45,11 +46,9 @@ std::string missingMessage(const std::vector<std::string>& keys, const std::stri
 }
 
 bool matchesDefinitionPattern(const std::string& name) {
-    static const std::string suffix = ".qd.ini";
-    if (name.size() < suffix.size())
-        return false;
-    return std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    const std::string_view suffix = kDefinitionSuffix;
+    return name.size() >= suffix.size() &&
+           equalsIgnoringAsciiCase(std::string_view(name).substr(name.size() - suffix.size()), suffix);
 }
 
 } // namespace

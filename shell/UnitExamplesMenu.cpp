@@ -1,11 +1,10 @@
 #include "shell/UnitExamplesMenu.h"
 
+#include "base/UnitText.h"
+
 namespace quorandel {
 namespace {
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Replaces every two-character code ("%1", "%l") by "%s", matching its letter without regard to case.
 std::string replaceCode(const std::string& text, char code) {

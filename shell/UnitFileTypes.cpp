@@ -1,19 +1,12 @@
 #include "shell/UnitFileTypes.h"
 
+#include "base/UnitText.h"
+
 #include <algorithm>
 #include <set>
 
 namespace quorandel {
-namespace {
 
-std::string asciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-} // namespace
 
 std::vector<std::string> FileTypesLookup::listTypes() const {
     std::vector<std::string> lines;
@@ -26,7 +19,7 @@ std::vector<std::string> FileTypesLookup::listTypes() const {
             lines.push_back(std::move(line));
     }
     std::sort(lines.begin(), lines.end(),
-              [](const std::string& a, const std::string& b) { return asciiLower(a) < asciiLower(b); });
+              [](const std::string& a, const std::string& b) { return lessIgnoringAsciiCase(a, b); });
     return lines;
 }
 
@@ -37,9 +30,8 @@ void FileTypesLookup::getCommands(const std::string& fileType, std::vector<std::
     for (const auto& verb : types_.verbs(*className)) {
         if (!verb.command)
             continue;
-        const auto name = asciiLower(verb.name);
         const auto line = std::find_if(sl.begin(), sl.end(), [&](const std::string& l) {
-            return asciiLower(l.substr(0, l.find('='))) == name;
+            return equalsIgnoringAsciiCase(std::string_view(l).substr(0, l.find('=')), verb.name);
         });
         if (verb.command->empty()) {
             if (line != sl.end())
@@ -55,7 +47,7 @@ void FileTypesLookup::getCommands(const std::string& fileType, std::vector<std::
 int FileTypesLookup::findType(const std::vector<std::string>& lines, const std::string& text) {
     const auto wanted = asciiLower(text);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (asciiLower(lines[i]).rfind(wanted, 0) == 0)
+        if (startsWithIgnoringAsciiCase(lines[i], text))
             return static_cast<int>(i);
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (asciiLower(lines[i]).find(wanted) != std::string::npos)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a core file includes anything but the standard library and the layers below its own:
 # the core must build for any platform and without Qt.
-#   platform/ (the ports)  <- engine/, config/, shell/  <- pipeline/
+#   base/ (text rules)  <-  platform/ (the ports)  <- engine/, config/, shell/  <- pipeline/
 # engine/, config/ and shell/ never include pipeline/; config/ and shell/ never include engine/.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -18,11 +18,12 @@ type_traits typeindex typeinfo unordered_map unordered_set utility valarray vari
 
 allowed_layers() {
   case $1 in
-    platform) echo "platform" ;;
-    engine) echo "engine platform" ;;
-    config) echo "config platform" ;;
-    shell) echo "shell platform" ;;
-    pipeline) echo "pipeline engine config shell platform" ;;
+    base) echo "base" ;;
+    platform) echo "platform base" ;;
+    engine) echo "engine platform base" ;;
+    config) echo "config platform base" ;;
+    shell) echo "shell platform base" ;;
+    pipeline) echo "pipeline engine config shell platform base" ;;
   esac
 }
 
@@ -32,7 +33,7 @@ report() {
   failures=$((failures + 1))
 }
 
-for layer in platform engine config shell pipeline; do
+for layer in base platform engine config shell pipeline; do
   allowed=" $(allowed_layers "$layer") "
   # The ports are platform/*.h and *.cpp; platform/<system>/ is a backend, outside the core.
   for file in "$layer"/*.h "$layer"/*.cpp; do

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-core_suites=(test_engine test_config test_pipeline test_shell test_app)
+core_suites=(test_base test_engine test_config test_pipeline test_shell test_app)
 threaded_suites=(test_engine test_pipeline)
 build_and_run() {
   local dir=$1 sanitize=$2; shift 2

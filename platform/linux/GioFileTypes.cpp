@@ -1,5 +1,7 @@
 #include "platform/linux/GioFileTypes.h"
 
+#include "base/UnitText.h"
+
 #include "pipeline/UnitShellWords.h"
 #include "platform/Shell.h"
 #include "platform/linux/Spawner.h"
@@ -32,13 +34,6 @@ using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 std::string take(gchar* text) {
     GCharPtr owned(text);
     return owned ? std::string(owned.get()) : std::string();
-}
-
-std::string asciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 std::vector<std::string> dataDirs() {
