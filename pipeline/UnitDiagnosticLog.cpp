@@ -1,5 +1,7 @@
 #include "pipeline/UnitDiagnosticLog.h"
 
+#include "platform/PathRules.h"
+
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -199,10 +201,7 @@ std::string TDiagnosticLog::GetLogText() const {
 }
 
 void TDiagnosticLog::SaveLog(const std::string& fileName) const {
-    std::string path = dataFolder_;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += fileName;
+    const std::string path = platform::withTrailingSeparator(dataFolder_) + fileName;
 
     std::error_code ignored;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {

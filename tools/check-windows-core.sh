@@ -10,7 +10,8 @@ compiler=${WINDOWS_CXX:-x86_64-w64-mingw32-g++-posix}
 command -v "$compiler" >/dev/null || tools/setup.sh g++-mingw-w64-x86-64-posix
 
 files=()
-for layer in platform engine config pipeline shell; do
+# The POSIX path and command-line rules are part of the core too: plain C++, they build anywhere.
+for layer in platform engine config pipeline shell platform/posix; do
   for file in "$layer"/*.cpp "$layer"/*.h; do
     [ -e "$file" ] && files+=("$file")
   done
