@@ -193,7 +193,7 @@ std::string fillCommandLine(std::string_view command,
     while (i < n) {
         const TemplateItem item = itemAt(command, i);
         if (item.length != 0 && item.words == nullptr) {
-            // Such as the "%" of "%%", so that a command can hold the text "%s" itself.
+            // The template's own escape for one character: it joins the word like any plain character.
             out += item.literal;
             inWord = inWord || context == Context::Plain;
             i += item.length;
