@@ -1,8 +1,7 @@
 // One hand-over of a monitor that reports new and changed files, on folders of growing size.
 #include "engine/NotifierThreads.h"
 #include "engine/UnitFileChanges.h"
-#include "platform/linux/InotifyChangeNotification.h"
-#include "platform/linux/PosixDirectory.h"
+#include "platform/Backend.h"
 #include "tests/support/NamesUnknownNotifications.h"
 
 #include <benchmark/benchmark.h>
@@ -37,13 +36,14 @@ template <bool NamesKnown> class Notifications final : public quorandel::platfor
 public:
     std::unique_ptr<quorandel::platform::ChangeNotification> create() override {
         if constexpr (NamesKnown)
-            return real_.create();
+            return real_->create();
         else
             return namesUnknown_.create();
     }
 
 private:
-    quorandel::platform_linux::InotifyChangeNotificationFactory real_;
+    std::unique_ptr<quorandel::platform::ChangeNotificationFactory> real_ =
+        quorandel::platform::makeChangeNotificationFactory();
     quorandel::testing::NamesUnknownNotifications namesUnknown_;
 };
 
@@ -51,9 +51,9 @@ template <bool NamesKnown> void BM_HandOver(benchmark::State& state) {
     const fs::path folder = folderOf(static_cast<int>(state.range(0)));
     DirectUiThread ui;
     Notifications<NamesKnown> notifications;
-    quorandel::platform_linux::PosixDirectory directory;
+    const auto directory = quorandel::platform::makeDirectory();
     quorandel::NotifierThreads threads;
-    quorandel::EngineServices services{ui, notifications, directory, threads};
+    quorandel::EngineServices services{ui, notifications, *directory, threads};
     quorandel::TFileChangesMonitor monitor(services);
     monitor.MonitorFolder(folder.string(), "*.jp*g", true, true);
     for (auto _ : state) {

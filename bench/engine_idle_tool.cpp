@@ -2,8 +2,7 @@
 // Usage: engine_idle_tool [seconds]
 #include "engine/NotifierThreads.h"
 #include "engine/UnitFileChanges.h"
-#include "platform/linux/InotifyChangeNotification.h"
-#include "platform/linux/PosixDirectory.h"
+#include "platform/Backend.h"
 
 #include <chrono>
 #include <cstdio>
@@ -49,10 +48,10 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
 
     RefusingUiThread ui;
-    quorandel::platform_linux::InotifyChangeNotificationFactory notifications;
-    quorandel::platform_linux::PosixDirectory directory;
+    const auto notifications = quorandel::platform::makeChangeNotificationFactory();
+    const auto directory = quorandel::platform::makeDirectory();
     quorandel::NotifierThreads threads;
-    quorandel::EngineServices services{ui, notifications, directory, threads};
+    quorandel::EngineServices services{ui, *notifications, *directory, threads};
     quorandel::TFileChangesMonitor monitor(services);
 
     const auto before = threadIds();

@@ -1,6 +1,7 @@
 #include "config/UnitCaptions.h"
 
 #include "config/UnitDataFolder.h"
+#include "platform/PathRules.h"
 
 #include <stdexcept>
 
@@ -11,7 +12,7 @@ std::string captionToFilename(const std::string& caption) {
 }
 
 std::string filenameToCaption(const std::string& filename) {
-    const auto slash = filename.rfind('/');
+    const auto slash = platform::lastPathSeparator(filename);
     std::string name = slash == std::string::npos ? filename : filename.substr(slash + 1);
     const std::string suffix = kDefinitionSuffix;
     // Removed in one pass, as a text replacement does: "a.qd.ini.qd.ini" gives "a".
@@ -30,9 +31,9 @@ std::string folderCaptionStem(const std::string& folder) {
     if (folder.find('\0') != std::string::npos)
         throw std::runtime_error("Invalid characters in path");
     std::string f = folder;
-    if (!f.empty() && f.back() == '/')
+    if (!f.empty() && platform::isPathSeparator(f.back()))
         f.pop_back();
-    const auto slash = f.rfind('/');
+    const auto slash = platform::lastPathSeparator(f);
     return slash == std::string::npos ? f : f.substr(slash + 1);
 }
 

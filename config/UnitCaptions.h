@@ -13,8 +13,8 @@ std::string captionToFilename(const std::string& caption);
 // The name part of the path with every ".qd.ini" (exact case) removed.
 std::string filenameToCaption(const std::string& filename);
 
-// The caption stem a new watcher of folder gets: its last name component after one trailing "/" is
-// dropped (empty for "/"). Raises "Invalid characters in path" for a folder no path can hold.
+// The caption stem a new watcher of folder gets: its last name component after one trailing separator
+// is dropped (empty for "/"). Raises "Invalid characters in path" for a folder no path can hold.
 std::string folderCaptionStem(const std::string& folder);
 
 // The first "<data folder><stem>-<n>.qd.ini", n = 1, 2, …, for which taken answers false.

@@ -1,5 +1,7 @@
 #include "config/UnitDataFolder.h"
 
+#include "platform/PathRules.h"
+
 namespace quorandel {
 namespace {
 
@@ -16,7 +18,7 @@ std::string& settingsFile() {
 } // namespace
 
 void SetDataFolder(const std::string& folder) {
-    dataFolder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    dataFolder() = platform::withTrailingSeparator(folder);
 }
 
 std::string GetDataFolder() {

@@ -1,24 +1,15 @@
 #include "engine/UnitFolderListing.h"
 
 #include "engine/UnitFileMask.h"
+#include "platform/PathRules.h"
 
 #include <stdexcept>
 
 namespace quorandel {
 namespace {
 
-// Linux's own limits: a whole path of PATH_MAX bytes, one name of NAME_MAX bytes.
-constexpr std::size_t kPathMax = 4096;
-constexpr std::size_t kNameMax = 255;
-
 void checkFolder(const std::string& folder) {
-    bool tooLong = folder.size() >= kPathMax;
-    std::size_t nameLength = 0;
-    for (const char c : folder) {
-        nameLength = c == '/' ? 0 : nameLength + 1;
-        tooLong = tooLong || nameLength > kNameMax;
-    }
-    if (tooLong)
+    if (platform::exceedsPathLimits(folder))
         throw std::runtime_error("The specified path is too long");
     if (folder.find('\0') != std::string::npos)
         throw std::runtime_error("The path format is not supported");
@@ -52,7 +43,7 @@ std::vector<TListedFile> listMatchingFiles(platform::Directory& directory, const
         throw std::runtime_error(error.what());
     }
 
-    const std::string prefix = folder.back() == '/' ? folder : folder + '/';
+    const std::string prefix = platform::withTrailingSeparator(folder);
     std::vector<TListedFile> files;
     files.reserve(entries.size());
     for (platform::DirectoryEntry& entry : entries) {

@@ -11,7 +11,7 @@
 namespace quorandel {
 
 struct TListedFile {
-    std::string path;           // the folder joined with the name by exactly one "/"
+    std::string path;           // the folder joined with the name by exactly one separator
     std::int64_t lastWrite = 0; // nanoseconds since 1970; 0 when times were not asked for
 };
 

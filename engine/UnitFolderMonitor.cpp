@@ -1,6 +1,7 @@
 #include "engine/UnitFolderMonitor.h"
 
 #include "engine/NotifierThreads.h"
+#include "platform/PathRules.h"
 
 #include <exception>
 #include <optional>
@@ -205,9 +206,7 @@ void TFolderMonitor::MonitorFolder(const std::string& f) {
 void TFolderMonitor::armWatch(const std::string& f) {
     Cancel();
     pending_.reset();
-    std::string folder = f;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
+    std::string folder = platform::withTrailingSeparator(f);
     auto shared = std::make_shared<TFolderMonitorThread::Shared>();
     shared->notification = services_.notifications.create();
     shared->monitor = this;

@@ -1,6 +1,7 @@
 #include "pipeline/UnitDiagnosticLog.h"
 
 #include "base/UnitText.h"
+#include "platform/PathRules.h"
 
 #include <cerrno>
 #include <ctime>
@@ -140,10 +141,7 @@ std::string TDiagnosticLog::GetLogText() const {
 }
 
 void TDiagnosticLog::SaveLog(const std::string& fileName) const {
-    std::string path = dataFolder_;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += fileName;
+    const std::string path = platform::withTrailingSeparator(dataFolder_) + fileName;
 
     std::error_code ignored;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {

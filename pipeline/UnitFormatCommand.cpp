@@ -1,8 +1,7 @@
 #include "pipeline/UnitFormatCommand.h"
 
 #include "base/UnitText.h"
-
-#include "pipeline/UnitShellWords.h"
+#include "platform/PathRules.h"
 
 namespace quorandel {
 namespace {
@@ -16,7 +15,7 @@ struct Values {
     bool replaceName = true;
 };
 
-Meta metaAt(const std::string& s, std::size_t i, bool withName, std::size_t& length) {
+Meta metaAt(std::string_view s, std::size_t i, bool withName, std::size_t& length) {
     if (s[i] != '%' || i + 1 >= s.size())
         return Meta::None;
     const char a = asciiLower(s[i + 1]);
@@ -39,167 +38,37 @@ Meta metaAt(const std::string& s, std::size_t i, bool withName, std::size_t& len
     return Meta::None;
 }
 
-enum class Context { Plain, Single, Double, Comment };
-
-std::string joinWords(const std::vector<std::string>& words) {
-    std::string out;
-    for (const auto& w : words) {
-        if (!out.empty())
-            out += ' ';
-        out += quoteShellWord(w);
-    }
-    return out;
-}
-
-std::string withoutNewLines(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != '\n')
-            out += c;
-    return out;
-}
-
-// Renders the words of one meta-variable for the context it stands in; leaves that context as it was.
-std::string render(const std::vector<std::string>& words, Context context) {
-    if (words.size() == 1) {
-        switch (context) {
-        case Context::Plain:
-            return words.front().empty() ? "''" : quoteShellWord(words.front());
-        case Context::Single:
-            return escapeForSingleQuotes(words.front());
-        case Context::Double:
-            return escapeForDoubleQuotes(words.front());
-        case Context::Comment:
-            return withoutNewLines(words.front());
-        }
-    }
-    if (words.empty())
-        return {};
-    switch (context) {
-    case Context::Plain:
-        return joinWords(words);
-    case Context::Single:
-        return "'" + joinWords(words) + "'";
-    case Context::Double:
-        return "\"" + joinWords(words) + "\"";
-    case Context::Comment:
-        return withoutNewLines(joinWords(words));
-    }
-    return {};
-}
-
 std::string substitute(const std::string& command, const Values& values) {
-    std::string out;
-    out.reserve(command.size() + 64);
-    Context context = Context::Plain;
-    bool inWord = false;
-    const std::size_t n = command.size();
-    std::size_t i = 0;
-    while (i < n) {
+    const std::vector<std::string> folder{values.folder};
+    const std::vector<std::string> name{values.name};
+    return platform::fillCommandLine(command, [&](std::string_view text, std::size_t i) {
         std::size_t length = 0;
-        const Meta meta = metaAt(command, i, values.replaceName, length);
-        if (meta == Meta::Percent) {
+        switch (metaAt(text, i, values.replaceName, length)) {
+        case Meta::None:
+            return platform::TemplateItem{};
+        case Meta::Percent:
             // "%%" stands for "%", so that a command can hold the text "%s" itself.
-            out += '%';
-            inWord = inWord || context == Context::Plain;
-            i += length;
-            continue;
+            return platform::TemplateItem{length, nullptr, '%'};
+        case Meta::Path:
+            return platform::TemplateItem{length, &values.paths};
+        case Meta::Folder:
+            return platform::TemplateItem{length, &folder};
+        case Meta::Name:
+            return platform::TemplateItem{length, &name};
         }
-        if (meta != Meta::None) {
-            std::vector<std::string> single;
-            const std::vector<std::string>* words = &single;
-            if (meta == Meta::Path)
-                words = &values.paths;
-            else
-                single.push_back(meta == Meta::Folder ? values.folder : values.name);
-            const std::string text = render(*words, context);
-            out += text;
-            if (context == Context::Plain && !text.empty())
-                inWord = true;
-            i += length;
-            continue;
-        }
-        const char c = command[i];
-        std::size_t unused = 0;
-        const bool metaNext = i + 1 < n && metaAt(command, i + 1, values.replaceName, unused) != Meta::None;
-        switch (context) {
-        case Context::Plain:
-            if (c == '\\') {
-                if (metaNext) {
-                    // The backslash would only have escaped the "%"; dropped, it cannot escape our quoting.
-                    ++i;
-                    continue;
-                }
-                out += c;
-                if (i + 1 < n) {
-                    out += command[i + 1];
-                    inWord = inWord || command[i + 1] != '\n';
-                    i += 2;
-                } else {
-                    inWord = true;
-                    ++i;
-                }
-                continue;
-            }
-            if (c == ' ' || c == '\t' || c == '\n')
-                inWord = false;
-            else if (c == '#' && !inWord)
-                context = Context::Comment;
-            else {
-                inWord = true;
-                if (c == '\'')
-                    context = Context::Single;
-                else if (c == '"')
-                    context = Context::Double;
-            }
-            break;
-        case Context::Single:
-            if (c == '\'')
-                context = Context::Plain;
-            break;
-        case Context::Double:
-            if (c == '\\') {
-                if (metaNext) {
-                    // A literal backslash here; doubled, so it cannot escape the first inserted character.
-                    out += "\\\\";
-                    ++i;
-                    continue;
-                }
-                if (i + 1 < n) {
-                    const char e = command[i + 1];
-                    if (e == '"' || e == '\\' || e == '$' || e == '`' || e == '\n') {
-                        out += c;
-                        out += e;
-                        i += 2;
-                        continue;
-                    }
-                }
-            } else if (c == '"') {
-                context = Context::Plain;
-            }
-            break;
-        case Context::Comment:
-            if (c == '\n') {
-                context = Context::Plain;
-                inWord = false;
-            }
-            break;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
+        return platform::TemplateItem{};
+    });
 }
 
 } // namespace
 
 std::string fileFolderPart(const std::string& fullfilename) {
-    const auto slash = fullfilename.rfind('/');
+    const auto slash = platform::lastPathSeparator(fullfilename);
     return slash == std::string::npos ? std::string() : fullfilename.substr(0, slash + 1);
 }
 
 std::string fileNamePart(const std::string& fullfilename) {
-    const auto slash = fullfilename.rfind('/');
+    const auto slash = platform::lastPathSeparator(fullfilename);
     return slash == std::string::npos ? fullfilename : fullfilename.substr(slash + 1);
 }
 

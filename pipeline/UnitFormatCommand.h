@@ -5,15 +5,17 @@
 
 namespace quorandel {
 
-// The folder of a path: everything up to and including its last "/" (empty when there is none).
+// The folder of a path: everything up to and including its last separator ("/" on Linux; empty when
+// there is none).
 std::string fileFolderPart(const std::string& fullfilename);
-// The name of a path: everything after its last "/" (the whole text when there is none).
+// The name of a path: everything after its last separator (the whole text when there is none).
 std::string fileNamePart(const std::string& fullfilename);
 
 // Substitutes "%s" (the full path), "%fp" (its folder) and "%fn" (its name), matched without regard to
-// ASCII case, for one file; "%%" becomes a literal "%". Each inserted text is quoted for the place it lands
-// in (outside quotes, inside double quotes, inside single quotes), so that splitShellWords gives every name
-// back byte for byte inside the word where its meta-variable stood. Inserted text is never scanned again.
+// ASCII case, for one file; "%%" becomes a literal "%". Each inserted text is quoted by the platform's rules
+// for the place it lands in (on Linux: outside quotes, inside double quotes, inside single quotes), so that
+// splitShellWords gives every name back byte for byte inside the word where its meta-variable stood.
+// Inserted text is never scanned again.
 std::string formatCommand(const std::string& command, const std::string& fullfilename);
 
 // The run for all files: "%s" becomes one word per file in the given order, "%fp" the folder of the

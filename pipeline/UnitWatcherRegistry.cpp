@@ -5,6 +5,7 @@
 #include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"
 #include "config/UnitProfileFile.h"
+#include "platform/PathRules.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -18,12 +19,13 @@ bool isDirectory(const std::string& path) {
     return std::filesystem::is_directory(path, ignored);
 }
 
-// The root of a path under the platform's rules: "/" for an absolute path, none otherwise.
+// Only an absolute path has a root; the platform says what that root is.
 bool hasExistingRoot(const std::string& folder) {
     const bool blank = folder.find_first_not_of(" \t") == std::string::npos;
-    if (blank || folder.find('\0') != std::string::npos || folder.front() != '/')
+    const std::string root = platform::pathRoot(folder);
+    if (blank || folder.find('\0') != std::string::npos || root.empty())
         return false;
-    return isDirectory("/");
+    return isDirectory(root);
 }
 
 std::string joined(const std::vector<std::string>& keys) {

@@ -40,7 +40,7 @@ class FileChanges : public ::testing::Test {
 protected:
     testing::EngineHarness harness;
     testing::NamesUnknownNotifications notifications;
-    EngineServices services{harness.ui, notifications, harness.directory, harness.threads};
+    EngineServices services{harness.ui, notifications, *harness.directory, harness.threads};
     testing::TempDir dir;
     std::string at(const std::string& name) const { return dir.str() + "/" + name; }
 };

@@ -1,5 +1,5 @@
 #include "engine/UnitFolderListing.h"
-#include "platform/linux/PosixDirectory.h"
+#include "platform/Backend.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ std::vector<std::string> names(const std::vector<TListedFile>& files) {
 TEST(FolderListing, ArgumentsAreCheckedMaskFirstWithTheirTexts) {
     testing::TempDir dir;
     dir.write("plain");
-    platform_linux::PosixDirectory directory;
+    const auto directory = platform::makeDirectory();
     const std::string missing = dir.str() + "/missing";
     const std::string longPath = "/" + std::string(4100, 'a');
     const std::string longName = dir.str() + "/" + std::string(256, 'n');
@@ -46,7 +46,7 @@ TEST(FolderListing, ArgumentsAreCheckedMaskFirstWithTheirTexts) {
     };
     for (const auto& c : cases) {
         try {
-            listMatchingFiles(directory, c.folder, c.mask, true);
+            listMatchingFiles(*directory, c.folder, c.mask, true);
             ADD_FAILURE() << c.message << ": nothing raised";
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(error.what(), c.message);
@@ -65,15 +65,15 @@ TEST(FolderListing, ListsHiddenFilesAndLinksToFilesButNoFolders) {
     fs::create_symlink(dir.path() / "a.txt", dir.path() / "linkToFile");
     fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
 
-    platform_linux::PosixDirectory directory;
-    const auto files = listMatchingFiles(directory, dir.str(), "*.*", true);
+    const auto directory = platform::makeDirectory();
+    const auto files = listMatchingFiles(*directory, dir.str(), "*.*", true);
     EXPECT_EQ(names(files), (std::vector<std::string>{".hidden", "a.txt", "dangling", "linkToFile",
                                                       "odd \n\xff name\\:x"}));
     for (const TListedFile& file : files)
         EXPECT_EQ(file.path.find("//"), std::string::npos) << file.path;
 
     // Same paths whether or not the folder ends with its separator; only matching names are kept.
-    const auto withSlash = listMatchingFiles(directory, dir.str() + "/", "*.TXT", false);
+    const auto withSlash = listMatchingFiles(*directory, dir.str() + "/", "*.TXT", false);
     ASSERT_EQ(withSlash.size(), 1u);
     EXPECT_EQ(withSlash[0].path, dir.str() + "/a.txt");
 }
@@ -83,8 +83,8 @@ TEST(FolderListing, KeepsNanosecondsOfTheLastWriteTime) {
     const auto path = dir.write("a");
     const auto stamp = fs::file_time_type(std::chrono::nanoseconds(1'700'000'000'123'456'789LL));
     fs::last_write_time(path, stamp);
-    platform_linux::PosixDirectory directory;
-    const auto files = listMatchingFiles(directory, dir.str(), "*.*", true);
+    const auto directory = platform::makeDirectory();
+    const auto files = listMatchingFiles(*directory, dir.str(), "*.*", true);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].lastWrite % 1'000'000'000, 123'456'789);
 }
@@ -95,8 +95,8 @@ TEST(FolderListing, ALargeFolderKeepsEveryNameWithItsTime) {
     for (int i = 0; i < kFiles; ++i)
         dir.write("n" + std::to_string(i));
     fs::create_directory(dir.path() / "sub");
-    platform_linux::PosixDirectory directory;
-    const auto files = listMatchingFiles(directory, dir.str(), "*.*", true);
+    const auto directory = platform::makeDirectory();
+    const auto files = listMatchingFiles(*directory, dir.str(), "*.*", true);
     ASSERT_EQ(files.size(), static_cast<std::size_t>(kFiles));
     std::vector<std::string> expected;
     for (int i = 0; i < kFiles; ++i)

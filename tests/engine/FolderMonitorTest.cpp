@@ -250,17 +250,17 @@ private:
 class CountingNotifications final : public platform::ChangeNotificationFactory {
 public:
     std::unique_ptr<platform::ChangeNotification> create() override {
-        return std::make_unique<CountingNotification>(real_.create(), takes);
+        return std::make_unique<CountingNotification>(real_->create(), takes);
     }
     std::atomic<int> takes{0};
 
 private:
-    platform_linux::InotifyChangeNotificationFactory real_;
+    std::unique_ptr<platform::ChangeNotificationFactory> real_ = platform::makeChangeNotificationFactory();
 };
 
 TEST_F(FolderMonitor, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndTakenAtEveryHandOver) {
     CountingNotifications newOnly;
-    const EngineServices newOnlyServices{harness.ui, newOnly, harness.directory, harness.threads};
+    const EngineServices newOnlyServices{harness.ui, newOnly, *harness.directory, harness.threads};
     TFileChangesMonitor added(newOnlyServices);
     Recorder recorder;
     recorder.attach(added);
@@ -274,7 +274,7 @@ TEST_F(FolderMonitor, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndTaken
 
     testing::TempDir other;
     CountingNotifications changed;
-    const EngineServices changedServices{harness.ui, changed, harness.directory, harness.threads};
+    const EngineServices changedServices{harness.ui, changed, *harness.directory, harness.threads};
     TFileChangesMonitor both(changedServices);
     int handOvers = 0;
     // A hand-over that lists nothing, as one held back during a dispatch.

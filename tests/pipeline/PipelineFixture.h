@@ -4,8 +4,7 @@
 #include "config/UnitDataFolder.h"
 #include "engine/NotifierThreads.h"
 #include "engine/UnitFileChanges.h"
-#include "platform/linux/InotifyChangeNotification.h"
-#include "platform/linux/PosixDirectory.h"
+#include "platform/Backend.h"
 #include "tests/support/DefinitionText.h"
 #include "tests/support/FakeCommandRunner.h"
 #include "tests/support/FakeTimer.h"
@@ -52,10 +51,11 @@ protected:
 
     TempDir dir;
     PumpedUiThread ui;
-    platform_linux::InotifyChangeNotificationFactory notifications;
-    platform_linux::PosixDirectory directory;
+    std::unique_ptr<platform::ChangeNotificationFactory> notifications =
+        platform::makeChangeNotificationFactory();
+    std::unique_ptr<platform::Directory> directory = platform::makeDirectory();
     NotifierThreads threads;
-    EngineServices engine{ui, notifications, directory, threads};
+    EngineServices engine{ui, *notifications, *directory, threads};
     FakeTimerFactory timers;
     FakeUserMessages messages;
     FakeCommandRunner runner;

@@ -1,4 +1,5 @@
 #include "pipeline/UnitFileUnlock.h"
+#include "platform/Backend.h"
 #include "platform/linux/FileLockProbe.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -73,14 +74,14 @@ TEST(UnlockWaitTest, AttemptsAndStepsFollowTheLimit) {
 
 TEST(UnlockWaitTest, AMissingFileIsNotWaitedFor) {
     testing::TempDir dir;
-    platform_linux::FileLockProbe probe;
+    const auto probe = platform::makeFileLocks();
     std::atomic<int> result{-1};
-    std::thread waiting([&] { result = WaitForFileUnlock(dir.str() + "/renamed-away.tmp", 600000, probe); });
+    std::thread waiting([&] { result = WaitForFileUnlock(dir.str() + "/renamed-away.tmp", 600000, *probe); });
     EXPECT_TRUE(testing::waitFor([&] { return result.load() != -1; })) << "waited for a file that is gone";
     waiting.join();
     EXPECT_EQ(result, 0);
-    EXPECT_FALSE(probe.exists(dir.str() + "/renamed-away.tmp"));
-    EXPECT_TRUE(probe.exists(dir.write("here")));
+    EXPECT_FALSE(probe->exists(dir.str() + "/renamed-away.tmp"));
+    EXPECT_TRUE(probe->exists(dir.write("here")));
 }
 
 // Another process that holds the file in some way until it is killed.
@@ -151,10 +152,10 @@ TEST(UnlockWaitTest, WaitEndsWhenTheWriterCloses) {
     testing::TempDir dir;
     const auto path = dir.write("movie.mkv", "partial");
     Holder writer(path, Holder::Writer);
-    platform_linux::FileLockProbe probe;
+    const auto probe = platform::makeFileLocks();
     std::atomic<bool> done{false};
     std::thread waiting([&] {
-        WaitForFileUnlock(path, 600000, probe);
+        WaitForFileUnlock(path, 600000, *probe);
         done = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

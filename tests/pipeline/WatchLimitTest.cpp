@@ -19,7 +19,7 @@ public:
     std::atomic<size_t> limit{0};
 
     std::unique_ptr<platform::ChangeNotification> create() override {
-        return std::make_unique<Limited>(*this, real_.create());
+        return std::make_unique<Limited>(*this, real_->create());
     }
 
 private:
@@ -67,7 +67,7 @@ private:
     };
     std::mutex mutex_;
     std::map<std::string, int> watches_;
-    platform_linux::InotifyChangeNotificationFactory real_;
+    std::unique_ptr<platform::ChangeNotificationFactory> real_ = platform::makeChangeNotificationFactory();
 };
 
 class WatchLimitTest : public PipelineFixture {
@@ -89,7 +89,7 @@ protected:
     }
 
     LimitedNotifications limited;
-    EngineServices limitedEngine{ui, limited, directory, threads};
+    EngineServices limitedEngine{ui, limited, *directory, threads};
     std::unique_ptr<TWatcherRegistry> registry;
 };
 

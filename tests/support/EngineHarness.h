@@ -2,8 +2,7 @@
 
 #include "engine/EngineServices.h"
 #include "engine/NotifierThreads.h"
-#include "platform/linux/InotifyChangeNotification.h"
-#include "platform/linux/PosixDirectory.h"
+#include "platform/Backend.h"
 #include "tests/support/PumpedUiThread.h"
 
 #include <atomic>
@@ -21,14 +20,15 @@ public:
     std::atomic<int> requested{0};
 };
 
-// The real Linux ports around a UI thread the test pumps. Going away, it serves hand-overs until every
-// notifier thread of the cancelled monitors has ended, so none outlives the UI thread it calls.
+// The real ports of this system around a UI thread the test pumps. Going away, it serves hand-overs until
+// every notifier thread of the cancelled monitors has ended, so none outlives the UI thread it calls.
 struct EngineHarness {
     EngineUiThread ui;
-    platform_linux::InotifyChangeNotificationFactory notifications;
-    platform_linux::PosixDirectory directory;
+    std::unique_ptr<platform::ChangeNotificationFactory> notifications =
+        platform::makeChangeNotificationFactory();
+    std::unique_ptr<platform::Directory> directory = platform::makeDirectory();
     NotifierThreads threads;
-    EngineServices services{ui, notifications, directory, threads};
+    EngineServices services{ui, *notifications, *directory, threads};
 
     bool pumpUntil(const std::function<bool()>& condition) { return ui.pumped.pumpUntil(condition); }
     bool allThreadsEnded() {

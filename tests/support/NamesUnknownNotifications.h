@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/InotifyChangeNotification.h"
+#include "platform/Backend.h"
 
 #include <memory>
 
@@ -30,11 +30,11 @@ private:
 class NamesUnknownNotifications final : public platform::ChangeNotificationFactory {
 public:
     std::unique_ptr<platform::ChangeNotification> create() override {
-        return std::make_unique<NamesUnknownNotification>(real_.create());
+        return std::make_unique<NamesUnknownNotification>(real_->create());
     }
 
 private:
-    platform_linux::InotifyChangeNotificationFactory real_;
+    std::unique_ptr<platform::ChangeNotificationFactory> real_ = platform::makeChangeNotificationFactory();
 };
 
 } // namespace quorandel::testing
