@@ -11,7 +11,7 @@ TProgram::TProgram(Services services)
                                         [this] { return queue_.lastFileChangeMonitor().value_or(""); }}),
       queue_(TChangeQueue::Services{
           services_.timers, services_.messages, commands_, [this](const std::string& s) { appendLog(s); },
-          [this] { return static_cast<long long>(services_.settings.integer("NOLOCK_WAIT_MS")); },
+          [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
           services_.onBusyChanged, [this](const std::string& name) { return registry_.findMonitor(name); },
           [this](const TFileChangesMonitor& monitor) { return registry_.definitionFileOf(monitor); }}),
       registry_(TWatcherRegistry::Services{
@@ -25,10 +25,10 @@ void TProgram::init() {
     commands_.setLimit(maxRunning.value);
     // Every setting the run depends on is checked before any watcher starts. The unlock wait is still
     // read again at each dispatch.
-    const long long retryTimeMs = services_.settings.interval("RETRY_TIME_MS");
-    const long long queueDelayMs = services_.settings.interval("EXECUTE_QUEUE_DELAY");
-    const long long queueMaxWaitMs = services_.settings.interval("EXECUTE_QUEUE_MAX_WAIT_MS");
-    services_.settings.checkedInteger("NOLOCK_WAIT_MS");
+    const long long retryTimeMs = services_.settings.interval(Setting::RetryTimeMs);
+    const long long queueDelayMs = services_.settings.interval(Setting::ExecuteQueueDelay);
+    const long long queueMaxWaitMs = services_.settings.interval(Setting::ExecuteQueueMaxWaitMs);
+    services_.settings.checkedInteger(Setting::NolockWaitMs);
     const bool noneRunning = registry_.init(retryTimeMs, [&] {
         queue_.setDelay(queueDelayMs);
         queue_.setMaxWait(queueMaxWaitMs);
