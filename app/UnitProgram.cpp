@@ -10,10 +10,18 @@ TProgram::TProgram(Services services)
                                         [this](const std::string& s) { appendLog(s); },
                                         [this] { return queue_.lastFileChangeMonitor().value_or(""); }}),
       queue_(TChangeQueue::Services{
-          services_.timers, services_.messages, commands_, [this](const std::string& s) { appendLog(s); },
-          [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
-          services_.onBusyChanged, [this](const std::string& name) { return registry_.findMonitor(name); },
-          [this](const TFileChangesMonitor& monitor) { return registry_.definitionFileOf(monitor); }}),
+          .timers = services_.timers,
+          .messages = services_.messages,
+          .runner = commands_,
+          .appendLog = [this](const std::string& s) { appendLog(s); },
+          .nolockWaitMs =
+              [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
+          .onBusyChanged = services_.onBusyChanged,
+          .findMonitor = [this](const std::string& name) { return registry_.findMonitor(name); },
+          .definitionFileOf =
+              [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
+          .dataFolder = GetDataFolder(),
+          .readDefinition = TChangeQueue::loadDefinitionFile}),
       registry_(TWatcherRegistry::Services{
           services_.engine, services_.timers, [this](const std::string& s) { appendLog(s); },
           [this](TFileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
