@@ -100,12 +100,12 @@ bool printSettings(std::ostream& out) {
     for (const TSettings::Entry& entry : TSettings::table()) {
         const std::string value = ini.ReadString(entry.section, entry.key, entry.defaultValue);
         out << "  " << entry.key << "=" << escapeArgument(value) << "\n";
-        const std::string key = entry.key;
-        if (key == "EXECUTE_QUEUE_DELAY" || key == "RETRY_TIME_MS" || key == "NOLOCK_WAIT_MS") {
+        const auto is = [&entry](Setting setting) { return &entry == &TSettings::entry(setting); };
+        if (is(Setting::ExecuteQueueDelay) || is(Setting::RetryTimeMs) || is(Setting::NolockWaitMs)) {
             if (!tryStrToInt(value)) {
                 out << "  error: " << entry.key << ": ''" << escapeArgument(value)
                     << "'' is not a valid integer value\n";
-                startsUp = startsUp && key == "NOLOCK_WAIT_MS";
+                startsUp = startsUp && is(Setting::NolockWaitMs);
             }
         }
     }

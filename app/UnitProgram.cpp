@@ -11,10 +11,18 @@ TProgram::TProgram(Services services)
                                         [this](const std::string& s) { appendLog(s); },
                                         [this] { return queue_.lastFileChangeMonitor().value_or(""); }}),
       queue_(TChangeQueue::Services{
-          services_.timers, services_.messages, commands_, [this](const std::string& s) { appendLog(s); },
-          [this] { return static_cast<long long>(services_.settings.integer("NOLOCK_WAIT_MS")); },
-          services_.onBusyChanged, [this](const std::string& name) { return registry_.findMonitor(name); },
-          [this](const TFileChangesMonitor& monitor) { return registry_.definitionFileOf(monitor); }}),
+          .timers = services_.timers,
+          .messages = services_.messages,
+          .runner = commands_,
+          .appendLog = [this](const std::string& s) { appendLog(s); },
+          .nolockWaitMs =
+              [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
+          .onBusyChanged = services_.onBusyChanged,
+          .findMonitor = [this](const std::string& name) { return registry_.findMonitor(name); },
+          .definitionFileOf =
+              [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
+          .dataFolder = GetDataFolder(),
+          .readDefinition = TChangeQueue::loadDefinitionFile}),
       registry_(TWatcherRegistry::Services{
           services_.engine, services_.timers, [this](const std::string& s) { appendLog(s); },
           [this](TFileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
@@ -26,10 +34,10 @@ void TProgram::init() {
     commands_.setLimit(maxRunning.value);
     // Every setting the run depends on is checked before any watcher starts. The unlock wait is still
     // read again at each dispatch.
-    const long long retryTimeMs = services_.settings.interval("RETRY_TIME_MS");
-    const long long queueDelayMs = services_.settings.interval("EXECUTE_QUEUE_DELAY");
-    const long long queueMaxWaitMs = services_.settings.interval("EXECUTE_QUEUE_MAX_WAIT_MS");
-    services_.settings.checkedInteger("NOLOCK_WAIT_MS");
+    const long long retryTimeMs = services_.settings.interval(Setting::RetryTimeMs);
+    const long long queueDelayMs = services_.settings.interval(Setting::ExecuteQueueDelay);
+    const long long queueMaxWaitMs = services_.settings.interval(Setting::ExecuteQueueMaxWaitMs);
+    services_.settings.checkedInteger(Setting::NolockWaitMs);
     const bool noneRunning = registry_.init(retryTimeMs, [&] {
         queue_.setDelay(queueDelayMs);
         queue_.setMaxWait(queueMaxWaitMs);

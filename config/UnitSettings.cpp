@@ -4,84 +4,104 @@
 #include "config/UnitIniInteger.h"
 #include "config/UnitProfileFile.h"
 
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace quorandel {
 
+namespace {
+
+// In the order of Setting.
+constexpr TSettings::Entry kWritten[] = {
+    {"EXECUTE_SETTINGS", "NOLOCK_WAIT_MS", "2000"},
+    {"EXECUTE_SETTINGS", "EXECUTE_QUEUE_DELAY", "1000"},
+    {"EXECUTE_SETTINGS", "RETRY_TIME_MS", "30000"},
+    {"UI_SETTINGS", "DROPDOWN_FILE_TYPES", "*.*|*.jp*g|*.txt|*.exe|*.zip"},
+};
+constexpr TSettings::Entry kOptional[] = {
+    // The longest a queued file waits for its dispatch while reports keep coming; 0: no limit.
+    {"EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
+};
+
+constexpr bool keyed(Setting setting, std::string_view key) {
+    const auto i = static_cast<std::size_t>(setting);
+    return key == (i < std::size(kWritten) ? kWritten[i] : kOptional[i - std::size(kWritten)]).key;
+}
+static_assert(std::size(kWritten) + std::size(kOptional) == kSettingCount);
+static_assert(keyed(Setting::NolockWaitMs, "NOLOCK_WAIT_MS") &&
+              keyed(Setting::ExecuteQueueDelay, "EXECUTE_QUEUE_DELAY") &&
+              keyed(Setting::RetryTimeMs, "RETRY_TIME_MS") &&
+              keyed(Setting::DropdownFileTypes, "DROPDOWN_FILE_TYPES") &&
+              keyed(Setting::ExecuteQueueMaxWaitMs, "EXECUTE_QUEUE_MAX_WAIT_MS"));
+
+} // namespace
+
 const std::vector<TSettings::Entry>& TSettings::table() {
-    static const std::vector<Entry> entries = {
-        {"EXECUTE_SETTINGS", "NOLOCK_WAIT_MS", "2000"},
-        {"EXECUTE_SETTINGS", "EXECUTE_QUEUE_DELAY", "1000"},
-        {"EXECUTE_SETTINGS", "RETRY_TIME_MS", "30000"},
-        {"UI_SETTINGS", "DROPDOWN_FILE_TYPES", "*.*|*.jp*g|*.txt|*.exe|*.zip"},
-    };
+    static const std::vector<Entry> entries(std::begin(kWritten), std::end(kWritten));
     return entries;
 }
 
 const std::vector<TSettings::Entry>& TSettings::optionalTable() {
-    static const std::vector<Entry> entries = {
-        // The longest a queued file waits for its dispatch while reports keep coming; 0: no limit.
-        {"EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
-    };
+    static const std::vector<Entry> entries(std::begin(kOptional), std::end(kOptional));
     return entries;
+}
+
+const TSettings::Entry& TSettings::entry(Setting setting) {
+    const auto i = static_cast<std::size_t>(setting);
+    return i < table().size() ? table()[i] : optionalTable().at(i - table().size());
 }
 
 TSettings::TSettings() : TSettings(GetSettingsFile()) {}
 
 TSettings::TSettings(std::string path) : path_(std::move(path)) {
-    for (const Entry& entry : table())
-        values_.emplace_back(entry.defaultValue);
-    for (const Entry& entry : optionalTable())
-        optionalValues_.emplace_back(entry.defaultValue);
+    for (std::size_t i = 0; i < kSettingCount; ++i)
+        values_.emplace_back(entry(static_cast<Setting>(i)).defaultValue);
 }
 
 void TSettings::FormCreate() {
     // Plain profile rules here, without the definition files' extra quoting. Everything is read before
     // anything is written, so a file that refuses the write still gives every value it holds.
     TProfileFile ini(path_);
-    for (std::size_t i = 0; i < optionalTable().size(); ++i)
-        optionalValues_[i] =
-            ini.ReadString(optionalTable()[i].section, optionalTable()[i].key, optionalValues_[i]);
-    for (std::size_t i = 0; i < table().size(); ++i)
+    const std::size_t written = table().size();
+    for (std::size_t i = written; i < kSettingCount; ++i) {
+        const Entry& optional = entry(static_cast<Setting>(i));
+        values_[i] = ini.ReadString(optional.section, optional.key, values_[i]);
+    }
+    for (std::size_t i = 0; i < written; ++i)
         values_[i] = ini.ReadString(table()[i].section, table()[i].key, values_[i]);
-    for (std::size_t i = 0; i < table().size(); ++i)
+    for (std::size_t i = 0; i < written; ++i)
         ini.WriteString(table()[i].section, table()[i].key, values_[i]);
     ini.UpdateFile();
 }
 
-const std::string& TSettings::text(const std::string& key) const {
-    for (std::size_t i = 0; i < table().size(); ++i)
-        if (key == table()[i].key)
-            return values_[i];
-    for (std::size_t i = 0; i < optionalTable().size(); ++i)
-        if (key == optionalTable()[i].key)
-            return optionalValues_[i];
-    throw std::out_of_range("Unknown setting " + key);
+const std::string& TSettings::text(Setting setting) const {
+    return values_.at(static_cast<std::size_t>(setting));
 }
 
-int TSettings::integer(const std::string& key) const {
-    return StrToInt(text(key));
+int TSettings::integer(Setting setting) const {
+    return StrToInt(text(setting));
 }
 
-int TSettings::checkedInteger(const std::string& key) const {
+int TSettings::checkedInteger(Setting setting) const {
     try {
-        return integer(key);
+        return integer(setting);
     } catch (const std::exception& e) {
-        throw std::runtime_error(key + " in " + path_ + ": " + e.what());
+        throw std::runtime_error(std::string(entry(setting).key) + " in " + path_ + ": " + e.what());
     }
 }
 
-int TSettings::interval(const std::string& key) const {
-    const int value = checkedInteger(key);
+int TSettings::interval(Setting setting) const {
+    const int value = checkedInteger(setting);
     if (value < 0)
-        throw std::runtime_error(key + " in " + path_ + ": " + text(key) +
+        throw std::runtime_error(std::string(entry(setting).key) + " in " + path_ + ": " + text(setting) +
                                  " is negative; give 0 or more milliseconds");
     return value;
 }
 
 std::vector<std::string> TSettings::dropdownFileTypes() const {
-    return splitFileTypes(text("DROPDOWN_FILE_TYPES"));
+    return splitFileTypes(text(Setting::DropdownFileTypes));
 }
 
 std::vector<std::string> splitFileTypes(const std::string& text) {

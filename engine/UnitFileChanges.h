@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/UnitChangeSource.h"
 #include "engine/UnitFolderListing.h"
 #include "engine/UnitFolderMonitor.h"
 #include "engine/UnitPathIndex.h"
@@ -20,7 +21,7 @@ struct TFileWatchedData {
 // Each hand-over lists the folder once: the first query after a reset or since the hand-over began takes
 // the listing, later queries and the reset reuse it, so a file created meanwhile is never absorbed
 // unreported.
-class TFileChangesMonitor : public TFolderMonitor {
+class TFileChangesMonitor : public TFolderMonitor, public ChangeSource {
 public:
     explicit TFileChangesMonitor(const EngineServices& services);
 
@@ -35,19 +36,19 @@ public:
                        bool watchNewFiles, const TFileChangesMonitor* previous);
 
     void setName(const std::string& caption) { fName = caption; }
-    const std::string& getName() const { return fName; }
-    bool watchingNewFiles() const { return fNewFiles; }
-    bool watchingAttributes() const { return fWatchAttributes; }
+    const std::string& getName() const override { return fName; }
+    bool watchingNewFiles() const override { return fNewFiles; }
+    bool watchingAttributes() const override { return fWatchAttributes; }
     const std::string& extensionMask() const { return fExtensionMask; }
 
     // Matching files not in the snapshot, in listing order. The snapshot is left unchanged.
-    std::vector<std::string> GetNewFiles();
+    std::vector<std::string> GetNewFiles() override;
     // Files in the snapshot whose last-write time differs now, in listing order; empty unless changed
     // files are watched. The snapshot is left unchanged.
-    std::vector<std::string> GetChangedFiles();
+    std::vector<std::string> GetChangedFiles() override;
     // Renews the snapshot from the listing the queries used (or a fresh one). When the folder cannot be
     // listed the error is raised and the snapshot kept as it was.
-    void resetAllFileLists();
+    void resetAllFileLists() override;
 
 protected:
     void handOverStarting() override;

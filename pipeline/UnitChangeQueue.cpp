@@ -1,7 +1,6 @@
 #include "pipeline/UnitChangeQueue.h"
 
 #include "config/UnitCaptions.h"
-#include "engine/UnitFileChanges.h"
 #include "pipeline/UnitBatchSplit.h"
 
 namespace quorandel {
@@ -13,6 +12,12 @@ TChangeQueue::TChangeQueue(Services services)
     timChangeQueue->setCallback([this] { onTimer(); });
     timQueueMaxWait->setEnabled(false);
     timQueueMaxWait->setCallback([this] { onTimer(); });
+}
+
+TWatcherDefinition TChangeQueue::loadDefinitionFile(const std::string& file) {
+    TWatcherDefinition definition;
+    definition.load(file);
+    return definition;
 }
 
 void TChangeQueue::setMaxWait(long long milliseconds) {
@@ -31,7 +36,7 @@ void TChangeQueue::onTimer() {
     }
 }
 
-void TChangeQueue::monitorChanged(TFileChangesMonitor& monitor) {
+void TChangeQueue::monitorChanged(ChangeSource& monitor) {
     if (queueBusy_) {
         // Only a nested event loop during a dispatch gets here. The monitor may be destroyed before the
         // dispatch ends, so keep its name and look it up again then.
@@ -43,7 +48,7 @@ void TChangeQueue::monitorChanged(TFileChangesMonitor& monitor) {
     std::string definitionFile =
         services_.definitionFileOf ? services_.definitionFileOf(monitor) : std::string();
     if (definitionFile.empty())
-        definitionFile = captionToFilename(monitor.getName());
+        definitionFile = services_.dataFolder + monitor.getName() + kDefinitionSuffix;
     if (lastFileChangeMonitor_ && lastDefinitionFile_ != definitionFile && !changesQueue_.empty())
         timChangeQueueTimer();
     lastFileChangeMonitor_ = monitor.getName();
@@ -58,7 +63,7 @@ void TChangeQueue::monitorChanged(TFileChangesMonitor& monitor) {
         timChangeQueueTimer();
 }
 
-void TChangeQueue::collect(TFileChangesMonitor& monitor) {
+void TChangeQueue::collect(ChangeSource& monitor) {
     if (monitor.watchingNewFiles()) {
         const auto files = monitor.GetNewFiles();
         services_.appendLog("new file(s): " + std::to_string(files.size()));
@@ -106,7 +111,7 @@ void TChangeQueue::setBusy(bool busy) {
         auto deferred = std::move(deferred_);
         deferred_.clear();
         for (const auto& name : deferred)
-            if (TFileChangesMonitor* monitor = services_.findMonitor ? services_.findMonitor(name) : nullptr)
+            if (ChangeSource* monitor = services_.findMonitor ? services_.findMonitor(name) : nullptr)
                 monitorChanged(*monitor);
     }
 }
@@ -114,13 +119,12 @@ void TChangeQueue::setBusy(bool busy) {
 void TChangeQueue::dispatch() {
     if (changesQueue_.empty())
         return;
-    loader_.load(lastDefinitionFile_);
-    const std::string command = loader_.Command();
+    const TWatcherDefinition definition = services_.readDefinition(lastDefinitionFile_);
     const long long wait = services_.nolockWaitMs();
-    if (loader_.SingleRun())
-        runBatch(command, wait);
+    if (definition.SingleRun())
+        runBatch(definition.Command(), wait);
     else
-        runEach(command, wait);
+        runEach(definition, wait);
     changesQueue_.clear();
     queued_.clear();
 }
@@ -153,12 +157,13 @@ void TChangeQueue::runBatch(const std::string& command, long long wait) {
     }
 }
 
-void TChangeQueue::runEach(const std::string& command, long long wait) {
+void TChangeQueue::runEach(const TWatcherDefinition& definition, long long wait) {
+    const std::string& command = definition.Command();
     for (const auto& path : changesQueue_) {
         if (!readyToRun(path, wait))
             continue;
-        if (loader_.IsExplorerCommand()) {
-            const std::string verb = loader_.ExplorerCommand();
+        if (definition.IsExplorerCommand()) {
+            const std::string verb = definition.ExplorerCommand();
             services_.appendLog("Multiple Execute - " + verb);
             services_.runner.executeVerb(verb, path);
         } else {

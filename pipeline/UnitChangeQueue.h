@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/UnitWatcherDefinition.h"
+#include "engine/UnitChangeSource.h"
 #include "pipeline/UnitCommandRunner.h"
 #include "platform/Timer.h"
 #include "platform/UserMessages.h"
@@ -15,8 +16,6 @@
 
 namespace quorandel {
 
-class TFileChangesMonitor;
-
 // Collects the files that monitors report and runs their watcher's command once the reports pause.
 class TChangeQueue {
 public:
@@ -30,10 +29,18 @@ public:
         // Tells the host when a dispatch begins and ends, so it can hold hand-overs arriving meanwhile.
         std::function<void(bool busy)> onBusyChanged;
         // Finds a running monitor by its watcher's name; a reload may have replaced it.
-        std::function<TFileChangesMonitor*(const std::string& name)> findMonitor;
+        std::function<ChangeSource*(const std::string& name)> findMonitor;
         // The definition file a monitor was started from; without it, the file named by its caption.
-        std::function<std::string(const TFileChangesMonitor&)> definitionFileOf = {};
+        std::function<std::string(const ChangeSource&)> definitionFileOf = {};
+        // Where the definition files are, ending with "/": the file a caption names.
+        std::string dataFolder = {};
+        // Reads the definition file a dispatch runs, at dispatch time: an edit made meanwhile counts.
+        std::function<TWatcherDefinition(const std::string& file)> readDefinition = {};
     };
+
+    // readDefinition for the program: a definition of its own per read, so an open editor is never
+    // disturbed.
+    static TWatcherDefinition loadDefinitionFile(const std::string& file);
 
     explicit TChangeQueue(Services services);
     TChangeQueue(const TChangeQueue&) = delete;
@@ -46,7 +53,7 @@ public:
     void setMaxWait(long long milliseconds);
 
     // A monitor's hand-over, on the UI thread.
-    void monitorChanged(TFileChangesMonitor& monitor);
+    void monitorChanged(ChangeSource& monitor);
     // The dispatch; the delay timer's handler.
     void timChangeQueueTimer();
     // Runs what is queued now, as a clean stop does; an error is shown, never raised.
@@ -58,13 +65,13 @@ public:
     bool queueBusy() const { return queueBusy_; }
 
 private:
-    void collect(TFileChangesMonitor& monitor);
+    void collect(ChangeSource& monitor);
     void enqueue(const std::vector<std::string>& files);
     void dispatch();
     // Whether the file is still there after its unlock wait; logs a skip when it is gone.
     bool readyToRun(const std::string& path, long long wait);
     void runBatch(const std::string& command, long long wait);
-    void runEach(const std::string& command, long long wait);
+    void runEach(const TWatcherDefinition& definition, long long wait);
     void execute(const std::string& commandLine);
     void setBusy(bool busy);
     void onTimer();
@@ -74,8 +81,6 @@ private:
     // Counts from the first file queued after a dispatch; never restarted by later reports.
     std::unique_ptr<platform::Timer> timQueueMaxWait;
     long long maxWait_ = 0;
-    // The dispatch's own loader: its reads never disturb an open editor.
-    TWatcherDefinition loader_;
     std::deque<std::string> changesQueue_;
     // The paths in changesQueue_: a path is queued once until it is dispatched.
     std::unordered_set<std::string> queued_;

@@ -217,7 +217,7 @@ void TWatcherRegistry::stopAllMonitors() {
     monitorFiles_.clear();
 }
 
-std::string TWatcherRegistry::definitionFileOf(const TFileChangesMonitor& monitor) const {
+std::string TWatcherRegistry::definitionFileOf(const ChangeSource& monitor) const {
     for (std::size_t i = 0; i < fileChangesList_.size(); ++i)
         if (fileChangesList_[i].get() == &monitor)
             return monitorFiles_[i];

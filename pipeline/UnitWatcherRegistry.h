@@ -50,7 +50,7 @@ public:
     const std::vector<std::string>& retryConfigList() const { return retryConfigList_; }
     TFileChangesMonitor* findMonitor(const std::string& name) const;
     // The definition file a running monitor was started from; empty for a monitor not running here.
-    std::string definitionFileOf(const TFileChangesMonitor& monitor) const;
+    std::string definitionFileOf(const ChangeSource& monitor) const;
 
     // The definition files of the data folder, in directory order.
     static std::vector<std::string> definitionFiles();

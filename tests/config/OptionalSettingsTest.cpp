@@ -26,7 +26,7 @@ TEST(OptionalSettings, AreReadWithTheirDefaultAndNeverWritten) {
             dir.write("s.ini", c.file);
         TSettings settings(dir.str() + "/s.ini");
         settings.FormCreate();
-        EXPECT_EQ(settings.integer("EXECUTE_QUEUE_MAX_WAIT_MS"), c.maxWait) << c.file;
+        EXPECT_EQ(settings.integer(Setting::ExecuteQueueMaxWaitMs), c.maxWait) << c.file;
         // Kept where the user wrote it, never added.
         const auto mentions = [](std::string text) {
             for (char& ch : text)

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,9 +25,9 @@ TEST(Settings, FirstStartCreatesTheFileWithTheDefaults) {
                                          "RETRY_TIME_MS=30000\n"
                                          "[UI_SETTINGS]\n"
                                          "DROPDOWN_FILE_TYPES=*.*|*.jp*g|*.txt|*.exe|*.zip\n");
-    EXPECT_EQ(settings.integer("NOLOCK_WAIT_MS"), 2000);
-    EXPECT_EQ(settings.integer("EXECUTE_QUEUE_DELAY"), 1000);
-    EXPECT_EQ(settings.integer("RETRY_TIME_MS"), 30000);
+    EXPECT_EQ(settings.integer(Setting::NolockWaitMs), 2000);
+    EXPECT_EQ(settings.integer(Setting::ExecuteQueueDelay), 1000);
+    EXPECT_EQ(settings.integer(Setting::RetryTimeMs), 30000);
     EXPECT_EQ(settings.dropdownFileTypes(),
               (std::vector<std::string>{"*.*", "*.jp*g", "*.txt", "*.exe", "*.zip"}));
 }
@@ -40,7 +42,7 @@ TEST(Settings, PartialFileIsCompletedInPlace) {
                                                 "x=1\r\n");
     TSettings settings(path);
     settings.FormCreate();
-    EXPECT_EQ(settings.integer("RETRY_TIME_MS"), 5000);
+    EXPECT_EQ(settings.integer(Setting::RetryTimeMs), 5000);
     EXPECT_EQ(dir.read("s.ini"), "; by hand\r\n"
                                  "[execute_settings]\r\n"
                                  "RETRY_TIME_MS=5000\r\n"
@@ -60,18 +62,51 @@ TEST(Settings, ValuesAreKeptAsTextAndConvertedStrictly) {
                                                 "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=\n");
     TSettings settings(path);
     settings.FormCreate();
-    EXPECT_EQ(settings.text("EXECUTE_QUEUE_DELAY"), "10 s");
+    EXPECT_EQ(settings.text(Setting::ExecuteQueueDelay), "10 s");
     try {
-        settings.integer("EXECUTE_QUEUE_DELAY");
+        settings.integer(Setting::ExecuteQueueDelay);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "''10 s'' is not a valid integer value");
     }
-    EXPECT_EQ(settings.integer("NOLOCK_WAIT_MS"), -1);
-    EXPECT_EQ(settings.integer("RETRY_TIME_MS"), 16);
+    EXPECT_EQ(settings.integer(Setting::NolockWaitMs), -1);
+    EXPECT_EQ(settings.integer(Setting::RetryTimeMs), 16);
     EXPECT_TRUE(settings.dropdownFileTypes().empty());
     EXPECT_NE(dir.read("s.ini").find("EXECUTE_QUEUE_DELAY=10 s\n"), std::string::npos);
-    EXPECT_THROW(settings.text("NO_SUCH_SETTING"), std::out_of_range);
+}
+
+// Each setting reaches its own line of the file: a setting out of step with the table would read another's.
+TEST(Settings, EachSettingIsItsEntryOfTheTable) {
+    const struct {
+        Setting setting;
+        const char* section;
+        const char* key;
+        const char* defaultValue;
+    } cases[] = {
+        {Setting::NolockWaitMs, "EXECUTE_SETTINGS", "NOLOCK_WAIT_MS", "2000"},
+        {Setting::ExecuteQueueDelay, "EXECUTE_SETTINGS", "EXECUTE_QUEUE_DELAY", "1000"},
+        {Setting::RetryTimeMs, "EXECUTE_SETTINGS", "RETRY_TIME_MS", "30000"},
+        {Setting::DropdownFileTypes, "UI_SETTINGS", "DROPDOWN_FILE_TYPES", "*.*|*.jp*g|*.txt|*.exe|*.zip"},
+        {Setting::ExecuteQueueMaxWaitMs, "EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
+    };
+    ASSERT_EQ(std::size(cases), kSettingCount);
+    std::map<std::string, std::string> sections;
+    for (const auto& c : cases) {
+        const TSettings::Entry& entry = TSettings::entry(c.setting);
+        EXPECT_STREQ(entry.section, c.section);
+        EXPECT_STREQ(entry.key, c.key);
+        EXPECT_STREQ(entry.defaultValue, c.defaultValue);
+        sections[c.section] += std::string(c.key) + "=" + c.key + "\n";
+    }
+    // Each setting holding its own key: a setting read from another's line shows it.
+    std::string file;
+    for (const auto& [section, lines] : sections)
+        file += "[" + section + "]\n" + lines;
+    TempDir dir;
+    TSettings settings(dir.write("s.ini", file));
+    settings.FormCreate();
+    for (const auto& c : cases)
+        EXPECT_EQ(settings.text(c.setting), c.key);
 }
 
 TEST(Settings, FileTypesSplitAtEveryBar) {
@@ -102,8 +137,8 @@ TEST(Settings, ARefusedWriteIsReportedAndLosesNothing) {
         } catch (const std::runtime_error& e) {
             error = e.what();
         }
-        return error + "|" + settings.text("NOLOCK_WAIT_MS") + "|" + settings.text("EXECUTE_QUEUE_DELAY") +
-               "|" + settings.text("RETRY_TIME_MS");
+        return error + "|" + settings.text(Setting::NolockWaitMs) + "|" +
+               settings.text(Setting::ExecuteQueueDelay) + "|" + settings.text(Setting::RetryTimeMs);
     });
     EXPECT_EQ(outcome, "Unable to write to " + path + "|777|5|30000");
     EXPECT_EQ(dir.read("s.ini"), content);
@@ -133,7 +168,7 @@ TEST(Settings, TimerIntervalsAreWholeNumbersOfZeroOrMore) {
         std::string error;
         int interval = 0;
         try {
-            interval = settings.interval("RETRY_TIME_MS");
+            interval = settings.interval(Setting::RetryTimeMs);
         } catch (const std::runtime_error& e) {
             error = e.what();
             error.replace(error.find(path), path.size(), "<file>");
@@ -145,7 +180,7 @@ TEST(Settings, TimerIntervalsAreWholeNumbersOfZeroOrMore) {
     const std::string path = dir.write("s.ini", "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=-5\n");
     TSettings settings(path);
     settings.FormCreate();
-    EXPECT_EQ(settings.checkedInteger("NOLOCK_WAIT_MS"), -5);
+    EXPECT_EQ(settings.checkedInteger(Setting::NolockWaitMs), -5);
 }
 
 } // namespace

@@ -5,51 +5,85 @@
 #include "tests/pipeline/PipelineFixture.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace quorandel::testing {
 namespace {
 
-class ChangeQueueTest : public PipelineFixture {
-protected:
-    TChangeQueue& queue() {
-        if (!queue_) {
-            queue_ = std::make_unique<TChangeQueue>(
-                TChangeQueue::Services{timers, messages, runner, logSink(), [this] { return nolockWait(); },
-                                       [this](bool busy) { busyChanges.push_back(busy); },
-                                       [this](const std::string& name) -> TFileChangesMonitor* {
-                                           for (auto& m : monitors)
-                                               if (m->getName() == name)
-                                                   return m.get();
-                                           return nullptr;
-                                       }});
-            queue_->setDelay(1000);
-        }
-        return *queue_;
+// A monitor as the queue sees it: the test sets the files of its next hand-over.
+class FakeMonitor final : public ChangeSource {
+public:
+    FakeMonitor(std::string name, bool newFiles, bool changedFiles)
+        : name_(std::move(name)), newFiles_(newFiles), changedFiles_(changedFiles) {}
+
+    const std::string& getName() const override { return name_; }
+    bool watchingNewFiles() const override { return newFiles_; }
+    bool watchingAttributes() const override { return changedFiles_; }
+    std::vector<std::string> GetNewFiles() override {
+        asked.push_back("new");
+        return added;
     }
-    FakeTimer& timer() {
-        queue();
-        return *timers.created.at(0);
+    std::vector<std::string> GetChangedFiles() override {
+        asked.push_back("changed");
+        return changed;
     }
-    FakeTimer& maxWaitTimer() {
-        queue();
-        return *timers.created.at(1);
+    void resetAllFileLists() override {
+        asked.push_back("reset");
+        added.clear();
+        changed.clear();
     }
-    bool logged(const std::string& line) const {
-        return std::find(log.begin(), log.end(), line) != log.end();
+
+    std::vector<std::string> added, changed;
+    std::vector<std::string> asked; // what the queue called, in order
+
+private:
+    std::string name_;
+    bool newFiles_;
+    bool changedFiles_;
+};
+
+// A queue over fake monitors, fake timers and definitions held in memory: everything runs on the test's
+// thread, and nothing touches the disk.
+class QueueBench {
+public:
+    static constexpr const char* kDataFolder = "/data/";
+
+    QueueBench() {
+        runner.existing.emplace();
+        queue.setDelay(1000);
     }
-    TFileChangesMonitor& watch(const std::string& caption, const std::string& folder, bool changed = false,
-                               bool added = true) {
-        auto monitor = std::make_unique<TFileChangesMonitor>(engine);
-        monitor->setOnChange(
-            [this](TFolderMonitor& m) { queue().monitorChanged(static_cast<TFileChangesMonitor&>(m)); });
-        monitor->MonitorFolder(folder, "*", changed, added);
-        monitor->setName(caption);
-        monitors.push_back(std::move(monitor));
+
+    static std::string definitionFile(const std::string& caption) {
+        return kDataFolder + caption + kDefinitionSuffix;
+    }
+    void define(const std::string& caption, int action, const std::string& command) {
+        TWatcherDefinition definition;
+        definition.setCbxAction(action);
+        definition.setTxtCommand(command);
+        definitions[definitionFile(caption)] = definition;
+    }
+    FakeMonitor& watch(const std::string& caption, bool newFiles = true, bool changedFiles = false) {
+        monitors.push_back(std::make_unique<FakeMonitor>(caption, newFiles, changedFiles));
         return *monitors.back();
     }
-    bool queued(size_t n) {
-        return ui.pumpUntil([&] { return queue().changesQueue().size() >= n; });
+    // A hand-over of these files; from now on they exist.
+    void report(FakeMonitor& monitor, const std::vector<std::string>& added,
+                const std::vector<std::string>& changed = {}) {
+        monitor.added = added;
+        monitor.changed = changed;
+        runner.existing->insert(added.begin(), added.end());
+        runner.existing->insert(changed.begin(), changed.end());
+        queue.monitorChanged(monitor);
     }
+    std::vector<std::string> queued() const {
+        return {queue.changesQueue().begin(), queue.changesQueue().end()};
+    }
+
+    FakeTimer& timer() { return *timers.created.at(0); }
+    FakeTimer& maxWaitTimer() { return *timers.created.at(1); }
+    bool logged(const std::string& line) const { return std::count(log.begin(), log.end(), line) > 0; }
+    // The runner's calls without the unlock waits.
     std::vector<std::string> runs() const {
         std::vector<std::string> found;
         std::copy_if(runner.calls.begin(), runner.calls.end(), std::back_inserter(found),
@@ -57,304 +91,387 @@ protected:
         return found;
     }
 
+    FakeTimerFactory timers;
+    FakeUserMessages messages;
+    FakeCommandRunner runner;
+    std::vector<std::string> log;
+    std::map<std::string, TWatcherDefinition> definitions; // by file; a missing one reads as a new one
+    std::vector<std::string> reads;                        // the definition files read, in order
     std::function<long long()> nolockWait = [] { return 0LL; };
+    std::function<std::string(const ChangeSource&)> fileOf; // the registry's answer; empty: it knows none
     std::vector<bool> busyChanges;
-    std::vector<std::unique_ptr<TFileChangesMonitor>> monitors;
-    std::unique_ptr<TChangeQueue> queue_;
+    std::vector<std::unique_ptr<FakeMonitor>> monitors;
+    TChangeQueue queue{TChangeQueue::Services{
+        .timers = timers,
+        .messages = messages,
+        .runner = runner,
+        .appendLog = [this](const std::string& line) { log.push_back(line); },
+        .nolockWaitMs = [this] { return nolockWait(); },
+        .onBusyChanged = [this](bool busy) { busyChanges.push_back(busy); },
+        .findMonitor = [this](const std::string& name) -> ChangeSource* {
+            for (auto& m : monitors)
+                if (m->getName() == name)
+                    return m.get();
+            return nullptr;
+        },
+        .definitionFileOf = [this](const ChangeSource& m) { return fileOf ? fileOf(m) : std::string(); },
+        .dataFolder = kDataFolder,
+        .readDefinition =
+            [this](const std::string& file) {
+                reads.push_back(file);
+                const auto found = definitions.find(file);
+                return found == definitions.end() ? TWatcherDefinition() : found->second;
+            },
+    }};
 };
 
-TEST_F(ChangeQueueTest, FilesReportedWithinTheDelayRunOnceEachInQueueOrder) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 0, "probe %s");
-    watch("in-1", in);
-    touch(in + "/a");
-    ASSERT_TRUE(queued(1));
-    touch(in + "/b");
-    ASSERT_TRUE(queued(2));
-    EXPECT_TRUE(runner.calls.empty());
-    EXPECT_TRUE(timer().enabled());
-    const auto order = queue().changesQueue();
-    ASSERT_TRUE(timer().fire());
-    EXPECT_EQ(runs(), (std::vector<std::string>{"run probe " + order[0], "run probe " + order[1]}));
-    EXPECT_TRUE(queue().changesQueue().empty());
-    EXPECT_FALSE(timer().enabled());
-    EXPECT_FALSE(queue().queueBusy());
-    EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
-    EXPECT_NE(std::find(log.begin(), log.end(), "MonitorName: in-1"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "Multiple Execute - probe " + order[0]), log.end());
+std::string each(const std::string& command, const std::string& file) {
+    return "run " + formatCommand(command, file);
 }
 
-TEST_F(ChangeQueueTest, ABatchRunGetsEveryFileAsOneWordAfterWaitingForEachOfThem) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 1, "probe %s %fn");
-    watch("in-1", in);
-    for (const char* name : {"a b", "c'd", "e"})
-        touch(in + "/" + name);
-    ASSERT_TRUE(queued(3));
-    nolockWait = [] { return 250LL; };
-    const std::vector<std::string> files(queue().changesQueue().begin(), queue().changesQueue().end());
+TEST(ChangeQueueTest, FilesReportedWithinTheDelayRunOnceEachInQueueOrder) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    FakeMonitor& monitor = q.watch("in-1");
+    q.report(monitor, {"/in/a"});
+    q.report(monitor, {"/in/b"});
+    EXPECT_TRUE(q.runner.calls.empty());
+    EXPECT_TRUE(q.timer().enabled());
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), (std::vector<std::string>{each("probe %s", "/in/a"), each("probe %s", "/in/b")}));
+    EXPECT_TRUE(q.queue.changesQueue().empty());
+    EXPECT_FALSE(q.timer().enabled());
+    EXPECT_FALSE(q.queue.queueBusy());
+    EXPECT_EQ(q.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(q.logged("MonitorName: in-1"));
+    EXPECT_TRUE(q.logged("Multiple Execute - " + formatCommand("probe %s", "/in/a")));
+}
+
+// Only the events a watcher counts are asked for; every hand-over ends with the reset, even an empty one.
+TEST(ChangeQueueTest, AHandOverTakesTheFilesOfTheEventsItsWatcherCounts) {
+    const struct {
+        bool newFiles, changedFiles;
+        std::vector<std::string> asked, logged, queued;
+    } cases[] = {
+        {true, false, {"new", "reset"}, {"new file(s): 1"}, {"/in/n"}},
+        {false, true, {"changed", "reset"}, {"changed file(s): 1"}, {"/in/c"}},
+        {true,
+         true,
+         {"new", "changed", "reset"},
+         {"new file(s): 1", "changed file(s): 1"},
+         {"/in/n", "/in/c"}},
+        {false, false, {"reset"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        QueueBench q;
+        FakeMonitor& monitor = q.watch("in-1", c.newFiles, c.changedFiles);
+        q.report(monitor, {"/in/n"}, {"/in/c"});
+        EXPECT_EQ(monitor.asked, c.asked) << c.newFiles << c.changedFiles;
+        std::vector<std::string> expectedLog{"MonitorName: in-1"};
+        expectedLog.insert(expectedLog.end(), c.logged.begin(), c.logged.end());
+        EXPECT_EQ(q.log, expectedLog);
+        EXPECT_EQ(q.queued(), c.queued);
+    }
+}
+
+TEST(ChangeQueueTest, ABatchRunGetsEveryFileAsOneWordAfterWaitingForEachOfThem) {
+    QueueBench q;
+    q.define("in-1", 1, "probe %s %fn");
+    const std::vector<std::string> files{"/in/a b", "/in/c'd", "/in/e"};
+    q.report(q.watch("in-1"), files);
+    q.nolockWait = [] { return 250LL; };
     const std::string line = formatBatchCommand("probe %s %fn", files);
-    ASSERT_TRUE(timer().fire());
+    ASSERT_TRUE(q.timer().fire());
     // Any of them may still be half written, not only the last.
-    EXPECT_EQ(runner.calls,
+    EXPECT_EQ(q.runner.calls,
               (std::vector<std::string>{"wait " + files[0] + " 250", "wait " + files[1] + " 250",
                                         "wait " + files[2] + " 250", "run " + line}));
-    EXPECT_TRUE(logged("Single Execute - " + line));
+    EXPECT_TRUE(q.logged("Single Execute - " + line));
 }
 
-TEST_F(ChangeQueueTest, ABatchBeyondTheArgumentLimitIsSplitIntoRunsInQueueOrder) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 1, "probe %s -- %fp");
-    watch("in-1", in);
-    constexpr int kFiles = 40;
-    for (int i = 0; i < kFiles; ++i)
-        touch(in + "/file-with-a-long-name-" + std::to_string(i));
-    ASSERT_TRUE(queued(kFiles));
-    const std::vector<std::string> files(queue().changesQueue().begin(), queue().changesQueue().end());
+TEST(ChangeQueueTest, ABatchBeyondTheArgumentLimitIsSplitIntoRunsInQueueOrder) {
+    QueueBench q;
+    q.define("in-1", 1, "probe %s -- %fp");
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i)
+        files.push_back("/in/file-with-a-long-name-" + std::to_string(i));
+    q.report(q.watch("in-1"), files);
     // Room for a handful of these names per run.
-    runner.limits = {600, 4096};
-    ASSERT_TRUE(timer().fire());
-    const auto made = runs();
+    q.runner.limits = {600, 4096};
+    ASSERT_TRUE(q.timer().fire());
+    const auto made = q.runs();
     ASSERT_GT(made.size(), 1u);
     std::vector<std::string> all;
     for (const auto& call : made) {
         ASSERT_EQ(call.rfind("run ", 0), 0u);
         const std::string line = call.substr(4);
-        EXPECT_TRUE(fitsArgumentLimits(line, runner.limits)) << line;
-        EXPECT_TRUE(logged("Single Execute - " + line));
+        EXPECT_TRUE(fitsArgumentLimits(line, q.runner.limits)) << line;
+        EXPECT_TRUE(q.logged("Single Execute - " + line));
         auto words = splitShellWords(line);
         ASSERT_GE(words.size(), 4u);
         EXPECT_EQ(words.front(), "probe");
         EXPECT_EQ(words[words.size() - 2], "--");
-        EXPECT_EQ(words.back(), in + "/");
+        EXPECT_EQ(words.back(), "/in/");
         all.insert(all.end(), words.begin() + 1, words.end() - 2);
     }
     EXPECT_EQ(all, files) << "a file was dropped, repeated or moved";
 }
 
-TEST_F(ChangeQueueTest, FilesThatAreGoneAreSkippedWithOneLogLine) {
+TEST(ChangeQueueTest, FilesThatAreGoneAreSkippedWithOneLogLine) {
     for (const int action : {0, 1}) {
-        const auto in = folder("in" + std::to_string(action));
-        const std::string caption = "in-" + std::to_string(action);
-        writeDefinition(caption, in, "*", 0, action, "probe %s");
-        watch(caption, in);
-        for (const char* name : {"a", "b.tmp", "c", "d.tmp"})
-            touch(in + "/" + name);
-        ASSERT_TRUE(queued(4));
-        std::vector<std::string> kept;
-        for (const auto& path : queue().changesQueue())
-            if (path.find(".tmp") == std::string::npos)
-                kept.push_back(path);
-        runner.calls.clear();
-        log.clear();
+        QueueBench q;
+        q.define("in-1", action, "probe %s");
+        q.report(q.watch("in-1"), {"/in/a", "/in/b.tmp", "/in/c", "/in/d.tmp"});
         // One renamed away before the dispatch, one while it is waited for.
-        std::filesystem::remove(in + "/b.tmp");
-        runner.goneWhileWaiting.insert(in + "/d.tmp");
-        nolockWait = [] { return 2000LL; };
-        ASSERT_TRUE(timer().fire());
-        EXPECT_EQ(std::count(runner.calls.begin(), runner.calls.end(), "wait " + in + "/b.tmp 2000"), 0)
+        q.runner.existing->erase("/in/b.tmp");
+        q.runner.goneWhileWaiting.insert("/in/d.tmp");
+        q.nolockWait = [] { return 2000LL; };
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(std::count(q.runner.calls.begin(), q.runner.calls.end(), "wait /in/b.tmp 2000"), 0)
             << "waited for a file that is gone";
         if (action == 0)
-            EXPECT_EQ(runs(), (std::vector<std::string>{"run probe " + kept[0], "run probe " + kept[1]}));
+            EXPECT_EQ(q.runs(),
+                      (std::vector<std::string>{each("probe %s", "/in/a"), each("probe %s", "/in/c")}));
         else
-            EXPECT_EQ(runs(), std::vector<std::string>{"run " + formatBatchCommand("probe %s", kept)});
-        EXPECT_TRUE(logged("Skipped - file no longer exists: " + in + "/b.tmp"));
-        EXPECT_TRUE(logged("Skipped - file no longer exists: " + in + "/d.tmp"));
-        EXPECT_TRUE(queue().changesQueue().empty());
-        monitors.clear();
+            EXPECT_EQ(q.runs(),
+                      std::vector<std::string>{"run " + formatBatchCommand("probe %s", {"/in/a", "/in/c"})});
+        EXPECT_TRUE(q.logged("Skipped - file no longer exists: /in/b.tmp"));
+        EXPECT_TRUE(q.logged("Skipped - file no longer exists: /in/d.tmp"));
+        EXPECT_TRUE(q.queue.changesQueue().empty());
     }
 }
 
-TEST_F(ChangeQueueTest, AVerbRunsPerFileEvenInABatchWatcherAndLogsOnlyTheVerb) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 1, "explorer: (print)");
-    watch("in-1", in);
-    touch(in + "/a");
-    touch(in + "/b");
-    ASSERT_TRUE(queued(2));
-    const auto files = queue().changesQueue();
-    ASSERT_TRUE(timer().fire());
-    EXPECT_EQ(runs(), (std::vector<std::string>{"verb print " + files[0], "verb print " + files[1]}));
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Multiple Execute - print"), 2);
+TEST(ChangeQueueTest, AVerbRunsPerFileEvenInABatchWatcherAndLogsOnlyTheVerb) {
+    QueueBench q;
+    q.define("in-1", 1, "explorer: (print)");
+    q.report(q.watch("in-1"), {"/in/a", "/in/b"});
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), (std::vector<std::string>{"verb print /in/a", "verb print /in/b"}));
+    EXPECT_EQ(std::count(q.log.begin(), q.log.end(), "Multiple Execute - print"), 2);
 }
 
-TEST_F(ChangeQueueTest, AnotherWatchersReportRunsTheQueuedFilesWithTheirOwnDefinitionFirst) {
-    const auto a = folder("a"), b = folder("b");
-    writeDefinition("a-1", a, "*", 0, 0, "A %s");
-    writeDefinition("b-1", b, "*", 0, 0, "B %s");
-    watch("a-1", a);
-    watch("b-1", b);
-    touch(a + "/1");
-    ASSERT_TRUE(queued(1));
-    touch(b + "/2");
-    ASSERT_TRUE(ui.pumpUntil([&] { return !runner.calls.empty() && queue().changesQueue().size() == 1; }));
-    EXPECT_EQ(runs(), std::vector<std::string>{"run A " + formatCommand("%s", a + "/1")});
-    EXPECT_EQ(queue().changesQueue().front(), b + "/2");
-    EXPECT_EQ(queue().lastFileChangeMonitor(), "b-1");
-    EXPECT_TRUE(timer().enabled());
+TEST(ChangeQueueTest, AnotherWatchersReportRunsTheQueuedFilesWithTheirOwnDefinitionFirst) {
+    QueueBench q;
+    q.define("a-1", 0, "A %s");
+    q.define("b-1", 0, "B %s");
+    FakeMonitor& a = q.watch("a-1");
+    FakeMonitor& b = q.watch("b-1");
+    q.report(a, {"/a/1"});
+    q.report(b, {"/b/2"});
+    EXPECT_EQ(q.runs(), std::vector<std::string>{each("A %s", "/a/1")});
+    EXPECT_EQ(q.queued(), std::vector<std::string>{"/b/2"});
+    EXPECT_EQ(q.queue.lastFileChangeMonitor(), "b-1");
+    EXPECT_TRUE(q.timer().enabled());
+    // The same watcher reporting again only adds to the queue.
+    q.report(b, {"/b/3"});
+    EXPECT_EQ(q.runs().size(), 1u);
+    EXPECT_EQ(q.queued(), (std::vector<std::string>{"/b/2", "/b/3"}));
 }
 
-TEST_F(ChangeQueueTest, ADelayOfZeroDispatchesWithinTheHandOver) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 0, "probe %s");
-    queue().setDelay(0);
-    watch("in-1", in);
-    touch(in + "/a");
-    ASSERT_TRUE(ui.pumpUntil([&] { return !runner.calls.empty(); }));
-    EXPECT_FALSE(timer().enabled());
-    EXPECT_TRUE(queue().changesQueue().empty());
-}
-
-TEST_F(ChangeQueueTest, AFileReportedAgainBeforeItsDispatchRunsOnce) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 2, 0, "probe %s");
-    watch("in-1", in, true, true);
-    // Moved in whole, so that only the times set below make them change.
-    const auto staging = folder("staging");
-    for (const std::string name : {"a", "b"}) {
-        touch(staging + "/" + name);
-        std::filesystem::rename(staging + "/" + name, in + "/" + name);
-        ASSERT_TRUE(queued(name == "a" ? 1 : 2));
+// The registry names the file a watcher was listed from; where it knows none, the caption names it.
+TEST(ChangeQueueTest, TheDispatchReadsTheDefinitionFileOfTheWatcherThatReported) {
+    const struct {
+        std::string registryAnswer;
+        std::string read;
+    } cases[] = {
+        {"", "/data/in-1.qd.ini"},
+        {"/data/In-1.QD.INI", "/data/In-1.QD.INI"},
+    };
+    for (const auto& c : cases) {
+        QueueBench q;
+        q.fileOf = [&](const ChangeSource& m) { return m.getName() == "in-1" ? c.registryAnswer : ""; };
+        q.report(q.watch("in-1"), {"/in/a"});
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(q.reads, std::vector<std::string>{c.read});
     }
+}
+
+TEST(ChangeQueueTest, ADelayOfZeroDispatchesWithinTheHandOver) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    q.queue.setDelay(0);
+    q.report(q.watch("in-1"), {"/in/a"});
+    EXPECT_EQ(q.runs(), std::vector<std::string>{each("probe %s", "/in/a")});
+    EXPECT_FALSE(q.timer().enabled());
+    EXPECT_TRUE(q.queue.changesQueue().empty());
+}
+
+TEST(ChangeQueueTest, AFileReportedAgainBeforeItsDispatchRunsOnce) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    FakeMonitor& monitor = q.watch("in-1", true, true);
+    q.report(monitor, {"/in/a"});
+    q.report(monitor, {"/in/b"});
     // Reported again, as changed, in later hand-overs: it keeps its first place.
-    for (int round = 1; round <= 3; ++round) {
-        std::filesystem::last_write_time(in + "/a", std::filesystem::file_time_type::clock::now() +
-                                                        std::chrono::hours(round));
-        ASSERT_TRUE(
-            ui.pumpUntil([&] { return std::count(log.begin(), log.end(), "changed file(s): 1") == round; }));
-    }
-    EXPECT_EQ(queue().changesQueue(), (std::deque<std::string>{in + "/a", in + "/b"}));
-    ASSERT_TRUE(timer().fire());
-    EXPECT_EQ(runs(), (std::vector<std::string>{"run probe " + in + "/a", "run probe " + in + "/b"}));
+    for (int round = 0; round < 3; ++round)
+        q.report(monitor, {}, {"/in/a"});
+    EXPECT_EQ(std::count(q.log.begin(), q.log.end(), "changed file(s): 1"), 3);
+    EXPECT_EQ(q.queued(), (std::vector<std::string>{"/in/a", "/in/b"}));
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), (std::vector<std::string>{each("probe %s", "/in/a"), each("probe %s", "/in/b")}));
     // Once dispatched it may be queued again.
-    std::filesystem::last_write_time(in + "/a",
-                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(9));
-    ASSERT_TRUE(queued(1));
+    q.report(monitor, {}, {"/in/a"});
+    EXPECT_EQ(q.queued(), std::vector<std::string>{"/in/a"});
 }
 
-TEST_F(ChangeQueueTest, TheMaximumWaitDispatchesAStreamThatKeepsRestartingTheDelay) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 0, "probe %s");
-    queue().setMaxWait(30000);
-    watch("in-1", in);
-    for (int i = 0; i < 4; ++i) {
-        touch(in + "/f" + std::to_string(i));
-        ASSERT_TRUE(queued(static_cast<size_t>(i) + 1));
-    }
-    EXPECT_GE(timer().starts, 4);
+TEST(ChangeQueueTest, TheMaximumWaitDispatchesAStreamThatKeepsRestartingTheDelay) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    q.queue.setMaxWait(30000);
+    FakeMonitor& monitor = q.watch("in-1");
+    for (int i = 0; i < 4; ++i)
+        q.report(monitor, {"/in/f" + std::to_string(i)});
+    EXPECT_GE(q.timer().starts, 4);
     // Counted from the oldest queued file: later reports do not restart it.
-    EXPECT_EQ(maxWaitTimer().starts, 1);
-    EXPECT_EQ(maxWaitTimer().interval(), 30000);
-    ASSERT_TRUE(maxWaitTimer().fire());
-    EXPECT_EQ(runs().size(), 4u);
-    EXPECT_FALSE(timer().enabled());
-    EXPECT_FALSE(maxWaitTimer().enabled());
-    touch(in + "/next");
-    ASSERT_TRUE(queued(1));
-    EXPECT_EQ(maxWaitTimer().starts, 2);
+    EXPECT_EQ(q.maxWaitTimer().starts, 1);
+    EXPECT_EQ(q.maxWaitTimer().interval(), 30000);
+    ASSERT_TRUE(q.maxWaitTimer().fire());
+    EXPECT_EQ(q.runs().size(), 4u);
+    EXPECT_FALSE(q.timer().enabled());
+    EXPECT_FALSE(q.maxWaitTimer().enabled());
+    q.report(monitor, {"/in/next"});
+    EXPECT_EQ(q.maxWaitTimer().starts, 2);
 
     // 0: no limit.
-    queue().setMaxWait(0);
-    touch(in + "/more");
-    ASSERT_TRUE(queued(2));
-    ASSERT_TRUE(timer().fire());
-    touch(in + "/last");
-    ASSERT_TRUE(queued(1));
-    EXPECT_FALSE(maxWaitTimer().enabled());
+    q.queue.setMaxWait(0);
+    q.report(monitor, {"/in/more"});
+    ASSERT_TRUE(q.timer().fire());
+    q.report(monitor, {"/in/last"});
+    EXPECT_FALSE(q.maxWaitTimer().enabled());
 }
 
-TEST_F(ChangeQueueTest, DispatchPendingRunsWhatIsQueuedAndShowsAnError) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 0, "probe %s");
-    queue().setDelay(3600000);
-    watch("in-1", in);
-    queue().dispatchPending();
-    EXPECT_TRUE(runs().empty());
-    touch(in + "/a");
-    ASSERT_TRUE(queued(1));
-    nolockWait = []() -> long long { throw std::runtime_error("''x'' is not a valid integer value"); };
-    queue().dispatchPending();
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"''x'' is not a valid integer value"});
-    nolockWait = [] { return 0LL; };
-    queue().dispatchPending();
-    EXPECT_EQ(runs(), std::vector<std::string>{"run probe " + in + "/a"});
-    EXPECT_TRUE(queue().changesQueue().empty());
+TEST(ChangeQueueTest, DispatchPendingRunsWhatIsQueuedAndShowsAnError) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    q.queue.setDelay(3600000);
+    q.queue.dispatchPending();
+    EXPECT_TRUE(q.runs().empty());
+    EXPECT_TRUE(q.reads.empty());
+    q.report(q.watch("in-1"), {"/in/a"});
+    q.nolockWait = []() -> long long { throw std::runtime_error("''x'' is not a valid integer value"); };
+    q.queue.dispatchPending();
+    EXPECT_EQ(q.messages.shown, std::vector<std::string>{"''x'' is not a valid integer value"});
+    q.nolockWait = [] { return 0LL; };
+    q.queue.dispatchPending();
+    EXPECT_EQ(q.runs(), std::vector<std::string>{each("probe %s", "/in/a")});
+    EXPECT_TRUE(q.queue.changesQueue().empty());
 }
 
-TEST_F(ChangeQueueTest, TheDefinitionIsReadAtDispatchTime) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 0, "old %s");
-    watch("in-1", in);
-    touch(in + "/a");
-    ASSERT_TRUE(queued(1));
-    writeDefinition("in-1", in, "*", 0, 0, "new %s");
-    ASSERT_TRUE(timer().fire());
-    EXPECT_EQ(runs(), std::vector<std::string>{"run new " + formatCommand("%s", in + "/a")});
+TEST(ChangeQueueTest, TheDefinitionIsReadAtDispatchTime) {
+    QueueBench q;
+    q.define("in-1", 0, "old %s");
+    q.report(q.watch("in-1"), {"/in/a"});
+    EXPECT_TRUE(q.reads.empty());
+    q.define("in-1", 0, "new %s");
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), std::vector<std::string>{each("new %s", "/in/a")});
 }
 
-TEST_F(ChangeQueueTest, AFailedLaunchIsShownAndTheNextFileStillRuns) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 0, "probe %s");
-    watch("in-1", in);
-    touch(in + "/a");
-    touch(in + "/b");
-    ASSERT_TRUE(queued(2));
-    const auto files = queue().changesQueue();
-    runner.failures["probe " + formatCommand("%s", files[0])] = 2;
-    ASSERT_TRUE(timer().fire());
-    EXPECT_EQ(runs().size(), 2u);
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"error 2"});
+TEST(ChangeQueueTest, AFailedLaunchIsShownAndTheNextFileStillRuns) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    q.report(q.watch("in-1"), {"/in/a", "/in/b"});
+    q.runner.failures[formatCommand("probe %s", "/in/a")] = 2;
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs().size(), 2u);
+    EXPECT_EQ(q.messages.shown, std::vector<std::string>{"error 2"});
     // Where no box gives the context, the watcher and the command line are said as well.
-    EXPECT_EQ(messages.launchErrors,
-              std::vector<std::string>{"in-1 | probe " + formatCommand("%s", files[0])});
+    EXPECT_EQ(q.messages.launchErrors,
+              std::vector<std::string>{"in-1 | " + formatCommand("probe %s", "/in/a")});
 }
 
-TEST_F(ChangeQueueTest, AnErrorEscapingTheDispatchKeepsTheQueuedFiles) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 0, "probe %s");
-    watch("in-1", in);
-    touch(in + "/a");
-    ASSERT_TRUE(queued(1));
-    nolockWait = []() -> long long { throw std::runtime_error("''2 s'' is not a valid integer value"); };
-    ASSERT_TRUE(timer().fire());
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"''2 s'' is not a valid integer value"});
-    EXPECT_EQ(queue().changesQueue().size(), 1u);
-    EXPECT_FALSE(queue().queueBusy());
-    nolockWait = [] { return 0LL; };
-    touch(in + "/b");
-    ASSERT_TRUE(queued(2));
-    ASSERT_TRUE(timer().fire());
-    EXPECT_EQ(runs().size(), 2u);
+TEST(ChangeQueueTest, AnErrorEscapingTheDispatchKeepsTheQueuedFiles) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    FakeMonitor& monitor = q.watch("in-1");
+    q.report(monitor, {"/in/a"});
+    q.nolockWait = []() -> long long { throw std::runtime_error("''2 s'' is not a valid integer value"); };
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.messages.shown, std::vector<std::string>{"''2 s'' is not a valid integer value"});
+    EXPECT_EQ(q.queue.changesQueue().size(), 1u);
+    EXPECT_FALSE(q.queue.queueBusy());
+    EXPECT_EQ(q.busyChanges, (std::vector<bool>{true, false}));
+    q.nolockWait = [] { return 0LL; };
+    q.report(monitor, {"/in/b"});
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs().size(), 2u);
 }
 
-TEST_F(ChangeQueueTest, AHandOverDuringADispatchWaitsUntilItHasEnded) {
-    const auto in = folder("in");
-    writeDefinition("in-1", in, "*", 0, 0, "probe %s");
-    TFileChangesMonitor& monitor = watch("in-1", in);
-    touch(in + "/a");
-    ASSERT_TRUE(queued(1));
-    runner.failures["probe " + formatCommand("%s", in + "/a")] = 13;
-    // The message box's nested loop delivers another report of the same watcher.
-    messages.whileShown = [&] {
-        touch(in + "/b");
-        queue().monitorChanged(monitor);
-        EXPECT_EQ(queue().changesQueue().size(), 1u);
+// The message box's nested loop delivers another report during the dispatch. It is taken once the
+// dispatch has ended, from the monitor then running under that watcher's name: a reload may have
+// replaced or removed the one that reported.
+TEST(ChangeQueueTest, AHandOverDuringADispatchWaitsUntilItHasEnded) {
+    enum class Meanwhile { Nothing, Replaced, Removed };
+    const struct {
+        Meanwhile meanwhile;
+        std::vector<std::string> queued;
+    } cases[] = {
+        {Meanwhile::Nothing, {"/in/b"}},
+        {Meanwhile::Replaced, {"/in/c"}},
+        {Meanwhile::Removed, {}},
     };
-    ASSERT_TRUE(timer().fire());
-    EXPECT_EQ(queue().changesQueue(), std::deque<std::string>{in + "/b"});
-    EXPECT_TRUE(timer().enabled());
+    for (const auto& c : cases) {
+        QueueBench q;
+        q.define("in-1", 0, "probe %s");
+        FakeMonitor& monitor = q.watch("in-1");
+        q.report(monitor, {"/in/a"});
+        q.runner.failures[formatCommand("probe %s", "/in/a")] = 13;
+        q.messages.whileShown = [&] {
+            q.report(monitor, {"/in/b"});
+            EXPECT_EQ(q.queued(), std::vector<std::string>{"/in/a"});
+            if (c.meanwhile != Meanwhile::Nothing)
+                q.monitors.clear();
+            if (c.meanwhile == Meanwhile::Replaced)
+                q.watch("in-1").added = {"/in/c"};
+        };
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(q.queued(), c.queued);
+        EXPECT_EQ(q.timer().enabled(), c.meanwhile != Meanwhile::Removed);
+    }
 }
 
-TEST_F(ChangeQueueTest, QueuedFilesOutliveTheirMonitor) {
+TEST(ChangeQueueTest, QueuedFilesOutliveTheirMonitor) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    q.report(q.watch("in-1"), {"/in/a"});
+    q.monitors.clear();
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), std::vector<std::string>{each("probe %s", "/in/a")});
+}
+
+// The real monitor on a real folder, and the real definition file named by the watcher's caption.
+class ChangeQueueOnDiskTest : public PipelineFixture {};
+
+TEST_F(ChangeQueueOnDiskTest, FilesCreatedInAWatchedFolderRunWithTheDefinitionOfTheCaption) {
     const auto in = folder("in");
     writeDefinition("in-1", in, "*", 0, 0, "probe %s");
-    watch("in-1", in);
+    TChangeQueue queue(TChangeQueue::Services{
+        .timers = timers,
+        .messages = messages,
+        .runner = runner,
+        .appendLog = logSink(),
+        .nolockWaitMs = [] { return 0LL; },
+        .onBusyChanged = {},
+        .findMonitor = {},
+        .definitionFileOf = {},
+        .dataFolder = GetDataFolder(),
+        .readDefinition = TChangeQueue::loadDefinitionFile,
+    });
+    queue.setDelay(1000);
+    TFileChangesMonitor monitor(engine);
+    monitor.setOnChange(
+        [&](TFolderMonitor& m) { queue.monitorChanged(static_cast<TFileChangesMonitor&>(m)); });
+    monitor.MonitorFolder(in, "*", false, true);
+    monitor.setName("in-1");
     touch(in + "/a");
-    ASSERT_TRUE(queued(1));
-    monitors.front()->Cancel();
-    monitors.clear();
-    ASSERT_TRUE(timer().fire());
-    EXPECT_EQ(runs(), std::vector<std::string>{"run probe " + formatCommand("%s", in + "/a")});
+    ASSERT_TRUE(ui.pumpUntil([&] { return queue.changesQueue().size() == 1; }));
+    touch(in + "/b");
+    ASSERT_TRUE(ui.pumpUntil([&] { return queue.changesQueue().size() == 2; }));
+    const auto order = queue.changesQueue();
+    ASSERT_TRUE(timers.created.at(0)->fire());
+    EXPECT_EQ(runner.calls,
+              (std::vector<std::string>{each("probe %s", order[0]), each("probe %s", order[1])}));
+    monitor.Cancel();
 }
 
 TEST(StderrUserMessagesTest, ALaunchErrorNamesTheWatcherTheErrorAndTheCommandLine) {

@@ -208,15 +208,17 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
     std::unique_ptr<TChangeQueue> queue;
     registry_ = std::make_unique<TWatcherRegistry>(TWatcherRegistry::Services{
         engine, timers, logSink(), [&](TFileChangesMonitor& m) { queue->monitorChanged(m); }});
-    queue = std::make_unique<TChangeQueue>(
-        TChangeQueue::Services{timers,
-                               messages,
-                               runner,
-                               logSink(),
-                               [] { return 0LL; },
-                               {},
-                               [&](const std::string& name) { return registry_->findMonitor(name); },
-                               [&](const TFileChangesMonitor& m) { return registry_->definitionFileOf(m); }});
+    queue = std::make_unique<TChangeQueue>(TChangeQueue::Services{
+        .timers = timers,
+        .messages = messages,
+        .runner = runner,
+        .appendLog = logSink(),
+        .nolockWaitMs = [] { return 0LL; },
+        .onBusyChanged = {},
+        .findMonitor = [&](const std::string& name) { return registry_->findMonitor(name); },
+        .definitionFileOf = [&](const ChangeSource& m) { return registry_->definitionFileOf(m); },
+        .dataFolder = GetDataFolder(),
+        .readDefinition = TChangeQueue::loadDefinitionFile});
     queue->setDelay(1000);
     registry().loadRules(false);
     ASSERT_EQ(registry().fileChangesList().size(), 2u);

@@ -5,14 +5,15 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace quorandel::testing {
 
-// Records what the dispatch asked for instead of starting anything; formatting and the check that a file
-// exists are the real ones.
+// Records what the dispatch asked for instead of starting anything; formatting is the real one, and so is
+// the check that a file exists unless the test names the files that exist.
 class FakeCommandRunner final : public CommandRunner {
 public:
     int executeCommand(const std::string& commandLine) override {
@@ -23,7 +24,9 @@ public:
     void executeVerb(const std::string& verb, const std::string& path) override {
         calls.push_back("verb " + verb + " " + path);
     }
-    bool fileExists(const std::string& path) override { return std::filesystem::exists(path); }
+    bool fileExists(const std::string& path) override {
+        return existing ? existing->count(path) != 0 : std::filesystem::exists(path);
+    }
     bool waitForFileUnlock(const std::string& path, long long limitMs) override {
         calls.push_back("wait " + path + " " + std::to_string(limitMs));
         return goneWhileWaiting.count(path) == 0;
@@ -41,6 +44,7 @@ public:
     std::vector<std::string> calls;
     std::map<std::string, int> failures; // command line -> error code
     std::set<std::string> goneWhileWaiting;
+    std::optional<std::set<std::string>> existing; // when set, the only files that exist
     platform::ArgumentLimits limits{1u << 30, 1u << 20};
 };
 
