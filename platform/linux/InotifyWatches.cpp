@@ -42,8 +42,8 @@ std::shared_ptr<InotifyWatches> InotifyWatches::processWide() {
 }
 
 InotifyWatches::InotifyWatches() {
-    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wake_ < 0)
+    wake_.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!wake_)
         throw std::runtime_error(std::string("cannot create a wake-up event: ") + std::strerror(errno));
 }
 
@@ -53,31 +53,28 @@ InotifyWatches::~InotifyWatches() {
         stopping_ = true;
     }
     const std::uint64_t one = 1;
-    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+    while (::write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
     }
     if (reader_.joinable())
         reader_.join();
-    if (inotify_ >= 0)
-        ::close(inotify_);
-    ::close(wake_);
 }
 
 bool InotifyWatches::addLocked(InotifyChangeNotification& notification, const std::string& folder) {
     notification.refusedByLimit_ = false;
-    if (inotify_ < 0) {
+    if (!inotify_) {
         // Opened on first use, and tried again at the next arm when the system refused it.
-        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!fd) {
             notification.refusedByLimit_ = errno == EMFILE;
             notification.armError_ = inotifyErrorText(errno);
             return false;
         }
-        inotify_ = fd;
+        inotify_ = std::move(fd);
         ++instancesOpened_;
         reader_ = std::thread([this] { readLoop(); });
     }
-    const int watch =
-        ::inotify_add_watch(inotify_, folder.c_str(), kCounted | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    const int watch = ::inotify_add_watch(inotify_.get(), folder.c_str(),
+                                          kCounted | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     if (watch < 0) {
         notification.refusedByLimit_ = errno == ENOSPC;
         notification.armError_ = inotifyErrorText(errno);
@@ -103,15 +100,15 @@ void InotifyWatches::removeLocked(InotifyChangeNotification& notification) {
         return;
     byWatch_.erase(found);
     // Its IN_IGNORED finds no one: descriptors are handed out cyclically, not reused at once.
-    ::inotify_rm_watch(inotify_, watch);
+    ::inotify_rm_watch(inotify_.get(), watch);
 }
 
 void InotifyWatches::drainLocked() {
-    if (inotify_ < 0)
+    if (!inotify_)
         return;
     alignas(inotify_event) char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
+        const ssize_t got = ::read(inotify_.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -154,7 +151,7 @@ void InotifyWatches::route(const char* buffer, long size) {
             }
             byWatch_.erase(found);
             if (!(event.mask & IN_IGNORED))
-                ::inotify_rm_watch(inotify_, event.wd);
+                ::inotify_rm_watch(inotify_.get(), event.wd);
             continue;
         }
         if (!(event.mask & kCounted) || (event.mask & IN_ISDIR) || event.len == 0)
@@ -169,7 +166,7 @@ void InotifyWatches::route(const char* buffer, long size) {
 
 void InotifyWatches::readLoop() {
     for (;;) {
-        pollfd fds[2] = {{wake_, POLLIN, 0}, {inotify_, POLLIN, 0}};
+        pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {inotify_.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return;
         std::lock_guard lock(mutex_);

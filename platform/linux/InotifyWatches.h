@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/UniqueFd.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,8 +47,8 @@ private:
     void readLoop();
 
     std::mutex mutex_;
-    int inotify_ = -1;
-    int wake_ = -1;
+    UniqueFd inotify_;
+    UniqueFd wake_;
     bool stopping_ = false;
     int instancesOpened_ = 0;
     std::thread reader_;

@@ -1,5 +1,7 @@
 #include "platform/linux/InstanceGuard.h"
 
+#include "platform/linux/UniqueFd.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -26,31 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t HeaderSize = 12; // dwData (64-bit) and cbData (32-bit), little-endian
 constexpr std::size_t MaxPeers = 16;
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    void reset() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 std::string errorText(int error) {
     return std::strerror(error);
@@ -110,14 +87,14 @@ std::uint64_t getLe(const std::string& in, std::size_t offset, int bytes) {
 
 struct InstanceGuard::Impl {
     struct Peer {
-        Fd fd;
+        UniqueFd fd;
         std::string buffer;
         Clock::time_point deadline;
     };
 
-    Fd lock;
-    Fd listener;
-    Fd wake;
+    UniqueFd lock;
+    UniqueFd listener;
+    UniqueFd wake;
     std::string socketPath;
     std::thread receiver;
     std::function<void(const platform::InstanceMessage&)> onMessage;
@@ -172,7 +149,7 @@ struct InstanceGuard::Impl {
 
     void acceptAll(std::vector<Peer>& peers) {
         for (;;) {
-            Fd peer(::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+            UniqueFd peer(::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
             if (!peer) {
                 if (errno == EINTR || errno == ECONNABORTED)
                     continue;
@@ -276,7 +253,7 @@ bool InstanceGuard::tryBecomeFirst() {
     if (!resolveFolder())
         return false;
     const std::string path = folder_ + "/" + platform::InstanceName + ".lock";
-    Fd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock) {
         lastError_ = "cannot open " + path + ": " + errorText(errno);
         return false;
@@ -304,7 +281,7 @@ void InstanceGuard::listen(std::function<void(const platform::InstanceMessage&)>
     // We hold the lock, so a socket file left there belongs to an instance that has died.
     if (::unlink(impl_->socketPath.c_str()) != 0 && errno != ENOENT)
         fail("cannot remove the stale socket " + impl_->socketPath, errno);
-    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!listener)
         fail("cannot create the instance socket", errno);
     if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
@@ -314,7 +291,7 @@ void InstanceGuard::listen(std::function<void(const platform::InstanceMessage&)>
         fail("cannot restrict " + impl_->socketPath, errno);
     if (::listen(impl_->listener.get(), 8) != 0)
         fail("cannot listen on " + impl_->socketPath, errno);
-    impl_->wake = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    impl_->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!impl_->wake)
         fail("cannot create the receiver's wake-up descriptor", errno);
     impl_->onMessage = std::move(onMessage);
@@ -334,7 +311,7 @@ bool InstanceGuard::send(const platform::InstanceMessage& message) {
     const sockaddr_un address = socketAddress(path);
     const auto deadline = Clock::now() + timeouts_.reply;
 
-    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket) {
         lastError_ = "cannot create a socket: " + errorText(errno);
         return false;
