@@ -1,5 +1,6 @@
 #include "platform/linux/InotifyWatches.h"
 
+#include "platform/linux/ErrnoCode.h"
 #include "platform/linux/InotifyChangeNotification.h"
 
 #include <algorithm>
@@ -20,14 +21,6 @@ constexpr std::uint32_t kCounted =
 constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
 
 } // namespace
-
-std::string inotifyErrorText(int error) {
-    if (error == EMFILE)
-        return "this user has too many folder watchers; raise the limit fs.inotify.max_user_instances";
-    if (error == ENOSPC)
-        return "this user watches too many folders; raise the limit fs.inotify.max_user_watches";
-    return std::strerror(error);
-}
 
 std::shared_ptr<InotifyWatches> InotifyWatches::processWide() {
     static std::mutex mutex;
@@ -59,31 +52,24 @@ InotifyWatches::~InotifyWatches() {
         reader_.join();
 }
 
-bool InotifyWatches::addLocked(InotifyChangeNotification& notification, const std::string& folder) {
-    notification.refusedByLimit_ = false;
+platform::Result<void> InotifyWatches::addLocked(InotifyChangeNotification& notification,
+                                                 const std::string& folder) {
     if (!inotify_) {
         // Opened on first use, and tried again at the next arm when the system refused it.
         UniqueFd fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-        if (!fd) {
-            notification.refusedByLimit_ = errno == EMFILE;
-            notification.armError_ = inotifyErrorText(errno);
-            return false;
-        }
+        if (!fd)
+            return errnoCode();
         inotify_ = std::move(fd);
         ++instancesOpened_;
         reader_ = std::thread([this] { readLoop(); });
     }
     const int watch = ::inotify_add_watch(inotify_.get(), folder.c_str(),
                                           kCounted | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-    if (watch < 0) {
-        notification.refusedByLimit_ = errno == ENOSPC;
-        notification.armError_ = inotifyErrorText(errno);
-        return false;
-    }
+    if (watch < 0)
+        return errnoCode();
     notification.watch_ = watch;
     byWatch_[watch].push_back(&notification);
-    notification.armError_.clear();
-    return true;
+    return {};
 }
 
 void InotifyWatches::removeLocked(InotifyChangeNotification& notification) {
