@@ -34,9 +34,9 @@ using platform::InstanceError;
 using platform::InstanceStep;
 using Failure = platform::Result<void, InstanceError>;
 
-// The failure of a step the system refused, with its errno.
-InstanceError failed(InstanceStep step, std::string path = {}, int error = errno) {
-    return {step, errnoCode(error), std::move(path)};
+// The failure of a step the system refused, with its errno (read before anything here may change it).
+InstanceError failed(InstanceStep step, const std::string& path = {}, int error = errno) {
+    return {step, errnoCode(error), path};
 }
 
 bool sameUser(int socket) {
