@@ -55,14 +55,16 @@ InstanceCommand DecodeInstanceCommand(std::string_view data) {
     return static_cast<InstanceCommand>(static_cast<std::uint32_t>(*number) & 0xff);
 }
 
-bool SendInstanceMessage(platform::Instance& instance, const std::u16string& text) {
+platform::Result<void, platform::InstanceError> SendInstanceMessage(platform::Instance& instance,
+                                                                    const std::u16string& text) {
     platform::InstanceMessage message;
     message.data = EncodeInstanceData(text);
     return instance.send(message);
 }
 
-void ListenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand) {
-    instance.listen([onCommand = std::move(onCommand)](const platform::InstanceMessage& message) {
+platform::Result<void, platform::InstanceError>
+ListenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand) {
+    return instance.listen([onCommand = std::move(onCommand)](const platform::InstanceMessage& message) {
         onCommand(DecodeInstanceCommand(message.data));
     });
 }
@@ -81,6 +83,56 @@ void ActOnInstanceCommand(InstanceCommand command, const std::function<void()>& 
     default:
         break;
     }
+}
+
+std::string InstanceErrorText(const platform::InstanceError& error) {
+    using Step = platform::InstanceStep;
+    const std::string& path = error.path;
+    const std::string cause = error.code.message();
+    switch (error.step) {
+    case Step::CreateFolder:
+        return "cannot create the instance folder " + path + ": " + cause;
+    case Step::InspectFolder:
+        return "cannot inspect the instance folder " + path + ": " + cause;
+    case Step::FolderNotPrivate:
+        return "the instance folder " + path +
+               " is not a private folder of this user; remove it and start again";
+    case Step::OpenLock:
+        return "cannot open " + path + ": " + cause;
+    case Step::LockHeldElsewhere:
+        return "another instance holds " + path;
+    case Step::Lock:
+        return "cannot lock " + path + ": " + cause;
+    case Step::SocketPathTooLong:
+        return "instance socket path is too long: " + path;
+    case Step::RemoveStaleSocket:
+        return "cannot remove the stale socket " + path + ": " + cause;
+    case Step::CreateListener:
+        return "cannot create the instance socket: " + cause;
+    case Step::Bind:
+        return "cannot bind " + path + ": " + cause;
+    case Step::Restrict:
+        return "cannot restrict " + path + ": " + cause;
+    case Step::Listen:
+        return "cannot listen on " + path + ": " + cause;
+    case Step::CreateWake:
+        return "cannot create the receiver's wake-up descriptor: " + cause;
+    case Step::MessageTooLarge:
+        return "the message is too large";
+    case Step::CreateSocket:
+        return "cannot create a socket: " + cause;
+    case Step::Connect:
+        return "no running instance answers at " + path + ": " + cause;
+    case Step::OtherUser:
+        return "the instance socket " + path + " belongs to another user";
+    case Step::Send:
+        return "cannot send to the running instance";
+    case Step::NoAnswer:
+        return "the running instance did not answer";
+    case Step::ClosedWithoutAnswer:
+        return "the running instance closed the connection without an answer";
+    }
+    return cause;
 }
 
 } // namespace quorandel

@@ -35,12 +35,17 @@ std::u16string InstanceText(std::string_view data);
 InstanceCommand DecodeInstanceCommand(std::string_view data);
 
 // Sends text to the running instance and waits for it to be handled; nothing happens when no
-// instance runs. True when the running instance answered.
-bool SendInstanceMessage(platform::Instance& instance, const std::u16string& text);
+// instance runs. Succeeds when the running instance answered.
+platform::Result<void, platform::InstanceError> SendInstanceMessage(platform::Instance& instance,
+                                                                    const std::u16string& text);
 
 // Starts the receiver; onCommand runs on the receiver's own thread for every message, decoded, and
 // the sender waits until it returns. Messages the receiver drops never reach it.
-void ListenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand);
+platform::Result<void, platform::InstanceError>
+ListenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand);
+
+// What the log and the user are told about a failure of the instance lock, its receiver or a hand-over.
+std::string InstanceErrorText(const platform::InstanceError& error);
 
 // What the running instance does for a received command: INST_POPUP brings the application to the
 // front, then shows the main window; INST_DEFAULT shows the main window, then brings it to the front;

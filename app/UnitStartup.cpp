@@ -36,12 +36,14 @@ void printLine(const std::string& line) {
 }
 
 // A second start: hands over to the running instance and ends, non-zero when that failed.
-int handOver(platform_linux::InstanceGuard& instance, platform::UserMessages& messages) {
-    const bool heldElsewhere = instance.lockHeldElsewhere();
-    const std::string lockError = instance.lastError();
-    if (SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT)))
+int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
+             platform::UserMessages& messages) {
+    const bool heldElsewhere = lockFailure.step == platform::InstanceStep::LockHeldElsewhere;
+    const std::string lockError = InstanceErrorText(lockFailure);
+    const auto sent = SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
+    if (sent)
         return 0;
-    const std::string sendError = instance.lastError().empty() ? "no answer" : instance.lastError();
+    const std::string sendError = InstanceErrorText(sent.error());
     if (heldElsewhere)
         messages.showMessage("Quorandel is already running, but the hand-over to it failed: " + sendError);
     else
@@ -81,13 +83,13 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     // Before the instance guard, so that its receiver is gone before the hand-over it uses.
     QtUiThread uiThread;
     platform_linux::InstanceGuard instance;
-    if (!instance.tryBecomeFirst())
-        return handOver(instance, messages);
+    if (const auto first = instance.tryBecomeFirst(); !first)
+        return handOver(instance, first.error(), messages);
 
     // Listening starts right after the lock is taken, so a second start during a long start-up finds
     // the socket. Until start-up is over its command is answered at once and acted on afterwards.
     try {
-        ListenForInstanceCommands(instance, [&](InstanceCommand command) {
+        const auto listening = ListenForInstanceCommands(instance, [&](InstanceCommand command) {
             if (TProgram* program = started.load()) {
                 uiThread.runAndWait([&] { program->onInstanceCommand(command); });
                 return;
@@ -100,6 +102,9 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
                 },
                 Qt::QueuedConnection);
         });
+        if (!listening)
+            log.AppendLog("Second starts cannot reach this instance: " + InstanceErrorText(listening.error()),
+                          false);
     } catch (const std::exception& e) {
         log.AppendLog(std::string("Second starts cannot reach this instance: ") + e.what(), false);
     }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 
 namespace quorandel {
 namespace fs = std::filesystem;
@@ -97,7 +98,8 @@ void writeFileAtomically(const std::string& path, const std::string& bytes) {
                 throw std::runtime_error("cannot close");
         }
         if (fileSync())
-            fileSync()->syncFile(temporary.string());
+            if (const auto synced = fileSync()->syncFile(temporary.string()); !synced)
+                throw std::system_error(synced.error(), "cannot sync");
         // A replaced file keeps the access rights the user gave it.
         std::error_code ec;
         const auto status = fs::status(target, ec);
@@ -107,7 +109,8 @@ void writeFileAtomically(const std::string& path, const std::string& bytes) {
         temporary.clear();
         // The new content is in place; a folder that cannot be synced does not undo that.
         if (fileSync())
-            fileSync()->syncFolder(target.has_parent_path() ? target.parent_path().string() : ".");
+            static_cast<void>(
+                fileSync()->syncFolder(target.has_parent_path() ? target.parent_path().string() : "."));
     } catch (const std::exception&) {
         std::error_code ignored;
         if (!temporary.empty())

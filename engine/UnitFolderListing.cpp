@@ -4,6 +4,7 @@
 #include "platform/PathRules.h"
 
 #include <stdexcept>
+#include <system_error>
 
 namespace quorandel {
 namespace {
@@ -17,6 +18,15 @@ void checkFolder(const std::string& folder) {
         throw std::runtime_error("Invalid characters in path");
 }
 
+// The text shown for a folder that cannot be listed.
+std::string listingErrorText(const std::error_code& error) {
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+        return "The specified path was not found";
+    if (error == std::errc::filename_too_long)
+        return "The specified path is too long";
+    return error.message();
+}
+
 } // namespace
 
 std::vector<TListedFile> listMatchingFiles(platform::Directory& directory, const std::string& folder,
@@ -26,22 +36,11 @@ std::vector<TListedFile> listMatchingFiles(platform::Directory& directory, const
     const TFileMask matcher(mask);
     checkFolder(folder);
 
-    std::vector<platform::DirectoryEntry> entries;
-    try {
-        entries = directory.list(
-            folder, [&matcher](std::string_view name) { return matcher.matches(name); }, withTimes,
-            timeWanted);
-    } catch (const platform::DirectoryError& error) {
-        switch (error.kind()) {
-        case platform::DirectoryError::Kind::NotFound:
-            throw std::runtime_error("The specified path was not found");
-        case platform::DirectoryError::Kind::TooLong:
-            throw std::runtime_error("The specified path is too long");
-        case platform::DirectoryError::Kind::Other:
-            break;
-        }
-        throw std::runtime_error(error.what());
-    }
+    auto listed = directory.list(
+        folder, [&matcher](std::string_view name) { return matcher.matches(name); }, withTimes, timeWanted);
+    if (!listed)
+        throw std::runtime_error(listingErrorText(listed.error()));
+    std::vector<platform::DirectoryEntry>& entries = *listed;
 
     const std::string prefix = platform::withTrailingSeparator(folder);
     std::vector<TListedFile> files;

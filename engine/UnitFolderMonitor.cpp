@@ -1,6 +1,7 @@
 #include "engine/UnitFolderMonitor.h"
 
 #include "engine/NotifierThreads.h"
+#include "engine/UnitArmError.h"
 #include "platform/PathRules.h"
 
 #include <exception>
@@ -61,7 +62,8 @@ bool TFolderMonitorThread::armStep() {
     ++armAttempts_;
     // Resolved on every attempt: a link may have been pointed elsewhere while the folder was away.
     const std::string target = directory_.finalPath(folder_).value_or(folder_);
-    if (notification.arm(target)) {
+    const auto armed = notification.arm(target);
+    if (armed) {
         armAttempts_ = 0;
         phase_ = Phase::Watch;
         return true;
@@ -71,7 +73,7 @@ bool TFolderMonitorThread::armStep() {
         return notification.wait(kArmPause) != ChangeWait::Stopped;
     // A whole cycle without a watch: say so, and start the next cycle at once.
     armAttempts_ = 0;
-    return reportUnavailable();
+    return reportUnavailable(armed.error());
 }
 
 bool TFolderMonitorThread::watchStep() {
@@ -161,8 +163,8 @@ TFolderMonitorThread::HandOver TFolderMonitorThread::handOver() {
     return failed ? HandOver::Failed : HandOver::Done;
 }
 
-bool TFolderMonitorThread::reportUnavailable() {
-    const std::string reason = shared_->notification->armError();
+bool TFolderMonitorThread::reportUnavailable(const std::error_code& armError) {
+    const std::string reason = armErrorText(armError);
     return reportOnUiThread("The folder is not available: " + folder_ +
                             (reason.empty() ? "" : " (" + reason + ")"));
 }
@@ -212,13 +214,13 @@ void TFolderMonitor::armWatch(const std::string& f) {
     shared->monitor = this;
     // Armed here, before the caller lists the folder and before the thread runs: a file created in
     // between raises an event instead of waiting unreported for some later change.
-    const bool armed = shared->notification->arm(services_.directory.finalPath(folder).value_or(folder));
-    if (!armed && shared->notification->refusedByLimit())
+    const auto armed = shared->notification->arm(services_.directory.finalPath(folder).value_or(folder));
+    if (!armed && platform::refusedByLimit(armed.error()))
         // The folder is fine but the system allows no further watch: no retry of the thread would help,
         // and the owner must not count this watcher as running.
-        throw std::runtime_error(shared->notification->armError());
+        throw std::runtime_error(armErrorText(armed.error()));
     pending_ = std::make_shared<TFolderMonitorThread>(shared, services_.uiThread, services_.directory, folder,
-                                                      armed);
+                                                      armed.ok());
     folder_ = std::move(folder);
     thread_ = std::move(shared);
 }

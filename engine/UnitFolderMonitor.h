@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quorandel {
@@ -49,7 +50,7 @@ private:
     bool armStep();
     bool watchStep();
     HandOver handOver();
-    bool reportUnavailable();
+    bool reportUnavailable(const std::error_code& armError);
     // Reports through the monitor's OnError; false once the thread is to stop.
     bool reportOnUiThread(const std::string& message);
     bool pauseUnlessStopped(std::chrono::milliseconds pause);

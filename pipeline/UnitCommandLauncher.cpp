@@ -82,7 +82,8 @@ int LaunchProcess(platform::Shell& shell, const std::string& commandLine) {
     }
     if (argv.empty())
         return static_cast<int>(std::errc::invalid_argument);
-    return shell.startProcess(argv);
+    const auto started = shell.startProcess(argv);
+    return started ? 0 : started.error().value();
 }
 
 int ExecuteCommand(platform::Shell& shell, platform::OwnerWindow owner, const std::string& commandLine,

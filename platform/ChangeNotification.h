@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quorandel::platform {
@@ -24,15 +27,11 @@ public:
     ChangeNotification& operator=(const ChangeNotification&) = delete;
     virtual ~ChangeNotification() = default;
 
-    // Arms a watch on folder, replacing any earlier one and whatever it had queued. False when the folder
-    // cannot be watched now.
-    virtual bool arm(const std::string& folder) = 0;
+    // Arms a watch on folder, replacing any earlier one and whatever it had queued. Fails with the system's
+    // code when the folder cannot be watched now; a system limit that refuses one more watch fails with
+    // std::errc::too_many_files_open (watch instances) or std::errc::no_space_on_device (watches).
+    virtual Result<void> arm(const std::string& folder) = 0;
     virtual void disarm() = 0;
-    // Why the last arm() failed, for the user; empty after success.
-    virtual std::string armError() const = 0;
-    // True when the last arm() failed because a system limit refused one more watch, not because of the
-    // folder: waiting for the folder will not help.
-    virtual bool refusedByLimit() const { return false; }
     // Blocks until a change arrives, the folder goes away, the time-out passes (none: wait for ever) or a
     // stop is requested. Without an armed watch only a stop or the time-out ends it. When it wakes for a
     // change it drains every event queued at that moment, so that a burst gives one wake; changes that
@@ -48,6 +47,12 @@ public:
     virtual void stop() = 0;
     virtual bool stopRequested() const = 0;
 };
+
+// True when an arm failed because a system limit refused one more watch, not because of the folder:
+// waiting for the folder will not help.
+inline bool refusedByLimit(const std::error_code& armError) {
+    return armError == std::errc::too_many_files_open || armError == std::errc::no_space_on_device;
+}
 
 class ChangeNotificationFactory {
 public:

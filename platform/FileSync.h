@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <string>
 
 namespace quorandel::platform {
@@ -13,10 +15,10 @@ public:
     FileSync& operator=(const FileSync&) = delete;
     virtual ~FileSync() = default;
 
-    // The file's content; raises std::runtime_error when it cannot be made durable.
-    virtual void syncFile(const std::string& path) = 0;
-    // The folder's entries, once a file was renamed into it; false when that failed.
-    virtual bool syncFolder(const std::string& path) = 0;
+    // The file's content; the system's code when it cannot be made durable.
+    virtual Result<void> syncFile(const std::string& path) = 0;
+    // The folder's entries, once a file was renamed into it.
+    virtual Result<void> syncFolder(const std::string& path) = 0;
 };
 
 } // namespace quorandel::platform

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <system_error>
 
 namespace quorandel::platform {
 
@@ -18,6 +21,38 @@ struct InstanceMessage {
     std::string data; // cbData bytes
 };
 
+// The step of the lock, of the receiver or of a hand-over that failed.
+enum class InstanceStep {
+    CreateFolder, // the private folder of the lock and the socket
+    InspectFolder,
+    FolderNotPrivate, // it exists, but is not this user's alone
+    OpenLock,
+    LockHeldElsewhere, // another instance holds the lock
+    Lock,
+    SocketPathTooLong,
+    RemoveStaleSocket,
+    CreateListener,
+    Bind,
+    Restrict,
+    Listen,
+    CreateWake, // the receiver's wake-up
+    MessageTooLarge,
+    CreateSocket, // the sender's
+    Connect,      // no running instance answers
+    OtherUser,    // the socket belongs to another user
+    Send,
+    NoAnswer,
+    ClosedWithoutAnswer,
+};
+
+// Why the lock, the receiver or a hand-over failed: the step, the system's code where the system refused
+// it, and the file or folder it concerns where there is one.
+struct InstanceError {
+    InstanceStep step{};
+    std::error_code code;
+    std::string path;
+};
+
 // The per-user single-instance lock and the message channel between two starts of the program.
 class Instance {
 public:
@@ -26,19 +61,18 @@ public:
     Instance& operator=(const Instance&) = delete;
     virtual ~Instance() = default;
 
-    // Takes the per-user lock; true when this process now holds it. Any failure counts as
+    // Takes the per-user lock; succeeds when this process now holds it. Any failure counts as
     // "another instance runs". The lock is held until this object goes or the process ends.
-    virtual bool tryBecomeFirst() = 0;
+    virtual Result<void, InstanceError> tryBecomeFirst() = 0;
 
-    // Only after tryBecomeFirst() returned true. Starts receiving messages from other starts of the
+    // Only after tryBecomeFirst() succeeded. Starts receiving messages from other starts of the
     // same user; onMessage runs on a background thread of the receiver, one message at a time, and
-    // the sender is answered once it returns. Raises std::runtime_error when the endpoint cannot be
-    // created.
-    virtual void listen(std::function<void(const InstanceMessage&)> onMessage) = 0;
+    // the sender is answered once it returns. Fails when the endpoint cannot be created.
+    virtual Result<void, InstanceError> listen(std::function<void(const InstanceMessage&)> onMessage) = 0;
 
-    // Sends to the running instance and waits for its answer. False when no instance listens, the
+    // Sends to the running instance and waits for its answer. Fails when no instance listens, the
     // peer is not of this user, or no answer came in time.
-    virtual bool send(const InstanceMessage& message) = 0;
+    virtual Result<void, InstanceError> send(const InstanceMessage& message) = 0;
 };
 
 } // namespace quorandel::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,8 +45,8 @@ public:
                            const std::string& parameters, int showCommand) = 0;
 
     // Starts argv (argv[0] looked up on PATH) as a new process in its own process group, without
-    // waiting for it. Returns 0 or the system error code.
-    virtual int startProcess(const std::vector<std::string>& argv) = 0;
+    // waiting for it. Fails with the system's code.
+    virtual Result<void> startProcess(const std::vector<std::string>& argv) = 0;
 
     // What startProcess and a started program's parameters may hold now (the environment takes its share).
     virtual ArgumentLimits argumentLimits() = 0;

@@ -1,5 +1,7 @@
 #include "platform/linux/FileLockProbe.h"
 
+#include "platform/linux/UniqueFd.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,36 +15,6 @@
 namespace quorandel::platform_linux {
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-class Directory {
-public:
-    explicit Directory(DIR* dir) : dir_(dir) {}
-    ~Directory() {
-        if (dir_ != nullptr)
-            closedir(dir_);
-    }
-    Directory(const Directory&) = delete;
-    Directory& operator=(const Directory&) = delete;
-    DIR* get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
-
 bool isNumber(const char* name) {
     if (*name == '\0')
         return false;
@@ -55,7 +27,7 @@ bool isNumber(const char* name) {
 // The access mode from /proc/<pid>/fdinfo/<fd>: its "flags:" line is octal.
 bool fdinfoSaysWriting(int procFd, const std::string& pid, const char* fd) {
     const std::string name = pid + "/fdinfo/" + fd;
-    Descriptor info(openat(procFd, name.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd info(openat(procFd, name.c_str(), O_RDONLY | O_CLOEXEC));
     if (info.get() < 0)
         return false;
     char text[256];
@@ -71,20 +43,20 @@ bool fdinfoSaysWriting(int procFd, const std::string& pid, const char* fd) {
 }
 
 bool openForWritingInProc(dev_t device, ino_t inode) {
-    Descriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (proc.get() < 0)
         return false;
-    Directory processes(fdopendir(dup(proc.get())));
+    UniqueDir processes = dirStreamOf(UniqueFd(dup(proc.get())));
     if (processes.get() == nullptr)
         return false;
     while (dirent* process = readdir(processes.get())) {
         if (!isNumber(process->d_name))
             continue;
         const std::string pid = process->d_name;
-        Descriptor fdDir(openat(proc.get(), (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd fdDir(openat(proc.get(), (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (fdDir.get() < 0)
             continue; // gone, or not ours to look at
-        Directory fds(fdopendir(dup(fdDir.get())));
+        UniqueDir fds = dirStreamOf(UniqueFd(dup(fdDir.get())));
         if (fds.get() == nullptr)
             continue;
         while (dirent* fd = readdir(fds.get())) {
@@ -144,7 +116,7 @@ bool openForWritingInProc(const std::string& path) {
 }
 
 bool FileLockProbe::isLocked(const std::string& path) {
-    Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         return true;
     struct stat info {};

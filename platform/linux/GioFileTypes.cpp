@@ -184,10 +184,13 @@ long long launch(GDesktopAppInfo* app, const std::string& exec, const std::strin
     }
     if (argv.empty())
         return platform::kShellNoAssociation;
-    const int error = spawner.spawn(argv);
-    if (error == 0)
+    const auto started = spawner.spawn(argv);
+    if (started)
         return platform::kShellOk;
-    return error == EACCES || error == EPERM ? platform::kShellAccessDenied : platform::kShellFileNotFound;
+    return started.error() == std::errc::permission_denied ||
+                   started.error() == std::errc::operation_not_permitted
+               ? platform::kShellAccessDenied
+               : platform::kShellFileNotFound;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "platform/linux/GioShell.h"
 
 #include "pipeline/UnitShellWords.h"
+#include "platform/linux/ErrnoCode.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,12 +39,11 @@ bool isProgramFile(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0)
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd)
         return false;
     char head[4] = {};
-    const auto got = read(fd, head, sizeof head);
-    close(fd);
+    const auto got = read(fd.get(), head, sizeof head);
     return (got >= 2 && head[0] == '#' && head[1] == '!') || (got == 4 && std::memcmp(head,
                                                                                       "\x7f"
                                                                                       "ELF",
@@ -72,12 +73,13 @@ std::optional<std::string> programOnPath(const std::string& name) {
     return std::nullopt;
 }
 
-long long shellCodeOf(int error) {
-    if (error == 0)
+long long shellCodeOf(const platform::Result<void>& started) {
+    if (started)
         return platform::kShellOk;
-    if (error == EACCES || error == EPERM)
+    if (started.error() == std::errc::permission_denied ||
+        started.error() == std::errc::operation_not_permitted)
         return platform::kShellAccessDenied;
-    if (error == ENOMEM)
+    if (started.error() == std::errc::not_enough_memory)
         return platform::kShellOutOfMemory;
     return platform::kShellFileNotFound;
 }
@@ -127,16 +129,16 @@ long long GioShell::open(platform::OwnerWindow, const std::string& verb, const s
     return platform::kShellFileNotFound;
 }
 
-int GioShell::startProcess(const std::vector<std::string>& argv) {
+platform::Result<void> GioShell::startProcess(const std::vector<std::string>& argv) {
     if (argv.empty() || argv.front().empty())
-        return ENOENT;
+        return errnoCode(ENOENT);
     if (argv.front().find('/') != std::string::npos)
         return spawner_.spawn(argv);
     // Resolved here rather than by the spawn's own search, which would also look in the current folder
     // when PATH has an empty entry.
     const auto program = programOnPath(argv.front());
     if (!program)
-        return ENOENT;
+        return errnoCode(ENOENT);
     std::vector<std::string> resolved = argv;
     resolved.front() = *program;
     return spawner_.spawn(resolved);

@@ -20,7 +20,7 @@ public:
     long long open(platform::OwnerWindow owner, const std::string& verb, const std::string& file,
                    const std::string& parameters, int showCommand) override;
     // A program name without "/" is looked up in the absolute folders of PATH only.
-    int startProcess(const std::vector<std::string>& argv) override;
+    platform::Result<void> startProcess(const std::vector<std::string>& argv) override;
     platform::ArgumentLimits argumentLimits() override;
     void bringToFront(platform::OwnerWindow owner) override;
 

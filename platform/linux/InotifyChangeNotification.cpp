@@ -17,7 +17,7 @@ InotifyChangeNotification::~InotifyChangeNotification() {
     watches_->removeLocked(*this);
 }
 
-bool InotifyChangeNotification::arm(const std::string& folder) {
+platform::Result<void> InotifyChangeNotification::arm(const std::string& folder) {
     std::lock_guard lock(watches_->mutex_);
     watches_->removeLocked(*this);
     // Whatever happened while nothing watched is unknown, and nothing queued before is news any more.
@@ -31,16 +31,6 @@ void InotifyChangeNotification::disarm() {
     std::lock_guard lock(watches_->mutex_);
     watches_->removeLocked(*this);
     pending_ = Pending::Nothing;
-}
-
-std::string InotifyChangeNotification::armError() const {
-    std::lock_guard lock(watches_->mutex_);
-    return armError_;
-}
-
-bool InotifyChangeNotification::refusedByLimit() const {
-    std::lock_guard lock(watches_->mutex_);
-    return refusedByLimit_;
 }
 
 platform::ChangeWait InotifyChangeNotification::wait(std::optional<std::chrono::milliseconds> timeout) {

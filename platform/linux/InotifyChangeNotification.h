@@ -21,10 +21,8 @@ public:
     explicit InotifyChangeNotification(std::shared_ptr<InotifyWatches> watches);
     ~InotifyChangeNotification() override;
 
-    bool arm(const std::string& folder) override;
+    platform::Result<void> arm(const std::string& folder) override;
     void disarm() override;
-    std::string armError() const override;
-    bool refusedByLimit() const override;
     platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override;
     std::optional<std::vector<std::string>> takeChangedNames() override;
     void forgetChangedNames() override;
@@ -43,8 +41,6 @@ private:
     std::condition_variable woken_;
     std::unordered_set<std::string> changedNames_;
     bool namesKnown_ = false;
-    std::string armError_;
-    bool refusedByLimit_ = false;
 
     std::atomic<bool> stopRequested_{false};
 };

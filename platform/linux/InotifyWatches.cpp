@@ -1,5 +1,6 @@
 #include "platform/linux/InotifyWatches.h"
 
+#include "platform/linux/ErrnoCode.h"
 #include "platform/linux/InotifyChangeNotification.h"
 
 #include <algorithm>
@@ -21,14 +22,6 @@ constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT
 
 } // namespace
 
-std::string inotifyErrorText(int error) {
-    if (error == EMFILE)
-        return "this user has too many folder watchers; raise the limit fs.inotify.max_user_instances";
-    if (error == ENOSPC)
-        return "this user watches too many folders; raise the limit fs.inotify.max_user_watches";
-    return std::strerror(error);
-}
-
 std::shared_ptr<InotifyWatches> InotifyWatches::processWide() {
     static std::mutex mutex;
     static std::weak_ptr<InotifyWatches> shared;
@@ -42,8 +35,8 @@ std::shared_ptr<InotifyWatches> InotifyWatches::processWide() {
 }
 
 InotifyWatches::InotifyWatches() {
-    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wake_ < 0)
+    wake_.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!wake_)
         throw std::runtime_error(std::string("cannot create a wake-up event: ") + std::strerror(errno));
 }
 
@@ -53,40 +46,30 @@ InotifyWatches::~InotifyWatches() {
         stopping_ = true;
     }
     const std::uint64_t one = 1;
-    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+    while (::write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
     }
     if (reader_.joinable())
         reader_.join();
-    if (inotify_ >= 0)
-        ::close(inotify_);
-    ::close(wake_);
 }
 
-bool InotifyWatches::addLocked(InotifyChangeNotification& notification, const std::string& folder) {
-    notification.refusedByLimit_ = false;
-    if (inotify_ < 0) {
+platform::Result<void> InotifyWatches::addLocked(InotifyChangeNotification& notification,
+                                                 const std::string& folder) {
+    if (!inotify_) {
         // Opened on first use, and tried again at the next arm when the system refused it.
-        const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd < 0) {
-            notification.refusedByLimit_ = errno == EMFILE;
-            notification.armError_ = inotifyErrorText(errno);
-            return false;
-        }
-        inotify_ = fd;
+        UniqueFd fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!fd)
+            return errnoCode();
+        inotify_ = std::move(fd);
         ++instancesOpened_;
         reader_ = std::thread([this] { readLoop(); });
     }
-    const int watch =
-        ::inotify_add_watch(inotify_, folder.c_str(), kCounted | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-    if (watch < 0) {
-        notification.refusedByLimit_ = errno == ENOSPC;
-        notification.armError_ = inotifyErrorText(errno);
-        return false;
-    }
+    const int watch = ::inotify_add_watch(inotify_.get(), folder.c_str(),
+                                          kCounted | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    if (watch < 0)
+        return errnoCode();
     notification.watch_ = watch;
     byWatch_[watch].push_back(&notification);
-    notification.armError_.clear();
-    return true;
+    return {};
 }
 
 void InotifyWatches::removeLocked(InotifyChangeNotification& notification) {
@@ -103,15 +86,15 @@ void InotifyWatches::removeLocked(InotifyChangeNotification& notification) {
         return;
     byWatch_.erase(found);
     // Its IN_IGNORED finds no one: descriptors are handed out cyclically, not reused at once.
-    ::inotify_rm_watch(inotify_, watch);
+    ::inotify_rm_watch(inotify_.get(), watch);
 }
 
 void InotifyWatches::drainLocked() {
-    if (inotify_ < 0)
+    if (!inotify_)
         return;
     alignas(inotify_event) char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
+        const ssize_t got = ::read(inotify_.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -154,7 +137,7 @@ void InotifyWatches::route(const char* buffer, long size) {
             }
             byWatch_.erase(found);
             if (!(event.mask & IN_IGNORED))
-                ::inotify_rm_watch(inotify_, event.wd);
+                ::inotify_rm_watch(inotify_.get(), event.wd);
             continue;
         }
         if (!(event.mask & kCounted) || (event.mask & IN_ISDIR) || event.len == 0)
@@ -169,7 +152,7 @@ void InotifyWatches::route(const char* buffer, long size) {
 
 void InotifyWatches::readLoop() {
     for (;;) {
-        pollfd fds[2] = {{wake_, POLLIN, 0}, {inotify_, POLLIN, 0}};
+        pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {inotify_.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return;
         std::lock_guard lock(mutex_);

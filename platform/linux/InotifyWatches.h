@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Result.h"
+#include "platform/linux/UniqueFd.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,9 +13,6 @@
 namespace quorandel::platform_linux {
 
 class InotifyChangeNotification;
-
-// What a refused arm tells the user: names the system limit for EMFILE and ENOSPC.
-std::string inotifyErrorText(int error);
 
 // The program's one inotify instance. The per-user limit on instances (128 by default) counts every
 // program of the user, so an instance per watcher would starve the user's other programs; watches are
@@ -36,7 +36,7 @@ private:
     friend class InotifyChangeNotification;
 
     // The rest is for the notifications, with mutex_ held.
-    bool addLocked(InotifyChangeNotification& notification, const std::string& folder);
+    platform::Result<void> addLocked(InotifyChangeNotification& notification, const std::string& folder);
     void removeLocked(InotifyChangeNotification& notification);
     // Reads every event queued now and routes it; never blocks.
     void drainLocked();
@@ -45,8 +45,8 @@ private:
     void readLoop();
 
     std::mutex mutex_;
-    int inotify_ = -1;
-    int wake_ = -1;
+    UniqueFd inotify_;
+    UniqueFd wake_;
     bool stopping_ = false;
     int instancesOpened_ = 0;
     std::thread reader_;

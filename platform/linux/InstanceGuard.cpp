@@ -1,5 +1,8 @@
 #include "platform/linux/InstanceGuard.h"
 
+#include "platform/linux/ErrnoCode.h"
+#include "platform/linux/UniqueFd.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -27,37 +30,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t HeaderSize = 12; // dwData (64-bit) and cbData (32-bit), little-endian
 constexpr std::size_t MaxPeers = 16;
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    void reset() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
+using platform::InstanceError;
+using platform::InstanceStep;
+using Failure = platform::Result<void, InstanceError>;
 
-private:
-    int fd_ = -1;
-};
-
-std::string errorText(int error) {
-    return std::strerror(error);
-}
-
-[[noreturn]] void fail(const std::string& what, int error) {
-    throw std::runtime_error(what + ": " + errorText(error));
+// The failure of a step the system refused, with its errno (read before anything here may change it).
+InstanceError failed(InstanceStep step, const std::string& path = {}, int error = errno) {
+    return {step, errnoCode(error), path};
 }
 
 bool sameUser(int socket) {
@@ -68,11 +47,12 @@ bool sameUser(int socket) {
     return cred.uid == ::geteuid();
 }
 
-sockaddr_un socketAddress(const std::string& path) {
+platform::Result<sockaddr_un, InstanceError> socketAddress(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof(address.sun_path))
-        throw std::runtime_error("instance socket path is too long: " + path);
+        return InstanceError{InstanceStep::SocketPathTooLong,
+                             std::make_error_code(std::errc::filename_too_long), path};
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return address;
 }
@@ -110,14 +90,14 @@ std::uint64_t getLe(const std::string& in, std::size_t offset, int bytes) {
 
 struct InstanceGuard::Impl {
     struct Peer {
-        Fd fd;
+        UniqueFd fd;
         std::string buffer;
         Clock::time_point deadline;
     };
 
-    Fd lock;
-    Fd listener;
-    Fd wake;
+    UniqueFd lock;
+    UniqueFd listener;
+    UniqueFd wake;
     std::string socketPath;
     std::thread receiver;
     std::function<void(const platform::InstanceMessage&)> onMessage;
@@ -172,7 +152,7 @@ struct InstanceGuard::Impl {
 
     void acceptAll(std::vector<Peer>& peers) {
         for (;;) {
-            Fd peer(::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+            UniqueFd peer(::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
             if (!peer) {
                 if (errno == EINTR || errno == ECONNABORTED)
                     continue;
@@ -232,12 +212,12 @@ InstanceGuard::InstanceGuard(std::string folder, Timeouts timeouts)
 
 InstanceGuard::~InstanceGuard() = default;
 
-std::string InstanceGuard::InstanceFolder() {
+platform::Result<std::string, InstanceError> InstanceGuard::InstanceFolder() {
     const uid_t uid = ::geteuid();
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
         struct stat info {};
         if (::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid)
-            return runtime;
+            return std::string(runtime);
     }
     std::string temp = "/tmp";
     if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && tmpdir[0] == '/')
@@ -246,114 +226,103 @@ std::string InstanceGuard::InstanceFolder() {
         temp.pop_back();
     const std::string folder = temp + "/quorandel-" + std::to_string(uid);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        fail("cannot create the instance folder " + folder, errno);
+        return failed(InstanceStep::CreateFolder, folder);
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0)
-        fail("cannot inspect the instance folder " + folder, errno);
+        return failed(InstanceStep::InspectFolder, folder);
     if (!S_ISDIR(info.st_mode) || info.st_uid != uid || (info.st_mode & 077) != 0)
-        throw std::runtime_error("the instance folder " + folder +
-                                 " is not a private folder of this user; remove it and start again");
+        return InstanceError{InstanceStep::FolderNotPrivate,
+                             std::make_error_code(std::errc::permission_denied), folder};
     return folder;
 }
 
-bool InstanceGuard::resolveFolder() {
+Failure InstanceGuard::resolveFolder() {
     if (!folder_.empty())
-        return true;
-    try {
-        folder_ = InstanceFolder();
-        return true;
-    } catch (const std::exception& error) {
-        lastError_ = error.what();
-        return false;
-    }
+        return {};
+    auto folder = InstanceFolder();
+    if (!folder)
+        return folder.error();
+    folder_ = std::move(*folder);
+    return {};
 }
 
-bool InstanceGuard::tryBecomeFirst() {
+Failure InstanceGuard::tryBecomeFirst() {
     if (impl_->lock)
-        return true;
-    lastError_.clear();
-    heldElsewhere_ = false;
-    if (!resolveFolder())
-        return false;
+        return {};
+    if (auto resolved = resolveFolder(); !resolved)
+        return resolved;
     const std::string path = folder_ + "/" + platform::InstanceName + ".lock";
-    Fd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock) {
-        lastError_ = "cannot open " + path + ": " + errorText(errno);
-        return false;
-    }
+    UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock)
+        return failed(InstanceStep::OpenLock, path);
     while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
-        heldElsewhere_ = errno == EWOULDBLOCK;
-        lastError_ = heldElsewhere_ ? "another instance holds " + path
-                                    : "cannot lock " + path + ": " + errorText(errno);
-        return false;
+        return failed(errno == EWOULDBLOCK ? InstanceStep::LockHeldElsewhere : InstanceStep::Lock, path);
     }
     impl_->lock = std::move(lock);
-    return true;
+    return {};
 }
 
-void InstanceGuard::listen(std::function<void(const platform::InstanceMessage&)> onMessage) {
+Failure InstanceGuard::listen(std::function<void(const platform::InstanceMessage&)> onMessage) {
     if (!impl_->lock)
         throw std::logic_error("listen() needs the instance lock");
     if (impl_->receiver.joinable())
         throw std::logic_error("the instance receiver runs already");
     impl_->socketPath = folder_ + "/" + platform::InstanceName;
-    const sockaddr_un address = socketAddress(impl_->socketPath);
+    const auto address = socketAddress(impl_->socketPath);
+    if (!address)
+        return address.error();
 
     // We hold the lock, so a socket file left there belongs to an instance that has died.
     if (::unlink(impl_->socketPath.c_str()) != 0 && errno != ENOENT)
-        fail("cannot remove the stale socket " + impl_->socketPath, errno);
-    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        return failed(InstanceStep::RemoveStaleSocket, impl_->socketPath);
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!listener)
-        fail("cannot create the instance socket", errno);
-    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
-        fail("cannot bind " + impl_->socketPath, errno);
+        return failed(InstanceStep::CreateListener);
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
+        return failed(InstanceStep::Bind, impl_->socketPath);
     impl_->listener = std::move(listener);
     if (::chmod(impl_->socketPath.c_str(), 0600) != 0)
-        fail("cannot restrict " + impl_->socketPath, errno);
+        return failed(InstanceStep::Restrict, impl_->socketPath);
     if (::listen(impl_->listener.get(), 8) != 0)
-        fail("cannot listen on " + impl_->socketPath, errno);
-    impl_->wake = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        return failed(InstanceStep::Listen, impl_->socketPath);
+    impl_->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!impl_->wake)
-        fail("cannot create the receiver's wake-up descriptor", errno);
+        return failed(InstanceStep::CreateWake);
     impl_->onMessage = std::move(onMessage);
     impl_->peerTimeout = timeouts_.peer;
     impl_->receiver = std::thread([impl = impl_.get()] { impl->run(); });
+    return {};
 }
 
-bool InstanceGuard::send(const platform::InstanceMessage& message) {
-    lastError_.clear();
-    if (message.data.size() > platform::MaxInstanceData) {
-        lastError_ = "the message is too large";
-        return false;
-    }
-    if (!resolveFolder())
-        return false;
+Failure InstanceGuard::send(const platform::InstanceMessage& message) {
+    if (message.data.size() > platform::MaxInstanceData)
+        return InstanceError{
+            InstanceStep::MessageTooLarge, std::make_error_code(std::errc::message_size), {}};
+    if (auto resolved = resolveFolder(); !resolved)
+        return resolved;
     const std::string path = folder_ + "/" + platform::InstanceName;
-    const sockaddr_un address = socketAddress(path);
+    const auto address = socketAddress(path);
+    if (!address)
+        return address.error();
     const auto deadline = Clock::now() + timeouts_.reply;
 
-    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!socket) {
-        lastError_ = "cannot create a socket: " + errorText(errno);
-        return false;
-    }
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket)
+        return failed(InstanceStep::CreateSocket);
     // A full backlog refuses with EAGAIN; the receiver drains it soon. A missing or refusing socket is
     // one that the holder of the lock is still setting up. Either way, try again until the deadline.
-    while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
         const int error = errno;
         const bool transient = error == EAGAIN || error == EINTR || error == ENOENT || error == ECONNREFUSED;
-        if (!transient || Clock::now() >= deadline) {
-            lastError_ = "no running instance answers at " + path + ": " + errorText(error);
-            return false;
-        }
+        if (!transient || Clock::now() >= deadline)
+            return failed(InstanceStep::Connect, path, error);
         std::this_thread::sleep_for(std::chrono::milliseconds(error == EINTR ? 0 : 20));
     }
-    if (!sameUser(socket.get())) {
-        lastError_ = "the instance socket " + path + " belongs to another user";
-        return false;
-    }
+    if (!sameUser(socket.get()))
+        return InstanceError{InstanceStep::OtherUser, std::make_error_code(std::errc::permission_denied),
+                             path};
 
     std::string bytes;
     putLe(bytes, message.dwData, 8);
@@ -369,23 +338,19 @@ bool InstanceGuard::send(const platform::InstanceMessage& message) {
         } else if (count < 0 && errno == EAGAIN && waitFor(socket.get(), POLLOUT, deadline)) {
             continue;
         } else {
-            lastError_ = "cannot send to the running instance";
-            return false;
+            return failed(InstanceStep::Send, {}, count < 0 ? errno : EPIPE);
         }
     }
     for (;;) {
-        if (!waitFor(socket.get(), POLLIN, deadline)) {
-            lastError_ = "the running instance did not answer";
-            return false;
-        }
+        if (!waitFor(socket.get(), POLLIN, deadline))
+            return InstanceError{InstanceStep::NoAnswer, std::make_error_code(std::errc::timed_out), {}};
         char reply = 0;
         const auto count = ::read(socket.get(), &reply, 1);
         if (count == 1)
-            return true;
+            return {};
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        lastError_ = "the running instance closed the connection without an answer";
-        return false;
+        return failed(InstanceStep::ClosedWithoutAnswer, {}, count < 0 ? errno : ECONNRESET);
     }
 }
 

@@ -30,29 +30,22 @@ public:
     // runs on the UI thread.
     ~InstanceGuard() override;
 
-    bool tryBecomeFirst() override;
-    void listen(std::function<void(const platform::InstanceMessage&)> onMessage) override;
-    bool send(const platform::InstanceMessage& message) override;
-
-    // Why the last tryBecomeFirst() or send() failed, for the log; empty after success.
-    const std::string& lastError() const { return lastError_; }
-    // Whether the last tryBecomeFirst() failed because another process holds the lock (rather than
-    // because the lock could not be tried at all).
-    bool lockHeldElsewhere() const { return heldElsewhere_; }
+    platform::Result<void, platform::InstanceError> tryBecomeFirst() override;
+    platform::Result<void, platform::InstanceError>
+    listen(std::function<void(const platform::InstanceMessage&)> onMessage) override;
+    platform::Result<void, platform::InstanceError> send(const platform::InstanceMessage& message) override;
 
     // $XDG_RUNTIME_DIR when it is an absolute folder of this user's own; otherwise the 0700 folder
-    // "quorandel-<uid>" in the temporary folder, created when missing and refused (std::runtime_error)
-    // unless it is a real folder owned by this user and closed to everyone else.
-    static std::string InstanceFolder();
+    // "quorandel-<uid>" in the temporary folder, created when missing and refused unless it is a real
+    // folder owned by this user and closed to everyone else.
+    static platform::Result<std::string, platform::InstanceError> InstanceFolder();
 
 private:
     struct Impl;
-    bool resolveFolder();
+    platform::Result<void, platform::InstanceError> resolveFolder();
 
     std::string folder_;
     Timeouts timeouts_;
-    std::string lastError_;
-    bool heldElsewhere_ = false;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,10 +1,12 @@
 #include "platform/linux/PosixDirectory.h"
 
+#include "platform/linux/ErrnoCode.h"
+#include "platform/linux/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -14,33 +16,16 @@
 namespace quorandel::platform_linux {
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-[[noreturn]] void throwFor(int error) {
-    using Kind = platform::DirectoryError::Kind;
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        throw platform::DirectoryError(Kind::NotFound, std::strerror(error));
-    case ENAMETOOLONG:
-        throw platform::DirectoryError(Kind::TooLong, std::strerror(error));
-    default:
-        throw platform::DirectoryError(Kind::Other, std::strerror(error));
-    }
-}
-
 constexpr std::size_t kParallelFrom = 4096;
 
 } // namespace
 
-std::vector<platform::DirectoryEntry>
+platform::Result<std::vector<platform::DirectoryEntry>>
 PosixDirectory::list(const std::string& folder, const std::function<bool(std::string_view name)>& wanted,
                      bool withTimes, const std::function<bool(std::string_view name)>& timeWanted) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    UniqueDir dir(::opendir(folder.c_str()));
     if (!dir)
-        throwFor(errno);
+        return errnoCode();
     const int dirFd = ::dirfd(dir.get());
     std::vector<platform::DirectoryEntry> entries;
     std::vector<std::size_t> toStat;
@@ -49,7 +34,7 @@ PosixDirectory::list(const std::string& folder, const std::function<bool(std::st
         const dirent* raw = ::readdir(dir.get());
         if (raw == nullptr) {
             if (errno != 0)
-                throwFor(errno);
+                return errnoCode();
             break;
         }
         const std::string_view name(raw->d_name);
@@ -106,10 +91,10 @@ PosixDirectory::list(const std::string& folder, const std::function<bool(std::st
     return entries;
 }
 
-std::optional<std::string> PosixDirectory::finalPath(const std::string& path) {
+platform::Result<std::string> PosixDirectory::finalPath(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved)
-        return std::nullopt;
+        return errnoCode();
     return std::string(resolved.get());
 }
 

@@ -7,10 +7,10 @@ namespace quorandel::platform_linux {
 // opendir/readdir with fstatat on the open folder; realpath for final paths.
 class PosixDirectory final : public platform::Directory {
 public:
-    std::vector<platform::DirectoryEntry>
+    platform::Result<std::vector<platform::DirectoryEntry>>
     list(const std::string& folder, const std::function<bool(std::string_view name)>& wanted, bool withTimes,
          const std::function<bool(std::string_view name)>& timeWanted = {}) override;
-    std::optional<std::string> finalPath(const std::string& path) override;
+    platform::Result<std::string> finalPath(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
 };
 

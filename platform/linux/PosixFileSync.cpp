@@ -1,40 +1,40 @@
 #include "platform/linux/PosixFileSync.h"
 
+#include "platform/linux/ErrnoCode.h"
+#include "platform/linux/UniqueFd.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <unistd.h>
 
 namespace quorandel::platform_linux {
 namespace {
 
 int syncPath(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd)
         return errno;
-    int error = 0;
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR) {
-            error = errno;
-            break;
-        }
+    while (::fsync(fd.get()) != 0) {
+        if (errno != EINTR)
+            return errno;
     }
-    ::close(fd);
-    return error;
+    return 0;
 }
 
 } // namespace
 
-void PosixFileSync::syncFile(const std::string& path) {
+platform::Result<void> PosixFileSync::syncFile(const std::string& path) {
     if (const int error = syncPath(path, O_NOFOLLOW); error != 0)
-        throw std::runtime_error("cannot sync " + path + ": " + std::strerror(error));
+        return errnoCode(error);
+    return {};
 }
 
-bool PosixFileSync::syncFolder(const std::string& path) {
+platform::Result<void> PosixFileSync::syncFolder(const std::string& path) {
     // Some file systems refuse fsync on a folder (EINVAL); the rename has happened all the same.
     const int error = syncPath(path.empty() ? "." : path, O_DIRECTORY);
-    return error == 0 || error == EINVAL;
+    if (error != 0 && error != EINVAL)
+        return errnoCode(error);
+    return {};
 }
 
 PosixFileSync& systemFileSync() {

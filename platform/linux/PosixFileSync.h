@@ -7,8 +7,8 @@ namespace quorandel::platform_linux {
 // fsync of the file, and of the folder after a rename into it.
 class PosixFileSync final : public platform::FileSync {
 public:
-    void syncFile(const std::string& path) override;
-    bool syncFolder(const std::string& path) override;
+    platform::Result<void> syncFile(const std::string& path) override;
+    platform::Result<void> syncFolder(const std::string& path) override;
 };
 
 // The one instance the program installs (SetFileSync) when it sets up its data location.

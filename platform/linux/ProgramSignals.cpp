@@ -16,18 +16,15 @@ ProgramSignals::ProgramSignals() {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGUSR1);
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0)
-        fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+        fd_.reset(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
 }
 
-ProgramSignals::~ProgramSignals() {
-    if (fd_ >= 0)
-        close(fd_);
-}
+ProgramSignals::~ProgramSignals() = default;
 
 std::vector<int> ProgramSignals::take() {
     std::vector<int> taken;
     signalfd_siginfo info;
-    while (fd_ >= 0 && read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+    while (fd_ && read(fd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info))
         taken.push_back(static_cast<int>(info.ssi_signo));
     return taken;
 }

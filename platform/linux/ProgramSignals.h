@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/UniqueFd.h"
+
 #include <vector>
 
 namespace quorandel::platform_linux {
@@ -16,12 +18,12 @@ public:
     ProgramSignals& operator=(const ProgramSignals&) = delete;
 
     // Readable when a signal has arrived; -1 when none could be set up.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     // Consumes the pending signals, in the order they came.
     std::vector<int> take();
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 } // namespace quorandel::platform_linux

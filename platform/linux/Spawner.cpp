@@ -1,5 +1,8 @@
 #include "platform/linux/Spawner.h"
 
+#include "platform/linux/ErrnoCode.h"
+#include "platform/linux/UniqueFd.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -23,13 +26,12 @@ extern char** environ;
 namespace quorandel::platform_linux {
 namespace {
 
-int openPidFd(pid_t pid) {
+UniqueFd openPidFd(pid_t pid) {
 #ifdef SYS_pidfd_open
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    return UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 #else
     (void)pid;
-    errno = ENOSYS;
-    return -1;
+    return UniqueFd();
 #endif
 }
 
@@ -118,17 +120,17 @@ int findProgram(const std::string& program) {
 struct Spawner::Reaper {
     struct Child {
         pid_t pid;
-        int pidfd; // -1 when none could be opened: polled instead
+        UniqueFd pidfd; // none when it could not be opened: polled instead
     };
 
     mutable std::mutex mutex;
     std::vector<Child> children;
     bool stopping = false;
-    int wakeFd = -1;
+    UniqueFd wakeFd;
     std::thread thread;
 
     Reaper() {
-        wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        wakeFd.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
         thread = std::thread([this] { run(); });
     }
 
@@ -139,24 +141,19 @@ struct Spawner::Reaper {
         }
         wake();
         thread.join();
-        // Children still running are left to finish on their own; their descriptors are ours to close.
-        for (const auto& child : children)
-            if (child.pidfd >= 0)
-                close(child.pidfd);
-        if (wakeFd >= 0)
-            close(wakeFd);
+        // Children still running are left to finish on their own; their descriptors close with them.
     }
 
     void wake() const {
         const std::uint64_t one = 1;
-        [[maybe_unused]] auto written = write(wakeFd, &one, sizeof one);
+        [[maybe_unused]] auto written = write(wakeFd.get(), &one, sizeof one);
     }
 
     void add(pid_t pid) {
-        const int pidfd = openPidFd(pid);
+        UniqueFd pidfd = openPidFd(pid);
         {
             std::lock_guard lock(mutex);
-            children.push_back({pid, pidfd});
+            children.push_back({pid, std::move(pidfd)});
         }
         wake();
     }
@@ -170,10 +167,10 @@ struct Spawner::Reaper {
                 if (stopping)
                     return;
                 fds.clear();
-                fds.push_back({wakeFd, POLLIN, 0});
+                fds.push_back({wakeFd.get(), POLLIN, 0});
                 for (const auto& child : children) {
-                    if (child.pidfd >= 0)
-                        fds.push_back({child.pidfd, POLLIN, 0});
+                    if (child.pidfd)
+                        fds.push_back({child.pidfd.get(), POLLIN, 0});
                     else
                         anyPolled = true;
                 }
@@ -183,7 +180,7 @@ struct Spawner::Reaper {
                 return;
             if (fds[0].revents & POLLIN) {
                 std::uint64_t count;
-                [[maybe_unused]] auto got = read(wakeFd, &count, sizeof count);
+                [[maybe_unused]] auto got = read(wakeFd.get(), &count, sizeof count);
             }
             reapFinished();
         }
@@ -199,8 +196,6 @@ struct Spawner::Reaper {
                 if (done == it->pid || (done < 0 && errno == ECHILD)) {
                     if (done == it->pid)
                         ended.emplace_back(it->pid, status);
-                    if (it->pidfd >= 0)
-                        close(it->pidfd);
                     it = children.erase(it);
                 } else {
                     ++it;
@@ -225,9 +220,9 @@ Spawner::Spawner() = default;
 
 Spawner::~Spawner() = default;
 
-int Spawner::spawn(const std::vector<std::string>& argv) {
+platform::Result<void> Spawner::spawn(const std::vector<std::string>& argv) {
     if (argv.empty() || argv.front().empty())
-        return ENOENT;
+        return errnoCode(ENOENT);
     static const SpawnAttributes attributes;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -236,22 +231,23 @@ int Spawner::spawn(const std::vector<std::string>& argv) {
     args.push_back(nullptr);
     if (record_) {
         const int error = findProgram(argv.front());
-        if (error == 0)
-            record_(argv);
-        return error;
+        if (error != 0)
+            return errnoCode(error);
+        record_(argv);
+        return {};
     }
     pid_t pid = 0;
     const int error =
         posix_spawnp(&pid, args[0], attributes.actions(), attributes.attr(), args.data(), environ);
     if (error != 0)
-        return error;
+        return errnoCode(error);
     {
         std::lock_guard lock(observerMutex);
         if (observer != nullptr)
             observer->processStarted(pid);
     }
     reaper().add(pid);
-    return 0;
+    return {};
 }
 
 void Spawner::setObserver(platform::ProcessObserver* newObserver) {

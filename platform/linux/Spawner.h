@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ProcessObserver.h"
+#include "platform/Result.h"
 
 #include <cstddef>
 #include <functional>
@@ -19,8 +20,8 @@ public:
     Spawner(const Spawner&) = delete;
     Spawner& operator=(const Spawner&) = delete;
 
-    // argv[0] is looked up on PATH unless it holds a "/". Returns 0 or the errno of the failure.
-    int spawn(const std::vector<std::string>& argv);
+    // argv[0] is looked up on PATH unless it holds a "/". Fails with the errno of the failure.
+    platform::Result<void> spawn(const std::vector<std::string>& argv);
 
     // A dry run: from now on spawn starts nothing. It finds the program as a start would, and hands
     // the argument vector a started program would have received to record; the result is the same.

@@ -29,6 +29,13 @@ using platform_linux::InstanceGuard;
 using testing::TempDir;
 using testing::waitFor;
 
+// Passes, or fails with the text the log would show.
+::testing::AssertionResult succeeded(const platform::Result<void, platform::InstanceError>& result) {
+    if (result)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << InstanceErrorText(result.error());
+}
+
 // A raw client of the instance socket, to send what a well-behaved sender never would.
 class RawPeer {
 public:
@@ -74,11 +81,11 @@ protected:
 
     // Starts the first instance, collecting the commands it receives.
     void startFirst(InstanceGuard& first) {
-        ASSERT_TRUE(first.tryBecomeFirst()) << first.lastError();
-        ListenForInstanceCommands(first, [this](InstanceCommand command) {
+        ASSERT_TRUE(succeeded(first.tryBecomeFirst()));
+        ASSERT_TRUE(succeeded(ListenForInstanceCommands(first, [this](InstanceCommand command) {
             std::lock_guard lock(mutex);
             received.push_back(command);
-        });
+        })));
     }
     std::vector<InstanceCommand> receivedSoFar() {
         std::lock_guard lock(mutex);
@@ -96,8 +103,10 @@ TEST_F(InstanceGuardTest, OneHolderOfTheLockAtATime) {
     InstanceGuard second(dir.str());
     EXPECT_TRUE(first->tryBecomeFirst());
     EXPECT_TRUE(first->tryBecomeFirst());
-    EXPECT_FALSE(second.tryBecomeFirst());
-    EXPECT_FALSE(second.lastError().empty());
+    const auto refused = second.tryBecomeFirst();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().step, platform::InstanceStep::LockHeldElsewhere);
+    EXPECT_EQ(InstanceErrorText(refused.error()), "another instance holds " + socketPath() + ".lock");
     first.reset();
     EXPECT_TRUE(second.tryBecomeFirst());
 }
@@ -113,9 +122,9 @@ TEST_F(InstanceGuardTest, SecondStartIsHandledBeforeItsSendReturns) {
 
     InstanceGuard second(dir.str(), timeouts);
     EXPECT_FALSE(second.tryBecomeFirst());
-    EXPECT_TRUE(SendInstanceMessage(second, u"4")) << second.lastError();
-    EXPECT_TRUE(SendInstanceMessage(second, u"260")) << second.lastError();
-    EXPECT_TRUE(SendInstanceMessage(second, u"abc")) << second.lastError();
+    EXPECT_TRUE(succeeded(SendInstanceMessage(second, u"4")));
+    EXPECT_TRUE(succeeded(SendInstanceMessage(second, u"260")));
+    EXPECT_TRUE(succeeded(SendInstanceMessage(second, u"abc")));
     // The answer comes only after the handler ran, so no waiting is needed here.
     EXPECT_EQ(receivedSoFar(), (std::vector<InstanceCommand>{INST_DEFAULT, INST_DEFAULT, INST_PARAM}));
 }
@@ -129,7 +138,7 @@ TEST_F(InstanceGuardTest, NothingHappensWithoutARunningInstance) {
     {
         InstanceGuard dead(dir.str(), timeouts);
         ASSERT_TRUE(dead.tryBecomeFirst());
-        dead.listen([](const platform::InstanceMessage&) {});
+        ASSERT_TRUE(succeeded(dead.listen([](const platform::InstanceMessage&) {})));
         ASSERT_EQ(::link(socketPath().c_str(), (dir.str() + "/kept").c_str()), 0);
     }
     std::filesystem::rename(dir.path() / "kept", socketPath());
@@ -138,7 +147,7 @@ TEST_F(InstanceGuardTest, NothingHappensWithoutARunningInstance) {
     // ... and the next first instance replaces it.
     InstanceGuard first(dir.str(), timeouts);
     startFirst(first);
-    EXPECT_TRUE(SendInstanceMessage(second, u"1")) << second.lastError();
+    EXPECT_TRUE(succeeded(SendInstanceMessage(second, u"1")));
     EXPECT_EQ(receivedSoFar(), std::vector<InstanceCommand>{INST_POPUP});
 }
 
@@ -147,17 +156,19 @@ TEST_F(InstanceGuardTest, ASecondStartWaitsForTheSocketOfTheLockHolder) {
     InstanceGuard first(dir.str(), timeouts);
     ASSERT_TRUE(first.tryBecomeFirst());
     InstanceGuard second(dir.str(), timeouts);
-    EXPECT_FALSE(second.tryBecomeFirst());
-    EXPECT_TRUE(second.lockHeldElsewhere());
-    std::optional<bool> sent;
-    std::thread sender([&] { sent = SendInstanceMessage(second, u"4"); });
+    const auto refused = second.tryBecomeFirst();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().step, platform::InstanceStep::LockHeldElsewhere);
+    std::optional<::testing::AssertionResult> sent;
+    std::thread sender([&] { sent = succeeded(SendInstanceMessage(second, u"4")); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ListenForInstanceCommands(first, [this](InstanceCommand command) {
+    ASSERT_TRUE(succeeded(ListenForInstanceCommands(first, [this](InstanceCommand command) {
         std::lock_guard lock(mutex);
         received.push_back(command);
-    });
+    })));
     sender.join();
-    EXPECT_EQ(sent, std::optional<bool>(true)) << second.lastError();
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_TRUE(*sent);
     EXPECT_EQ(receivedSoFar(), std::vector<InstanceCommand>{INST_DEFAULT});
 }
 
@@ -175,7 +186,7 @@ TEST_F(InstanceGuardTest, MalformedAndSilentPeersAreDroppedWithoutBlockingOthers
 
     // A well-formed message gets through while the others are still connected.
     InstanceGuard second(dir.str(), timeouts);
-    EXPECT_TRUE(SendInstanceMessage(second, u"4")) << second.lastError();
+    EXPECT_TRUE(succeeded(SendInstanceMessage(second, u"4")));
     EXPECT_EQ(receivedSoFar(), std::vector<InstanceCommand>{INST_DEFAULT});
 
     EXPECT_TRUE(tooLarge.closedWithoutAnswer());
@@ -216,7 +227,7 @@ TEST_F(InstanceGuardTest, LockIsFreedWhenItsHolderDies) {
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(second.tryBecomeFirst()) << second.lastError();
+    EXPECT_TRUE(succeeded(second.tryBecomeFirst()));
 }
 
 // Restores an environment variable when the test ends.
@@ -247,28 +258,55 @@ TEST_F(InstanceGuardTest, FallbackFolderMustBeAPrivateFolderOfTheUser) {
     ::setenv("TMPDIR", dir.str().c_str(), 1);
     const std::string expected = dir.str() + "/quorandel-" + std::to_string(::geteuid());
 
-    EXPECT_EQ(InstanceGuard::InstanceFolder(), expected);
+    EXPECT_EQ(InstanceGuard::InstanceFolder().value_or(""), expected);
     struct stat info {};
     ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
-    EXPECT_EQ(InstanceGuard::InstanceFolder(), dir.str());
+    EXPECT_EQ(InstanceGuard::InstanceFolder().value_or(""), dir.str());
     ::setenv("XDG_RUNTIME_DIR", "relative/folder", 1);
-    EXPECT_EQ(InstanceGuard::InstanceFolder(), expected);
+    EXPECT_EQ(InstanceGuard::InstanceFolder().value_or(""), expected);
 
+    const std::string refusal = "the instance folder " + expected +
+                                " is not a private folder of this user; remove it and start again";
     ::chmod(expected.c_str(), 0755);
-    EXPECT_THROW(InstanceGuard::InstanceFolder(), std::runtime_error);
+    const auto open = InstanceGuard::InstanceFolder();
+    ASSERT_FALSE(open.ok());
+    EXPECT_EQ(InstanceErrorText(open.error()), refusal);
     std::filesystem::remove(expected);
     std::filesystem::create_directory(dir.path() / "elsewhere");
     ::chmod((dir.str() + "/elsewhere").c_str(), 0700);
     std::filesystem::create_directory_symlink(dir.path() / "elsewhere", expected);
-    EXPECT_THROW(InstanceGuard::InstanceFolder(), std::runtime_error);
+    const auto linked = InstanceGuard::InstanceFolder();
+    ASSERT_FALSE(linked.ok());
+    EXPECT_EQ(InstanceErrorText(linked.error()), refusal);
 
     // A refused folder means "not first", never a crash at start-up.
     InstanceGuard guard;
-    EXPECT_FALSE(guard.tryBecomeFirst());
-    EXPECT_NE(guard.lastError().find("quorandel-"), std::string::npos) << guard.lastError();
+    const auto first = guard.tryBecomeFirst();
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(InstanceErrorText(first.error()), refusal);
+}
+
+// The log's texts: the step, the path where there is one, and the system's reason where it gave one.
+TEST(InstanceErrorText, NamesTheStepThePathAndTheSystemsReason) {
+    using platform::InstanceStep;
+    const auto denied = std::make_error_code(std::errc::permission_denied);
+    const struct {
+        platform::InstanceError error;
+        std::string text;
+    } cases[] = {
+        {{InstanceStep::OpenLock, denied, "/run/x.lock"}, "cannot open /run/x.lock: Permission denied"},
+        {{InstanceStep::Lock, denied, "/run/x.lock"}, "cannot lock /run/x.lock: Permission denied"},
+        {{InstanceStep::CreateListener, denied, ""}, "cannot create the instance socket: Permission denied"},
+        {{InstanceStep::Connect, std::make_error_code(std::errc::connection_refused), "/run/s"},
+         "no running instance answers at /run/s: Connection refused"},
+        {{InstanceStep::NoAnswer, std::make_error_code(std::errc::timed_out), ""},
+         "the running instance did not answer"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstanceErrorText(c.error), c.text);
 }
 
 } // namespace

@@ -297,12 +297,13 @@ TEST(ProfileFileWrite, TheFileIsSyncedBeforeTheRenameAndItsFolderAfter) {
         }
         std::string target;
         std::vector<std::string> steps;
-        void syncFile(const std::string& path) override {
+        platform::Result<void> syncFile(const std::string& path) override {
             steps.push_back("file " + content(path) + " target " + content(target));
+            return {};
         }
-        bool syncFolder(const std::string& path) override {
+        platform::Result<void> syncFolder(const std::string& path) override {
             steps.push_back("folder " + path + " target " + content(target));
-            return true;
+            return {};
         }
     } recorder;
     TempDir dir;

@@ -228,9 +228,8 @@ class CountingNotification final : public platform::ChangeNotification {
 public:
     CountingNotification(std::unique_ptr<platform::ChangeNotification> real, std::atomic<int>& takes)
         : real_(std::move(real)), takes_(takes) {}
-    bool arm(const std::string& folder) override { return real_->arm(folder); }
+    platform::Result<void> arm(const std::string& folder) override { return real_->arm(folder); }
     void disarm() override { real_->disarm(); }
-    std::string armError() const override { return real_->armError(); }
     platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
         return real_->wait(timeout);
     }

@@ -1,5 +1,6 @@
 #include "platform/linux/InotifyChangeNotification.h"
 
+#include "engine/UnitArmError.h"
 #include "platform/linux/InotifyWatches.h"
 #include "tests/support/TempDir.h"
 
@@ -81,7 +82,8 @@ TEST(InotifyChangeNotification, OneInstanceServesEveryWatchAndEachEventReachesIt
         const auto folder = dir.path() / std::to_string(i);
         fs::create_directory(folder);
         notifications.push_back(std::make_unique<platform_linux::InotifyChangeNotification>(watches));
-        ASSERT_TRUE(notifications.back()->arm(folder.string())) << notifications.back()->armError();
+        const auto armed = notifications.back()->arm(folder.string());
+        ASSERT_TRUE(armed.ok()) << armed.error().message();
         notifications.back()->takeChangedNames();
     }
     EXPECT_EQ(watches->instancesOpened(), 1);
@@ -129,15 +131,19 @@ TEST(InotifyChangeNotification, WatchersOfOneFolderShareItsWatchUntilTheLastLets
 }
 
 TEST(InotifyChangeNotification, ARefusalNamesTheSystemLimitThatCausedIt) {
-    EXPECT_NE(platform_linux::inotifyErrorText(ENOSPC).find("fs.inotify.max_user_watches"),
-              std::string::npos);
-    EXPECT_NE(platform_linux::inotifyErrorText(EMFILE).find("fs.inotify.max_user_instances"),
-              std::string::npos);
+    const auto watches = std::make_error_code(std::errc::no_space_on_device);
+    const auto instances = std::make_error_code(std::errc::too_many_files_open);
+    EXPECT_TRUE(platform::refusedByLimit(watches));
+    EXPECT_TRUE(platform::refusedByLimit(instances));
+    EXPECT_NE(armErrorText(watches).find("fs.inotify.max_user_watches"), std::string::npos);
+    EXPECT_NE(armErrorText(instances).find("fs.inotify.max_user_instances"), std::string::npos);
     testing::TempDir dir;
     platform_linux::InotifyChangeNotification notification;
-    EXPECT_FALSE(notification.arm((dir.path() / "missing").string()));
+    const auto armed = notification.arm((dir.path() / "missing").string());
+    ASSERT_FALSE(armed.ok());
     // A missing folder is no limit: the thread waits for it to come.
-    EXPECT_FALSE(notification.refusedByLimit());
+    EXPECT_FALSE(platform::refusedByLimit(armed.error()));
+    EXPECT_EQ(armErrorText(armed.error()), "No such file or directory");
 }
 
 } // namespace

@@ -30,12 +30,12 @@ public:
 class FolderPresence final : public platform::Directory {
 public:
     explicit FolderPresence(bool present) : present_(present) {}
-    std::vector<platform::DirectoryEntry> list(const std::string&,
-                                               const std::function<bool(std::string_view)>&, bool,
-                                               const std::function<bool(std::string_view)>&) override {
-        return {};
+    platform::Result<std::vector<platform::DirectoryEntry>>
+    list(const std::string&, const std::function<bool(std::string_view)>&, bool,
+         const std::function<bool(std::string_view)>&) override {
+        return std::vector<platform::DirectoryEntry>{};
     }
-    std::optional<std::string> finalPath(const std::string& path) override { return path; }
+    platform::Result<std::string> finalPath(const std::string& path) override { return path; }
     bool isDirectory(const std::string&) override { return present_; }
 
 private:

@@ -24,12 +24,14 @@ public:
         openResults.pop_front();
         return r;
     }
-    int startProcess(const std::vector<std::string>& argv) override {
+    platform::Result<void> startProcess(const std::vector<std::string>& argv) override {
         std::string call = "start";
         for (const auto& a : argv)
             call += " [" + a + "]";
         calls.push_back(call);
-        return processResult;
+        if (processResult == 0)
+            return {};
+        return std::error_code(processResult, std::generic_category());
     }
     platform::ArgumentLimits argumentLimits() override { return {}; }
     void bringToFront(platform::OwnerWindow owner) override {

@@ -109,10 +109,12 @@ TEST_F(LaunchProcessTest, ABareProgramNameComesFromPathOnlyAndIsNeverOpenedAsADo
     // An empty entry and a relative one would both mean the current folder.
     WorkingFolder folder(here, ":.:" + probeDir);
     EXPECT_GT(shell.open(0, {}, probeName, "one", platform::kShowNormal), 32);
-    EXPECT_EQ(shell.startProcess({probeName, "two"}), 0);
+    EXPECT_TRUE(shell.startProcess({probeName, "two"}).ok());
     EXPECT_EQ(awaitRuns(2), (std::vector<Words>{{"one"}, {"two"}}));
     EXPECT_EQ(shell.open(0, {}, "notes", {}, platform::kShowNormal), platform::kShellFileNotFound);
-    EXPECT_EQ(shell.startProcess({"notes"}), ENOENT);
+    const auto notes = shell.startProcess({"notes"});
+    ASSERT_FALSE(notes.ok());
+    EXPECT_EQ(notes.error(), std::errc::no_such_file_or_directory);
     EXPECT_FALSE(std::filesystem::exists(marker)) << "the current folder's program ran";
 }
 

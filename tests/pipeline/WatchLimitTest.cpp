@@ -1,5 +1,5 @@
 #include "pipeline/UnitWatcherRegistry.h"
-#include "platform/linux/InotifyWatches.h"
+#include "platform/linux/InotifyChangeNotification.h"
 #include "tests/pipeline/PipelineFixture.h"
 
 #include <algorithm>
@@ -28,15 +28,17 @@ private:
         Limited(LimitedNotifications& owner, std::unique_ptr<platform::ChangeNotification> real)
             : owner_(owner), real_(std::move(real)) {}
         ~Limited() override { disarm(); }
-        bool arm(const std::string& folder) override {
+        platform::Result<void> arm(const std::string& folder) override {
             disarm();
             std::lock_guard lock(owner_.mutex_);
-            refused_ = !owner_.watches_.count(folder) && owner_.watches_.size() >= owner_.limit.load();
-            if (refused_ || !real_->arm(folder))
-                return false;
+            if (!owner_.watches_.count(folder) && owner_.watches_.size() >= owner_.limit.load())
+                return std::make_error_code(std::errc::no_space_on_device);
+            auto armed = real_->arm(folder);
+            if (!armed)
+                return armed;
             ++owner_.watches_[folder];
             holds_ = folder;
-            return true;
+            return armed;
         }
         void disarm() override {
             real_->disarm();
@@ -45,10 +47,6 @@ private:
                 owner_.watches_.erase(holds_);
             holds_.clear();
         }
-        std::string armError() const override {
-            return refused_ ? platform_linux::inotifyErrorText(ENOSPC) : real_->armError();
-        }
-        bool refusedByLimit() const override { return refused_; }
         platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
             return real_->wait(timeout);
         }
@@ -62,7 +60,6 @@ private:
     private:
         LimitedNotifications& owner_;
         std::unique_ptr<platform::ChangeNotification> real_;
-        bool refused_ = false;
         std::string holds_;
     };
     std::mutex mutex_;
@@ -112,9 +109,10 @@ TEST_F(WatchLimitTest, AWatchTheLimitRefusesIsShownInItsRowAndNotCountedAsRunnin
                                            ? filenameToCaption(registry->retryConfigList()[0])
                                            : std::string();
     ASSERT_FALSE(refusedCaption.empty());
-    EXPECT_EQ(row(refusedCaption).loadErrMsg, platform_linux::inotifyErrorText(ENOSPC));
-    EXPECT_NE(std::find(log.begin(), log.end(), "loadMonitor: " + platform_linux::inotifyErrorText(ENOSPC)),
-              log.end());
+    const std::string refusal =
+        "this user watches too many folders; raise the limit fs.inotify.max_user_watches";
+    EXPECT_EQ(row(refusedCaption).loadErrMsg, refusal);
+    EXPECT_NE(std::find(log.begin(), log.end(), "loadMonitor: " + refusal), log.end());
 
     // Once the limit is raised the retry starts it.
     limited.limit = 3;

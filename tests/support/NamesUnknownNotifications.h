@@ -12,9 +12,8 @@ class NamesUnknownNotification final : public platform::ChangeNotification {
 public:
     explicit NamesUnknownNotification(std::unique_ptr<platform::ChangeNotification> real)
         : real_(std::move(real)) {}
-    bool arm(const std::string& folder) override { return real_->arm(folder); }
+    platform::Result<void> arm(const std::string& folder) override { return real_->arm(folder); }
     void disarm() override { real_->disarm(); }
-    std::string armError() const override { return real_->armError(); }
     platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
         return real_->wait(timeout);
     }

@@ -23,25 +23,22 @@ public:
                                std::vector<std::string>& trace)
         : arms_(std::move(arms)), waits_(std::move(waits)), trace_(trace) {}
 
-    bool arm(const std::string&) override {
+    platform::Result<void> arm(const std::string&) override {
         const Arm result = nextArm_ < arms_.size() ? arms_[nextArm_++] : Arm::Armed;
-        armError_.clear();
         switch (result) {
         case Arm::Armed:
             trace_.push_back("armed");
-            return true;
+            return {};
         case Arm::Unavailable:
             trace_.push_back("unavailable");
-            armError_ = "No such file or directory";
-            return false;
+            return std::make_error_code(std::errc::no_such_file_or_directory);
         case Arm::Throws:
             trace_.push_back("arm throws");
             throw std::runtime_error("no watch today");
         }
-        return false;
+        return std::make_error_code(std::errc::no_such_file_or_directory);
     }
     void disarm() override { trace_.push_back("disarm"); }
-    std::string armError() const override { return armError_; }
     platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override {
         if (stopped_)
             return platform::ChangeWait::Stopped;
@@ -78,7 +75,6 @@ private:
     std::vector<std::string>& trace_;
     std::size_t nextArm_ = 0;
     std::size_t nextWait_ = 0;
-    std::string armError_;
     bool stopped_ = false;
 };
 
