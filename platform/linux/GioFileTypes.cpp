@@ -2,7 +2,7 @@
 
 #include "base/UnitText.h"
 
-#include "pipeline/UnitShellWords.h"
+#include "platform/PathRules.h"
 #include "platform/Shell.h"
 #include "platform/linux/Spawner.h"
 
@@ -260,7 +260,7 @@ long long GioFileTypes::openUrl(const std::string& url, Spawner& spawner) {
 
 std::vector<std::string> expandDesktopExec(const std::string& exec, const DesktopExecValues& values) {
     std::vector<std::string> argv;
-    for (const auto& word : splitShellWords(exec)) {
+    for (const auto& word : platform::splitCommandLine(exec)) {
         if (word == "%i") {
             if (!values.icon.empty()) {
                 argv.emplace_back("--icon");

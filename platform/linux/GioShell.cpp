@@ -1,6 +1,6 @@
 #include "platform/linux/GioShell.h"
 
-#include "pipeline/UnitShellWords.h"
+#include "platform/PathRules.h"
 #include "platform/linux/ErrnoCode.h"
 #include "platform/linux/UniqueFd.h"
 
@@ -92,7 +92,7 @@ GioShell::GioShell(std::function<void(platform::OwnerWindow)> bringToFront)
 long long GioShell::startProgram(const std::string& program, const std::string& parameters) {
     std::vector<std::string> argv{program};
     try {
-        for (auto& word : splitShellWords(parameters))
+        for (auto& word : platform::splitCommandLine(parameters))
             argv.push_back(std::move(word));
     } catch (const std::runtime_error&) {
         return platform::kShellFileNotFound;
