@@ -1,15 +1,37 @@
-#include "app/UnitCommandLine.h"
 #include "app/UnitStartup.h"
+#include "host/UnitCheckMode.h"
+#include "host/UnitCommandLine.h"
+#include "platform/linux/DataLocation.h"
+#include "platform/linux/GioShell.h"
+#include "platform/linux/PosixDirectory.h"
 #include "platform/linux/ProgramSignals.h"
 #include "ui/UnitWindowedStartup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <iostream>
+#include <memory>
+
+namespace {
+
+// The check on Linux: the real listing, and the real shell with a dry-run spawner.
+int runCheck(const std::optional<std::string>& file, std::ostream& out) {
+    using namespace quorandel;
+    platform_linux::PosixDirectory directory;
+    const auto recordingShell = [](std::function<void(const std::vector<std::string>&)> record) {
+        auto shell = std::make_unique<platform_linux::GioShell>();
+        shell->spawner().recordInsteadOfStarting(std::move(record));
+        return std::unique_ptr<platform::Shell>(std::move(shell));
+    };
+    return runCheckMode(file, out, CheckModeServices{directory, recordingShell});
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // --check, --help and --version end here, before any watcher, thread or instance lock.
-    if (const auto exitCode = quorandel::handleCommandLine(argc, argv, std::cout, std::cerr))
+    if (const auto exitCode = quorandel::handleCommandLine(
+            argc, argv, std::cout, std::cerr, {quorandel::platform_linux::applyDataLocation, runCheck}))
         return *exitCode;
     // Before any thread exists, so that every thread inherits the blocked signals.
     quorandel::platform_linux::ProgramSignals programSignals;

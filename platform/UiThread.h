@@ -4,7 +4,8 @@
 
 namespace quorandel::platform {
 
-// Hands a step over to the thread that owns the user interface and its timers.
+// Hands a step over to the thread that owns the user interface and its timers. The host and the tests'
+// fake keep this contract through one UiStepQueue.
 class UiThread {
 public:
     UiThread() = default;
@@ -13,8 +14,9 @@ public:
     virtual ~UiThread() = default;
 
     // Runs step on the UI thread and blocks the caller until it has run. An exception that escapes the
-    // step is rethrown to the caller. After shutdown the step is refused at once and false returned.
-    // Called from the UI thread itself, the step runs directly.
+    // step is rethrown to the caller. After shutdown the step is refused at once and false returned; a
+    // step still waiting when the shutdown comes is released unrun, also with false. Called from the UI
+    // thread itself, the step runs directly.
     virtual bool runAndWait(const std::function<void()>& step) = 0;
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a core file includes anything but the standard library and the layers below its own:
 # the core must build for any platform and without Qt.
-#   base/ (text rules)  <-  platform/ (the ports)  <- engine/, config/, shell/  <- pipeline/
+#   base/ (text rules)  <-  platform/ (the ports)  <- engine/, config/, shell/  <- pipeline/  <- host/ (start-up without Qt)
 # engine/, config/ and shell/ never include pipeline/; config/ and shell/ never include engine/.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -24,6 +24,7 @@ allowed_layers() {
     config) echo "config platform base" ;;
     shell) echo "shell platform base" ;;
     pipeline) echo "pipeline engine config shell platform base" ;;
+    host) echo "host pipeline engine config shell platform base" ;;
   esac
 }
 
@@ -33,7 +34,7 @@ report() {
   failures=$((failures + 1))
 }
 
-for layer in base platform engine config shell pipeline; do
+for layer in base platform engine config shell pipeline host; do
   allowed=" $(allowed_layers "$layer") "
   # The ports are platform/*.h and *.cpp; platform/<system>/ is a backend, outside the core.
   for file in "$layer"/*.h "$layer"/*.cpp; do

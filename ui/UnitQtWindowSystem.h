@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UnitForeground.h"
+#include "host/UnitForeground.h"
 #include "platform/WindowSystem.h"
 
 class QWidget;

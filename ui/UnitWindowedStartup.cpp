@@ -1,8 +1,8 @@
 #include "ui/UnitWindowedStartup.h"
 
-#include "app/UnitProgram.h"
 #include "config/UnitDataFolder.h"
 #include "config/UnitUpdateCheck.h"
+#include "host/UnitProgram.h"
 #include "pipeline/UnitLauncherRunner.h"
 #include "platform/Clock.h"
 #include "platform/linux/FileLockProbe.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UnitProgramHost.h"
+#include "host/UnitProgramHost.h"
 #include "ui/UnitMessageBox.h"
 
 namespace quorandel::ui {

@@ -1,8 +1,9 @@
-#include "app/UnitCheckMode.h"
-#include "app/UnitCommandLine.h"
+#include "host/UnitCheckMode.h"
+#include "host/UnitCommandLine.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,17 +14,32 @@ struct Outcome {
     std::optional<int> exitCode;
     std::string out;
     std::string err;
+    std::vector<std::string> calls; // what was asked of the system, in order
 };
 
-Outcome handle(std::vector<std::string> args) {
+// locationError: the data location cannot be used, with this message.
+Outcome handle(std::vector<std::string> args, const std::string& locationError = "") {
     args.insert(args.begin(), "quorandel");
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
     std::ostringstream out;
     std::ostringstream err;
-    const auto code = handleCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
+    Outcome outcome;
+    const CommandLineServices services{[&] {
+                                           outcome.calls.push_back("location");
+                                           if (!locationError.empty())
+                                               throw std::runtime_error(locationError);
+                                       },
+                                       [&](const std::optional<std::string>& file, std::ostream& checkOut) {
+                                           outcome.calls.push_back("check " + file.value_or("(none)"));
+                                           checkOut << "checked\n";
+                                           return 1;
+                                       }};
+    outcome.exitCode = handleCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, services);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
 }
 
 TEST(CommandLine, OptionsAndTheirExitCodes) {
@@ -55,6 +71,40 @@ TEST(CommandLine, OptionsAndTheirExitCodes) {
         if (c.errHas.empty()) {
             EXPECT_EQ(got.err, "") << label;
         }
+        EXPECT_TRUE(got.calls.empty()) << label;
+    }
+}
+
+// --check sets the data location before it checks anything, and checks nothing where it cannot be used.
+TEST(CommandLine, CheckRunsOnTheDataLocationWithTheFileGiven) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string locationError;
+        std::optional<int> exitCode;
+        std::vector<std::string> calls;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"--check"}, "", 1, {"location", "check (none)"}, "checked\n", ""},
+        {{"--check", "a b.txt"}, "", 1, {"location", "check a b.txt"}, "checked\n", ""},
+        {{"--check=a"}, "", 1, {"location", "check a"}, "checked\n", ""},
+        {{"--headless", "--check", "--", "-a"}, "", 1, {"location", "check -a"}, "checked\n", ""},
+        {{"--check"},
+         "no place to keep the settings",
+         1,
+         {"location"},
+         "",
+         "quorandel: no place to keep the settings\n"},
+        {{"--check", "--help"}, "", 0, {}, "Usage: quorandel", ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome got = handle(c.args, c.locationError);
+        const std::string label = c.args.back() + " " + c.locationError;
+        EXPECT_EQ(got.exitCode, c.exitCode) << label;
+        EXPECT_EQ(got.calls, c.calls) << label;
+        EXPECT_EQ(got.out.substr(0, c.out.size()), c.out) << label;
+        EXPECT_EQ(got.err, c.err) << label;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/UnitForeground.h"
+#include "host/UnitForeground.h"
 #include "tests/support/StartupFakeWindowSystem.h"
 
 #include <gtest/gtest.h>

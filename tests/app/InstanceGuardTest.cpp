@@ -1,6 +1,6 @@
 #include "platform/linux/InstanceGuard.h"
 
-#include "app/UnitInstanceMessage.h"
+#include "host/UnitInstanceMessage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 

@@ -1,7 +1,8 @@
-#include "app/UnitProgram.h"
 #include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"
 #include "engine/NotifierThreads.h"
+#include "host/UnitProgram.h"
+#include "pipeline/UnitFormatCommand.h"
 #include "platform/linux/InotifyChangeNotification.h"
 #include "platform/linux/PosixDirectory.h"
 #include "tests/support/DefinitionText.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -46,11 +48,18 @@ protected:
         std::ofstream(captionToFilename(caption), std::ios::binary)
             << definitionText(folder, "*", 0, 0, command, enabled);
     }
-    TProgram& start(const std::string& settingsText) {
+    // showWindow: the host's watcher list; none without a display.
+    TProgram& start(const std::string& settingsText, std::function<void()> showWindow = {}) {
         settings = std::make_unique<TSettings>(dir.write("quorandel.ini", settingsText));
         settings->FormCreate();
-        program = std::make_unique<TProgram>(TProgram::Services{
-            {ui, notifications, directory, threads}, timers, messages, runner, log, *settings, {}, {}});
+        program = std::make_unique<TProgram>(TProgram::Services{{ui, notifications, directory, threads},
+                                                                timers,
+                                                                messages,
+                                                                runner,
+                                                                log,
+                                                                *settings,
+                                                                {},
+                                                                std::move(showWindow)});
         return *program;
     }
     std::vector<std::string> logged() const {
@@ -129,6 +138,39 @@ TEST_F(ProgramStartTest, WithoutAnyWatcherItSaysWhereOneGoes) {
     start("").init();
     EXPECT_TRUE(logHas("No watcher yet: each watcher is a file <caption>.qd.ini in " + dataDir() +
                        "/ (README.md, \"Writing a watcher by hand\", shows one)"));
+}
+
+// A second start shows the list, rebuilt from the definitions on disk; other commands do nothing.
+TEST_F(ProgramStartTest, ASecondStartShowsTheRebuiltList) {
+    const auto in = folder("in");
+    writeDefinition("first", in, "cmd %s");
+    int shown = 0;
+    start("", [&] { ++shown; }).init();
+    const std::size_t rowsAtStart = program->registry().rows().size();
+    writeDefinition("added later", in, "cmd %s");
+    const std::pair<InstanceCommand, int> cases[] = {
+        {INST_INIT, 0}, {INST_PARAM, 0}, {INST_CONFIG, 0}, {INST_DEFAULT, 1}, {INST_POPUP, 1},
+    };
+    for (const auto& [command, shows] : cases) {
+        shown = 0;
+        program->onInstanceCommand(command);
+        EXPECT_EQ(shown, shows) << int(command);
+    }
+    EXPECT_EQ(program->registry().rows().size(), rowsAtStart + 1);
+    EXPECT_FALSE(logHas("Watcher list requested; without a display it is written here:"));
+}
+
+// A file reported while its delay still runs is owed its command: the stop runs it, fired timer or not.
+TEST_F(ProgramStartTest, TheStopRunsWhatIsStillQueued) {
+    const auto in = folder("in");
+    writeDefinition("in-1", in, "cmd %s");
+    start("").init();
+    std::ofstream(in + "/a") << "a";
+    ASSERT_TRUE(ui.pumpUntil([this] { return logHas("new file(s): 1"); }));
+    EXPECT_TRUE(runner.calls.empty());
+    program->stop();
+    const std::string run = "run " + formatCommand("cmd %s", in + "/a");
+    EXPECT_NE(std::find(runner.calls.begin(), runner.calls.end(), run), runner.calls.end());
 }
 
 } // namespace

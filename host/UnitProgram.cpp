@@ -1,4 +1,4 @@
-#include "app/UnitProgram.h"
+#include "host/UnitProgram.h"
 
 #include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"

@@ -1,4 +1,4 @@
-#include "app/UnitInstanceMessage.h"
+#include "host/UnitInstanceMessage.h"
 
 #include "config/UnitIniInteger.h"
 

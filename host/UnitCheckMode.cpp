@@ -1,6 +1,6 @@
-#include "app/UnitCheckMode.h"
+#include "host/UnitCheckMode.h"
 
-#include "app/UnitProgram.h"
+
 #include "base/UnitText.h"
 #include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"
@@ -10,12 +10,11 @@
 #include "config/UnitWatcherDefinition.h"
 #include "engine/UnitFileMask.h"
 #include "engine/UnitFolderListing.h"
+#include "host/UnitProgram.h"
 #include "pipeline/UnitCommandBound.h"
 #include "pipeline/UnitCommandLauncher.h"
 #include "pipeline/UnitFormatCommand.h"
 #include "pipeline/UnitWatcherRegistry.h"
-#include "platform/linux/GioShell.h"
-#include "platform/linux/PosixDirectory.h"
 
 #include <filesystem>
 #include <vector>
@@ -61,11 +60,12 @@ RuleData checkRow(const std::string& file, const TWatcherDefinition& loader, pla
 }
 
 // What the dispatch would start for path, found by the real launcher with nothing started.
-void printArguments(const TWatcherDefinition& loader, const std::string& path, std::ostream& out) {
+void printArguments(const TWatcherDefinition& loader, const std::string& path,
+                    const CheckModeServices& services, std::ostream& out) {
     std::vector<std::vector<std::string>> starts;
-    platform_linux::GioShell shell;
-    shell.spawner().recordInsteadOfStarting(
-        [&starts](const std::vector<std::string>& argv) { starts.push_back(argv); });
+    const std::unique_ptr<platform::Shell> recording =
+        services.recordingShell([&starts](const std::vector<std::string>& argv) { starts.push_back(argv); });
+    platform::Shell& shell = *recording;
     out << "  file: " << escapeArgument(path) << "\n";
     int error = 0;
     if (loader.IsExplorerCommand()) {
@@ -184,19 +184,19 @@ std::string sampleFileName(const std::string& mask) {
     return "example";
 }
 
-int runCheckMode(const std::optional<std::string>& file, std::ostream& out) {
+int runCheckMode(const std::optional<std::string>& file, std::ostream& out,
+                 const CheckModeServices& services) {
     bool allStart = printSettings(out);
     std::optional<std::string> given;
     if (file)
         given = std::filesystem::absolute(*file).lexically_normal().string();
-    platform_linux::PosixDirectory directory;
     int watchers = 0;
     int wouldStart = 0;
     int enabled = 0;
     for (const std::string& definition : TWatcherRegistry::definitionFiles()) {
         TWatcherDefinition loader;
         loader.load(definition);
-        const RuleData row = checkRow(definition, loader, directory);
+        const RuleData row = checkRow(definition, loader, services.directory);
         ++watchers;
         const bool starts = row.enabled && row.loadErr == TLoadError::LE_NONE;
         if (loader.ActionEnabled()) {
@@ -213,7 +213,7 @@ int runCheckMode(const std::optional<std::string>& file, std::ostream& out) {
         std::string folder = row.folder;
         if (!folder.empty() && folder.back() != '/')
             folder += '/';
-        printArguments(loader, given.value_or(folder + sampleFileName(row.filter)), out);
+        printArguments(loader, given.value_or(folder + sampleFileName(row.filter)), services, out);
     }
     out << "\n" << watchers << " watcher(s), " << enabled << " enabled, " << wouldStart << " would start\n";
     return allStart ? 0 : 1;

@@ -1,4 +1,4 @@
-#include "app/UnitForeground.h"
+#include "host/UnitForeground.h"
 
 namespace quorandel {
 

@@ -1,8 +1,6 @@
-#include "app/UnitCommandLine.h"
+#include "host/UnitCommandLine.h"
 
-#include "app/UnitCheckMode.h"
-#include "platform/linux/DataLocation.h"
-
+#include <exception>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,7 +47,8 @@ int usageError(std::ostream& err, const std::string& message) {
 
 } // namespace
 
-std::optional<int> handleCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+std::optional<int> handleCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
+                                     const CommandLineServices& services) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     bool check = false;
     bool help = false;
@@ -93,12 +92,12 @@ std::optional<int> handleCommandLine(int argc, char** argv, std::ostream& out, s
     if (!check)
         return std::nullopt;
     try {
-        platform_linux::applyDataLocation();
+        services.applyDataLocation();
     } catch (const std::exception& e) {
         err << "quorandel: " << e.what() << "\n";
         return 1;
     }
-    return runCheckMode(file, out);
+    return services.runCheck(file, out);
 }
 
 } // namespace quorandel

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/UnitInstanceMessage.h"
 #include "config/UnitSettings.h"
 #include "engine/EngineServices.h"
+#include "host/UnitInstanceMessage.h"
 #include "pipeline/UnitChangeQueue.h"
 #include "pipeline/UnitCommandBound.h"
 #include "pipeline/UnitDiagnosticLog.h"
