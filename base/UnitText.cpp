@@ -4,7 +4,8 @@
 
 namespace quorandel {
 
-std::size_t utf8SequenceAt(std::string_view text, std::size_t pos, char32_t* codePoint, bool allowSurrogates) {
+std::size_t utf8SequenceAt(std::string_view text, std::size_t pos, char32_t* codePoint,
+                           bool allowSurrogates) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(pos);
     if (lead < 0x80) {
@@ -94,9 +95,8 @@ std::string asciiLower(std::string_view text) {
 }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return asciiLower(x) == asciiLower(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {

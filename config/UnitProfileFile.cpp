@@ -1,7 +1,6 @@
 #include "config/UnitProfileFile.h"
 
 #include "base/UnitText.h"
-
 #include "config/UnitAtomicFile.h"
 #include "config/UnitIniInteger.h"
 

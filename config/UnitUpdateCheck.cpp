@@ -1,7 +1,6 @@
 #include "config/UnitUpdateCheck.h"
 
 #include "base/UnitText.h"
-
 #include "config/UnitProfileFile.h"
 #include "config/UnitTextEncoding.h"
 

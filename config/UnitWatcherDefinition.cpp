@@ -1,7 +1,6 @@
 #include "config/UnitWatcherDefinition.h"
 
 #include "base/UnitText.h"
-
 #include "config/UnitCaptions.h"
 #include "config/UnitMyIniFile.h"
 #include "config/UnitProfileFile.h"

@@ -1,6 +1,5 @@
 #include "host/UnitCheckMode.h"
 
-
 #include "base/UnitText.h"
 #include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"

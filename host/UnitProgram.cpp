@@ -67,9 +67,8 @@ void TProgram::logWatcherList() {
         any = true;
     }
     if (!any)
-        appendLog("No watcher yet: each watcher is a file <caption>" + std::string(kDefinitionSuffix) + " in " +
-                  GetDataFolder() +
-                  " (README.md, \"Writing a watcher by hand\", shows one)");
+        appendLog("No watcher yet: each watcher is a file <caption>" + std::string(kDefinitionSuffix) +
+                  " in " + GetDataFolder() + " (README.md, \"Writing a watcher by hand\", shows one)");
 }
 
 void TProgram::onInstanceCommand(InstanceCommand command) {

@@ -1,7 +1,6 @@
 #include "pipeline/UnitCommandLauncher.h"
 
 #include "base/UnitText.h"
-
 #include "pipeline/UnitShellWords.h"
 
 #include <stdexcept>

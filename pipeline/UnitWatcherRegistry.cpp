@@ -1,7 +1,6 @@
 #include "pipeline/UnitWatcherRegistry.h"
 
 #include "base/UnitText.h"
-
 #include "config/UnitCaptions.h"
 #include "config/UnitDataFolder.h"
 #include "config/UnitProfileFile.h"

@@ -5,7 +5,6 @@
 namespace quorandel {
 namespace {
 
-
 // Replaces every two-character code ("%1", "%l") by "%s", matching its letter without regard to case.
 std::string replaceCode(const std::string& text, char code) {
     std::string result;

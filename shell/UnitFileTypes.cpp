@@ -7,7 +7,6 @@
 
 namespace quorandel {
 
-
 std::vector<std::string> FileTypesLookup::listTypes() const {
     std::vector<std::string> lines;
     std::set<std::string> seen;

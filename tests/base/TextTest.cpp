@@ -1,7 +1,6 @@
 #include "base/UnitText.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace quorandel {
@@ -20,13 +19,13 @@ TEST(TextTest, Utf8SequencesAreWellFormedOrRejected) {
         {"\xE2\x82\xAC", 3, 3, U'\u20AC'},
         {"\xF0\x9F\x98\x80", 4, 4, U'\U0001F600'},
         {"\xF4\x8F\xBF\xBF", 4, 4, U'\U0010FFFF'},
-        {"\xED\xA0\x80", 0, 3, 0xD800},   // an unpaired surrogate: only from UTF-16 files
-        {"\xC0\xAF", 0, 0, 0},             // over-long "/"
-        {"\xE0\x80\xAF", 0, 0, 0},         // over-long, three bytes
-        {"\xF4\x90\x80\x80", 0, 0, 0},     // above U+10FFFF
-        {"\xE2\x82", 0, 0, 0},             // cut short
-        {"\xC3(", 0, 0, 0},                // not a continuation byte
-        {"\x80", 0, 0, 0},                 // a stray continuation byte
+        {"\xED\xA0\x80", 0, 3, 0xD800}, // an unpaired surrogate: only from UTF-16 files
+        {"\xC0\xAF", 0, 0, 0},          // over-long "/"
+        {"\xE0\x80\xAF", 0, 0, 0},      // over-long, three bytes
+        {"\xF4\x90\x80\x80", 0, 0, 0},  // above U+10FFFF
+        {"\xE2\x82", 0, 0, 0},          // cut short
+        {"\xC3(", 0, 0, 0},             // not a continuation byte
+        {"\x80", 0, 0, 0},              // a stray continuation byte
         {"\xFF", 0, 0, 0},
     };
     for (const auto& c : cases) {
