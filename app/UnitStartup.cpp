@@ -11,12 +11,9 @@
 #include "host/UnitProgramHost.h"
 #include "pipeline/UnitDiagnosticLog.h"
 #include "pipeline/UnitLauncherRunner.h"
+#include "platform/Backend.h"
 #include "platform/linux/DataLocation.h"
-#include "platform/linux/FileLockProbe.h"
-#include "platform/linux/GioShell.h"
-#include "platform/linux/InotifyChangeNotification.h"
 #include "platform/linux/InstanceGuard.h"
-#include "platform/linux/PosixDirectory.h"
 #include "platform/linux/ProgramSignals.h"
 #include "platform/linux/StderrUserMessages.h"
 
@@ -110,13 +107,13 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     }
 
     QtTimerFactory timers;
-    platform_linux::InotifyChangeNotificationFactory notifications;
-    platform_linux::PosixDirectory directory;
+    const auto notifications = platform::makeChangeNotificationFactory();
+    const auto directory = platform::makeDirectory();
     NotifierThreads notifierThreads;
-    platform_linux::GioShell shell;
-    platform_linux::FileLockProbe locks;
-    TLauncherRunner runner(shell, locks, platform::systemClock());
-    TProgram program(TProgram::Services{{uiThread, notifications, directory, notifierThreads},
+    const auto shell = platform::makeShell();
+    const auto locks = platform::makeFileLocks();
+    TLauncherRunner runner(*shell, *locks, platform::systemClock());
+    TProgram program(TProgram::Services{{uiThread, *notifications, *directory, notifierThreads},
                                         timers,
                                         messages,
                                         runner,

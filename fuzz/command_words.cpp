@@ -2,7 +2,7 @@
 // the name holds, it must come back out of the formatted line byte for byte, inside its own word.
 #include "pipeline/UnitCommandLauncher.h"
 #include "pipeline/UnitFormatCommand.h"
-#include "pipeline/UnitShellWords.h"
+#include "platform/PathRules.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::string> words(const std::string& line) {
     try {
-        return quorandel::splitShellWords(line);
+        return quorandel::platform::splitCommandLine(line);
     } catch (const std::runtime_error&) {
         std::abort(); // a formatted line always splits
     }
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Any command, any name: nothing may crash, the splitter may refuse unmatched quotes.
     const std::string line = quorandel::formatCommand(command, path);
     try {
-        quorandel::splitShellWords(line);
+        quorandel::platform::splitCommandLine(line);
     } catch (const std::runtime_error&) {
     }
     quorandel::formatBatchCommand(command, {path, path});
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A file name holds no NUL; otherwise it is outside input and must stay one word, exactly.
     if (path.empty() || path.find('\0') != std::string::npos)
         return 0;
-    if (words(quorandel::quoteShellWord(path)) != std::vector<std::string>{path})
+    if (words(quorandel::platform::quoteCommandWord(path)) != std::vector<std::string>{path})
         std::abort();
     for (const char* shape : {"prog %s", "prog '%s'", "prog \"%s\"", "prog x%sy"}) {
         const std::string cmd = shape;

@@ -21,11 +21,6 @@
 namespace quorandel {
 namespace {
 
-bool isDirectory(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
-}
-
 // The row the watcher list would show, by the rules the registry starts monitors with; the monitor's own
 // start is stood in for by listing the folder with the mask, which raises what that start would raise.
 RuleData checkRow(const std::string& file, const TWatcherDefinition& loader, platform::Directory& directory) {
@@ -38,19 +33,14 @@ RuleData checkRow(const std::string& file, const TWatcherDefinition& loader, pla
     row.config = file;
     if (!row.enabled)
         return row;
-    const std::string& folder = row.folder;
-    const bool blank = folder.find_first_not_of(" \t") == std::string::npos;
-    if (blank || folder.find('\0') != std::string::npos || folder.front() != '/' || !isDirectory("/")) {
-        row.loadErr = TLoadError::LE_DRIVE;
-        return row;
-    }
-    if (!isDirectory(folder)) {
-        row.loadErr = TLoadError::LE_PATH;
-        row.enabled = false;
+    row.loadErr = TWatcherRegistry::folderProblem(row.folder);
+    if (row.loadErr != TLoadError::LE_NONE) {
+        if (row.loadErr == TLoadError::LE_PATH)
+            row.enabled = false;
         return row;
     }
     try {
-        listMatchingFiles(directory, folder, row.filter, false);
+        listMatchingFiles(directory, row.folder, row.filter, false);
     } catch (const std::exception& e) {
         row.loadErr = TLoadError::LE_OTHER;
         row.loadErrMsg = e.what();

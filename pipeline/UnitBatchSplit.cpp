@@ -1,7 +1,7 @@
 #include "pipeline/UnitBatchSplit.h"
 
 #include "pipeline/UnitFormatCommand.h"
-#include "pipeline/UnitShellWords.h"
+#include "platform/PathRules.h"
 
 #include <stdexcept>
 
@@ -20,7 +20,7 @@ bool fits(const std::string& command, const std::vector<std::string>& files, std
 bool fitsArgumentLimits(const std::string& commandLine, const platform::ArgumentLimits& limits) {
     std::vector<std::string> words;
     try {
-        words = splitShellWords(commandLine);
+        words = platform::splitCommandLine(commandLine);
     } catch (const std::runtime_error&) {
         return true;
     }

@@ -1,7 +1,7 @@
 #include "pipeline/UnitCommandLauncher.h"
 
 #include "base/UnitText.h"
-#include "pipeline/UnitShellWords.h"
+#include "platform/PathRules.h"
 
 #include <stdexcept>
 #include <system_error>
@@ -28,7 +28,7 @@ std::string trimControls(const std::string& s) {
 // else is taken as typed (a path with blanks, a URL).
 std::string asOneWord(const std::string& text) {
     try {
-        auto words = splitShellWords(text);
+        auto words = platform::splitCommandLine(text);
         if (words.size() == 1)
             return std::move(words.front());
     } catch (const std::runtime_error&) {
@@ -75,7 +75,7 @@ bool IsConsoleCommand(const std::string& commandLine) {
 int LaunchProcess(platform::Shell& shell, const std::string& commandLine) {
     std::vector<std::string> argv;
     try {
-        argv = splitShellWords(commandLine);
+        argv = platform::splitCommandLine(commandLine);
     } catch (const std::runtime_error&) {
         return static_cast<int>(std::errc::invalid_argument);
     }

@@ -14,8 +14,8 @@ std::string fileNamePart(const std::string& fullfilename);
 // Substitutes "%s" (the full path), "%fp" (its folder) and "%fn" (its name), matched without regard to
 // ASCII case, for one file; "%%" becomes a literal "%". Each inserted text is quoted by the platform's rules
 // for the place it lands in (on Linux: outside quotes, inside double quotes, inside single quotes), so that
-// splitShellWords gives every name back byte for byte inside the word where its meta-variable stood.
-// Inserted text is never scanned again.
+// platform::splitCommandLine gives every name back byte for byte inside the word where its meta-variable
+// stood. Inserted text is never scanned again.
 std::string formatCommand(const std::string& command, const std::string& fullfilename);
 
 // The run for all files: "%s" becomes one word per file in the given order, "%fp" the folder of the

@@ -157,15 +157,11 @@ bool TWatcherRegistry::startMonitor(const std::string& file, RuleData* rule,
         services_.appendLog("loadMonitor: " + message);
         return false;
     }
-    if (!hasExistingRoot(folder)) {
-        if (rule)
-            rule->loadErr = TLoadError::LE_DRIVE;
-        return false;
-    }
-    if (!isDirectory(folder)) {
+    if (const TLoadError problem = folderProblem(folder); problem != TLoadError::LE_NONE) {
         if (rule) {
-            rule->loadErr = TLoadError::LE_PATH;
-            rule->enabled = false;
+            rule->loadErr = problem;
+            if (problem == TLoadError::LE_PATH)
+                rule->enabled = false; // shown as a switched-off row
         }
         return false;
     }
@@ -195,8 +191,14 @@ bool TWatcherRegistry::startMonitor(const std::string& file, RuleData* rule,
     return true;
 }
 
+TLoadError TWatcherRegistry::folderProblem(const std::string& folder) {
+    if (!hasExistingRoot(folder))
+        return TLoadError::LE_DRIVE;
+    return isDirectory(folder) ? TLoadError::LE_NONE : TLoadError::LE_PATH;
+}
+
 bool TWatcherRegistry::isFolderRetryable(const std::string& folder) {
-    return !(hasExistingRoot(folder) && !isDirectory(folder));
+    return folderProblem(folder) != TLoadError::LE_PATH;
 }
 
 void TWatcherRegistry::timRetryTimer() {

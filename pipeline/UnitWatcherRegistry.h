@@ -39,6 +39,9 @@ public:
     void loadRules(bool onlyMonitors);
     bool loadMonitor(const std::string& file, RuleData* rule = nullptr);
     static bool isFolderRetryable(const std::string& folder);
+    // Why a watcher of folder cannot start before its folder is even listed: LE_DRIVE without an existing
+    // root, LE_PATH for a missing folder under one, LE_NONE when the folder is there.
+    static TLoadError folderProblem(const std::string& folder);
     void timRetryTimer();
     void stopAllMonitors();
 

@@ -15,8 +15,6 @@ namespace quorandel::platform {
 
 // True for a character that ends one name of a path and begins the next.
 bool isPathSeparator(char c);
-// The separator written between a folder and a name.
-char pathSeparator();
 // The root of an absolute path; empty for a relative or blank path.
 std::string pathRoot(std::string_view path);
 // True when the path is longer than the system takes, as a whole or in one of its names.

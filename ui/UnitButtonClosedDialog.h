@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QPushButton;
+
 namespace quorandel::ui {
 
 // A dialog that only its own buttons close: Esc, the close box and Alt+F4 do nothing, and the title bar
@@ -11,6 +13,9 @@ public:
     explicit TButtonClosedDialog(QWidget* parent = nullptr);
 
 protected:
+    // Enter must not press a button either, so none is a default one.
+    QPushButton* makeButton(const QString& caption, const QString& name);
+
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };

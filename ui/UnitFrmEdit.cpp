@@ -42,15 +42,6 @@ QToolButton* makeSpeedButton(const QIcon& icon, const QString& hint, const QStri
     return button;
 }
 
-QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setMinimumWidth(75);
-    return button;
-}
-
 QComboBox* makeList(const QStringList& items, const QString& name, QWidget* parent) {
     auto* list = new QComboBox(parent);
     list->setObjectName(name);
@@ -108,8 +99,8 @@ TfrmEdit::TfrmEdit(const TSettings& settings, TfrmFileTypes& fileTypes, TfrmTest
     commandLayout->addWidget(btnExamples, 1, 3);
     commandLayout->setColumnStretch(2, 1);
 
-    btnSave = makeButton("&Save", "btnSave", this);
-    Button2 = makeButton("&Cancel", "Button2", this);
+    btnSave = makeButton("&Save", "btnSave");
+    Button2 = makeButton("&Cancel", "Button2");
     auto* buttons = new QHBoxLayout;
     buttons->addSpacing(44);
     buttons->addWidget(btnSave);

@@ -13,19 +13,6 @@
 #include <QVBoxLayout>
 
 namespace quorandel::ui {
-namespace {
-
-// Enter must not press a button, so none is a default one.
-QPushButton* makeButton(const QString& caption, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setMinimumWidth(75);
-    return button;
-}
-
-} // namespace
 
 TfrmTest::TfrmTest(platform::Directory& directory, CommandRunner& runner, QWidget* parent)
     : TButtonClosedDialog(parent), directory_(directory), runner_(runner) {
@@ -48,9 +35,9 @@ TfrmTest::TfrmTest(platform::Directory& directory, CommandRunner& runner, QWidge
     groupLayout->addWidget(cbxFiles, 1, 0);
     groupLayout->setColumnStretch(1, 1);
 
-    btnExecute = makeButton("Execute", "btnExecute", this);
-    btnUpdate = makeButton("Update", "btnUpdate", this);
-    btnClose = makeButton("Cancel", "btnClose", this);
+    btnExecute = makeButton("Execute", "btnExecute");
+    btnUpdate = makeButton("Update", "btnUpdate");
+    btnClose = makeButton("Cancel", "btnClose");
 
     auto* StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");

@@ -16,10 +16,6 @@ bool isPathSeparator(char c) {
     return c == '/';
 }
 
-char pathSeparator() {
-    return '/';
-}
-
 std::string pathRoot(std::string_view path) {
     return !path.empty() && path.front() == '/' ? "/" : "";
 }

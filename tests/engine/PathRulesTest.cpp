@@ -32,7 +32,6 @@ TEST(PathRules, OnlyTheSlashSeparatesAndRoots) {
     EXPECT_TRUE(platform::isPathSeparator('/'));
     EXPECT_FALSE(platform::isPathSeparator('\\'));
     EXPECT_FALSE(platform::isPathSeparator(':'));
-    EXPECT_EQ(platform::pathSeparator(), '/');
 }
 
 // A whole path holds fewer than PATH_MAX (4096) bytes, one name at most NAME_MAX (255).

@@ -1,6 +1,6 @@
 #include "pipeline/UnitBatchSplit.h"
 #include "pipeline/UnitChangeQueue.h"
-#include "pipeline/UnitShellWords.h"
+#include "platform/PathRules.h"
 #include "platform/linux/StderrUserMessages.h"
 #include "tests/pipeline/PipelineFixture.h"
 
@@ -207,7 +207,7 @@ TEST(ChangeQueueTest, ABatchBeyondTheArgumentLimitIsSplitIntoRunsInQueueOrder) {
         const std::string line = call.substr(4);
         EXPECT_TRUE(fitsArgumentLimits(line, q.runner.limits)) << line;
         EXPECT_TRUE(q.logged("Single Execute - " + line));
-        auto words = splitShellWords(line);
+        auto words = platform::splitCommandLine(line);
         ASSERT_GE(words.size(), 4u);
         EXPECT_EQ(words.front(), "probe");
         EXPECT_EQ(words[words.size() - 2], "--");

@@ -1,6 +1,6 @@
 #include "pipeline/UnitBatchSplit.h"
 #include "pipeline/UnitFormatCommand.h"
-#include "pipeline/UnitShellWords.h"
+#include "platform/PathRules.h"
 #include "tests/support/LaunchCorpus.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +31,12 @@ TEST(ShellWordsTest, SplitsLikeAShellWithoutExpansion) {
         {"end\\", {"end\\"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(splitShellWords(c.line), c.words) << c.line;
+        EXPECT_EQ(platform::splitCommandLine(c.line), c.words) << c.line;
 }
 
 TEST(ShellWordsTest, UnmatchedQuotesAreErrors) {
     for (const std::string line : {"'open", "\"open", "a \"b\\\""})
-        EXPECT_THROW(splitShellWords(line), std::runtime_error) << line;
+        EXPECT_THROW(platform::splitCommandLine(line), std::runtime_error) << line;
 }
 
 TEST(FormatCommandTest, ReplacesMetaVariablesWithoutRegardToCase) {
@@ -65,7 +65,7 @@ TEST(FormatCommandTest, ADoublePercentIsALiteralPercent) {
 
 TEST(FormatCommandTest, InsertedTextIsNeverScannedAgain) {
     const std::string path = "/in/%fn%fp%s";
-    EXPECT_EQ(splitShellWords(formatCommand("p %s %fn", path)), (Words{"p", path, "%fn%fp%s"}));
+    EXPECT_EQ(platform::splitCommandLine(formatCommand("p %s %fn", path)), (Words{"p", path, "%fn%fp%s"}));
 }
 
 // Every hostile name, in every quoting context, comes back as exactly its bytes inside the word where its
@@ -88,7 +88,7 @@ TEST(FormatCommandTest, HostileNamesStayInsideTheirWord) {
         };
         for (const auto& c : cases) {
             const auto line = formatCommand(c.command, path);
-            EXPECT_EQ(splitShellWords(line), c.words) << c.command << " => " << line;
+            EXPECT_EQ(platform::splitCommandLine(line), c.words) << c.command << " => " << line;
         }
     }
 }
@@ -103,8 +103,8 @@ TEST(FormatCommandTest, BatchGivesOneWordPerFileAndTheLastFolder) {
     expected.insert(expected.end(), files.begin(), files.end());
     expected.push_back("end");
     for (const std::string command : {"prog %s end", "prog \"%s\" end", "prog '%s' end", "prog %S end"})
-        EXPECT_EQ(splitShellWords(formatBatchCommand(command, files)), expected) << command;
-    EXPECT_EQ(splitShellWords(formatBatchCommand("prog %fp %fn \"%fp\"", files)),
+        EXPECT_EQ(platform::splitCommandLine(formatBatchCommand(command, files)), expected) << command;
+    EXPECT_EQ(platform::splitCommandLine(formatBatchCommand("prog %fp %fn \"%fp\"", files)),
               (Words{"prog", lastFolder, "%fn", lastFolder}));
     EXPECT_EQ(formatBatchCommand("prog %s", {"/a/1.jpg", "/a/2 b.jpg"}), "prog /a/1.jpg '/a/2 b.jpg'");
 }

@@ -1,5 +1,5 @@
 #include "pipeline/UnitFormatCommand.h"
-#include "pipeline/UnitShellWords.h"
+#include "platform/PathRules.h"
 #include "shell/UnitExamplesMenu.h"
 
 #include <algorithm>
@@ -82,9 +82,9 @@ TEST(ExamplesMenu, FixedExamplesPassAnyFileNameAsOneWord) {
     const Lines names{"/data/a.txt", "/data/it's a \"test\" $(rm -rf ~) `id`; x|y &.txt", "/data/-rf",
                       "/data/new\nline"};
     for (const auto& example : examples) {
-        const auto plain = splitShellWords(formatCommand(example.command, "/data/a.txt"));
+        const auto plain = platform::splitCommandLine(formatCommand(example.command, "/data/a.txt"));
         for (const auto& name : names) {
-            const auto words = splitShellWords(formatCommand(example.command, name));
+            const auto words = platform::splitCommandLine(formatCommand(example.command, name));
             ASSERT_EQ(words.size(), plain.size()) << example.caption << " / " << name;
             EXPECT_EQ(words.back(), name) << example.caption;
             EXPECT_TRUE(std::equal(words.begin(), words.end() - 1, plain.begin())) << example.caption;
