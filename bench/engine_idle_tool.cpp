@@ -1,7 +1,7 @@
 // Counts the context switches of an idle monitor's notifier thread over a period (default 10 s).
 // Usage: engine_idle_tool [seconds]
+#include "engine/FileChangesMonitor.h"
 #include "engine/NotifierThreads.h"
-#include "engine/UnitFileChanges.h"
 #include "platform/Backend.h"
 
 #include <chrono>
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     const auto directory = quorandel::platform::makeDirectory();
     quorandel::NotifierThreads threads;
     quorandel::EngineServices services{ui, *notifications, *directory, threads};
-    quorandel::TFileChangesMonitor monitor(services);
+    quorandel::FileChangesMonitor monitor(services);
 
     const auto before = threadIds();
     monitor.MonitorFolder(folder.string(), "*.*", true, true);

@@ -1,5 +1,5 @@
 // Launch throughput of the Linux shell, and the cost of one unlock check while many processes run.
-#include "pipeline/UnitCommandLauncher.h"
+#include "pipeline/CommandLauncher.h"
 #include "platform/linux/FileLockProbe.h"
 #include "platform/linux/GioShell.h"
 

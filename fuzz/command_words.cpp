@@ -1,7 +1,7 @@
 // Command formatting and splitting: the input's first line is a command, the rest a file name. Whatever
 // the name holds, it must come back out of the formatted line byte for byte, inside its own word.
-#include "pipeline/UnitCommandLauncher.h"
-#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/CommandLauncher.h"
+#include "pipeline/FormatCommand.h"
 #include "platform/PathRules.h"
 
 #include <cstdint>

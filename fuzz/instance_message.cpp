@@ -1,5 +1,5 @@
 // The single-instance hand-over decoder: any data a peer may send.
-#include "host/UnitInstanceMessage.h"
+#include "host/InstanceMessage.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "platform/linux/DataLocation.h"
 
-#include "config/UnitAtomicFile.h"
-#include "config/UnitDataFolder.h"
+#include "config/AtomicFile.h"
+#include "config/DataFolder.h"
 #include "platform/linux/PosixFileSync.h"
 
 #include <cstdlib>

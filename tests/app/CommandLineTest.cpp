@@ -1,5 +1,6 @@
-#include "host/UnitCheckMode.h"
-#include "host/UnitCommandLine.h"
+#include "host/CommandLine.h"
+
+#include "host/CheckMode.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,4 +1,5 @@
-#include "host/UnitForeground.h"
+#include "host/Foreground.h"
+
 #include "tests/support/StartupFakeWindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
     }
 
     StartupFakeWindowSystem windows;
-    TForegroundRoutines routines{windows};
+    ForegroundRoutines routines{windows};
 };
 
 TEST_F(ForegroundTest, WindowAlreadyInFrontIsLeftAlone) {

@@ -1,6 +1,6 @@
 #include "platform/linux/InstanceGuard.h"
 
-#include "host/UnitInstanceMessage.h"
+#include "host/InstanceMessage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 

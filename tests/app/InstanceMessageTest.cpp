@@ -1,4 +1,4 @@
-#include "host/UnitInstanceMessage.h"
+#include "host/InstanceMessage.h"
 
 #include <gtest/gtest.h>
 #include <string>

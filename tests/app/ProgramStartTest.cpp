@@ -1,8 +1,8 @@
-#include "config/UnitCaptions.h"
-#include "config/UnitDataFolder.h"
+#include "config/Captions.h"
+#include "config/DataFolder.h"
 #include "engine/NotifierThreads.h"
-#include "host/UnitProgram.h"
-#include "pipeline/UnitFormatCommand.h"
+#include "host/Program.h"
+#include "pipeline/FormatCommand.h"
 #include "platform/linux/InotifyChangeNotification.h"
 #include "platform/linux/PosixDirectory.h"
 #include "tests/support/DefinitionText.h"
@@ -49,17 +49,17 @@ protected:
             << definitionText(folder, "*", 0, 0, command, enabled);
     }
     // showWindow: the host's watcher list; none without a display.
-    TProgram& start(const std::string& settingsText, std::function<void()> showWindow = {}) {
-        settings = std::make_unique<TSettings>(dir.write("quorandel.ini", settingsText));
+    Program& start(const std::string& settingsText, std::function<void()> showWindow = {}) {
+        settings = std::make_unique<Settings>(dir.write("quorandel.ini", settingsText));
         settings->FormCreate();
-        program = std::make_unique<TProgram>(TProgram::Services{{ui, notifications, directory, threads},
-                                                                timers,
-                                                                messages,
-                                                                runner,
-                                                                log,
-                                                                *settings,
-                                                                {},
-                                                                std::move(showWindow)});
+        program = std::make_unique<Program>(Program::Services{{ui, notifications, directory, threads},
+                                                              timers,
+                                                              messages,
+                                                              runner,
+                                                              log,
+                                                              *settings,
+                                                              {},
+                                                              std::move(showWindow)});
         return *program;
     }
     std::vector<std::string> logged() const {
@@ -81,9 +81,9 @@ protected:
     FakeTimerFactory timers;
     FakeUserMessages messages;
     FakeCommandRunner runner;
-    TDiagnosticLog log{[] { return std::string("12:00:00"); }};
-    std::unique_ptr<TSettings> settings;
-    std::unique_ptr<TProgram> program;
+    DiagnosticLog log{[] { return std::string("12:00:00"); }};
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<Program> program;
 };
 
 // A timer that could not work, or an unlock wait that is no number, stops start-up before any watcher
@@ -104,7 +104,7 @@ TEST_F(ProgramStartTest, StartUpRefusesSettingsItCannotUse) {
         {"EXECUTE_QUEUE_DELAY=0", ""},
     };
     for (const Case& c : cases) {
-        TProgram& p = start(std::string("[EXECUTE_SETTINGS]\n") + c.line + "\n");
+        Program& p = start(std::string("[EXECUTE_SETTINGS]\n") + c.line + "\n");
         std::string error;
         try {
             p.init();

@@ -1,6 +1,6 @@
 #include "platform/linux/DataLocation.h"
 
-#include "config/UnitDataFolder.h"
+#include "config/DataFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>

@@ -1,4 +1,5 @@
-#include "config/UnitEditorRules.h"
+#include "config/EditorRules.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TEST(EditorRules, SaveNeedsAnExistingFolderAMaskAndACommand) {
         {dir.str(), "*.*", " \t", false},
     };
     for (const auto& c : cases) {
-        TWatcherDefinition def;
+        WatcherDefinition def;
         def.setTxtFolder(c.folder);
         def.setCbxType(c.mask);
         def.setTxtCommand(c.command);
@@ -45,7 +46,7 @@ TEST(EditorRules, VerbCommandsCannotBeTested) {
                  {"explorer: (print)", false},
                  {"Explorer:(open)", true}};
     for (const auto& c : cases) {
-        TWatcherDefinition def;
+        WatcherDefinition def;
         def.setTxtCommand(c.command);
         EXPECT_EQ(canTestCommand(def), c.canTest) << c.command;
     }

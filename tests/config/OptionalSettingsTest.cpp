@@ -1,4 +1,4 @@
-#include "config/UnitSettings.h"
+#include "config/Settings.h"
 #include "tests/support/TempDir.h"
 
 #include <cctype>
@@ -24,7 +24,7 @@ TEST(OptionalSettings, AreReadWithTheirDefaultAndNeverWritten) {
         TempDir dir;
         if (!c.file.empty())
             dir.write("s.ini", c.file);
-        TSettings settings(dir.str() + "/s.ini");
+        Settings settings(dir.str() + "/s.ini");
         settings.FormCreate();
         EXPECT_EQ(settings.integer(Setting::ExecuteQueueMaxWaitMs), c.maxWait) << c.file;
         // Kept where the user wrote it, never added.

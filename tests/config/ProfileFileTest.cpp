@@ -1,7 +1,8 @@
-#include "config/UnitAtomicFile.h"
-#include "config/UnitIniInteger.h"
-#include "config/UnitMyIniFile.h"
-#include "config/UnitProfileFile.h"
+#include "config/ProfileFile.h"
+
+#include "config/AtomicFile.h"
+#include "config/IniFile.h"
+#include "config/IniInteger.h"
 #include "platform/FileSync.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -21,7 +22,7 @@ using testing::TempDir;
 
 std::string readValue(const std::string& content, const std::string& section, const std::string& key) {
     TempDir dir;
-    const TProfileFile ini(dir.write("a.ini", content));
+    const ProfileFile ini(dir.write("a.ini", content));
     return ini.ReadString(section, key, "<default>");
 }
 
@@ -59,8 +60,8 @@ TEST(ProfileFileRead, FollowsPrivateProfileRules) {
 
 TEST(ProfileFileRead, MissingOrUnreadableFileReadsAsEmpty) {
     TempDir dir;
-    EXPECT_EQ(TProfileFile(dir.str() + "/missing.ini").ReadString("S", "k", "d"), "d");
-    EXPECT_EQ(TProfileFile(dir.str()).ReadString("S", "k", "d"), "d"); // a folder
+    EXPECT_EQ(ProfileFile(dir.str() + "/missing.ini").ReadString("S", "k", "d"), "d");
+    EXPECT_EQ(ProfileFile(dir.str()).ReadString("S", "k", "d"), "d"); // a folder
 }
 
 TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {
@@ -69,8 +70,8 @@ TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {
 
     // The reader says when it cut, and only then.
     TempDir dir;
-    const TProfileFile ini(dir.write("a.ini", "[S]\nlong=" + ascii + "\nfull=" + std::string(2047, 'b') +
-                                                  "\nquoted=\"" + std::string(2047, 'c') + "\"\n"));
+    const ProfileFile ini(dir.write("a.ini", "[S]\nlong=" + ascii + "\nfull=" + std::string(2047, 'b') +
+                                                 "\nquoted=\"" + std::string(2047, 'c') + "\"\n"));
     for (const auto& [key, expected] :
          {std::pair{"long", true}, {"full", false}, {"quoted", false}, {"none", false}}) {
         bool cut = !expected;
@@ -98,7 +99,7 @@ TEST(ProfileFileWrite, KeepsOtherLinesAndAppendsWhereTheRulesSay) {
                                                 "\n"
                                                 "[Second]\n"
                                                 "x=1");
-    TProfileFile ini(path);
+    ProfileFile ini(path);
     ini.WriteString("FIRST", "KEY", "new");
     ini.WriteString("first", "added", "a");
     ini.WriteString("Second", "y", "2");
@@ -119,7 +120,7 @@ TEST(ProfileFileWrite, KeepsOtherLinesAndAppendsWhereTheRulesSay) {
 
 TEST(ProfileFileWrite, NewFileIsUtf8WithLf) {
     TempDir dir;
-    TProfileFile ini(dir.str() + "/new.ini");
+    ProfileFile ini(dir.str() + "/new.ini");
     ini.WriteString("S", "k", "h\xC3\xA9");
     ini.WriteInteger("S", "n", -5);
     ini.WriteBool("S", "b", true);
@@ -133,7 +134,7 @@ TEST(ProfileFileWrite, KeepsEncodingAndLineEnds) {
         const char* name;
         std::string original;
         std::string expected; // after writing k="ç"
-        TTextEncoding encoding;
+        TextEncoding encoding;
     };
     const auto utf16 = [](const std::string& ascii) {
         std::string out = "\xFF\xFE";
@@ -144,21 +145,21 @@ TEST(ProfileFileWrite, KeepsEncodingAndLineEnds) {
         return out;
     };
     const Case cases[] = {
-        {"utf16", utf16("[S]\r\nk=old\r\n"), utf16("[S]\r\nk=\x01\r\n"), TTextEncoding::Utf16Le},
-        {"cp1252", "[S]\r\nn=\xE9\r\nk=old\r\n", "[S]\r\nn=\xE9\r\nk=\xE7\r\n", TTextEncoding::Windows1252},
+        {"utf16", utf16("[S]\r\nk=old\r\n"), utf16("[S]\r\nk=\x01\r\n"), TextEncoding::Utf16Le},
+        {"cp1252", "[S]\r\nn=\xE9\r\nk=old\r\n", "[S]\r\nn=\xE9\r\nk=\xE7\r\n", TextEncoding::Windows1252},
         {"utf8bom", "\xEF\xBB\xBF[S]\r\nk=old\r\n", "\xEF\xBB\xBF[S]\r\nk=\xC3\xA7\r\n",
-         TTextEncoding::Utf8Bom},
-        {"utf8", "[S]\nk=old\n", "[S]\nk=\xC3\xA7\n", TTextEncoding::Utf8},
+         TextEncoding::Utf8Bom},
+        {"utf8", "[S]\nk=old\n", "[S]\nk=\xC3\xA7\n", TextEncoding::Utf8},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.write("a.ini", c.original);
-        TProfileFile ini(path);
+        ProfileFile ini(path);
         EXPECT_EQ(ini.Encoding(), c.encoding) << c.name;
         ini.WriteString("S", "k", "\xC3\xA7");
         ini.UpdateFile();
         EXPECT_EQ(dir.read("a.ini"), c.expected) << c.name;
-        EXPECT_EQ(TProfileFile(path).ReadString("S", "k", ""), "\xC3\xA7") << c.name;
+        EXPECT_EQ(ProfileFile(path).ReadString("S", "k", ""), "\xC3\xA7") << c.name;
     }
 }
 
@@ -182,11 +183,11 @@ TEST(ProfileFileWrite, SwitchesToUtf8WithMarkRatherThanLoseText) {
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.write("a.ini", c.original);
-        TProfileFile ini(path);
+        ProfileFile ini(path);
         ini.WriteString("S", "k", c.value);
         ini.UpdateFile();
-        const TProfileFile back(path);
-        EXPECT_EQ(back.Encoding(), TTextEncoding::Utf8Bom) << c.name;
+        const ProfileFile back(path);
+        EXPECT_EQ(back.Encoding(), TextEncoding::Utf8Bom) << c.name;
         EXPECT_EQ(back.ReadString("S", "k", ""), c.value) << c.name;
         if (c.original.rfind("[S]\r\nn=", 0) == 0) {
             EXPECT_EQ(back.ReadString("S", "n", ""), "\xC3\xA9") << c.name;
@@ -197,7 +198,7 @@ TEST(ProfileFileWrite, SwitchesToUtf8WithMarkRatherThanLoseText) {
 TEST(ProfileFileWrite, RefusesLineBreaksInValues) {
     TempDir dir;
     const std::string path = dir.write("a.ini", "[S]\nk=old\n");
-    TProfileFile ini(path);
+    ProfileFile ini(path);
     EXPECT_THROW(ini.WriteString("S", "k", "x\n[Misc]\nenabled=0"), std::runtime_error);
     ini.UpdateFile();
     EXPECT_EQ(dir.read("a.ini"), "[S]\nk=old\n");
@@ -208,7 +209,7 @@ TEST(ProfileFileWrite, FailedWriteRaisesWithFullPath) {
     TempDir dir;
     dir.write("plain-file", "x");
     const std::string path = dir.str() + "/plain-file/a.ini";
-    TProfileFile ini(path);
+    ProfileFile ini(path);
     ini.WriteString("S", "k", "v");
     try {
         ini.UpdateFile();
@@ -224,7 +225,7 @@ TEST(ProfileFileWrite, FailedReplaceLeavesNoTrace) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "a.ini");
     dir.write("a.ini/inside", "kept");
-    TProfileFile ini(dir.str() + "/a.ini");
+    ProfileFile ini(dir.str() + "/a.ini");
     ini.WriteString("S", "k", "v");
     EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
     EXPECT_EQ(dir.read("a.ini/inside"), "kept");
@@ -239,7 +240,7 @@ TEST(ProfileFileWrite, ReplacedFileKeepsItsAccessRights) {
     TempDir dir;
     const std::string path = dir.write("a.ini", "[S]\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-    TProfileFile ini(path);
+    ProfileFile ini(path);
     ini.WriteString("S", "k", "v");
     ini.UpdateFile();
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -254,7 +255,7 @@ TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
     const std::string path = dir.write("a.ini", content);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string outcome = testing::runUnprivileged([&]() -> std::string {
-        TProfileFile ini(path);
+        ProfileFile ini(path);
         if (ini.ReadString("S", "k", "") != "old")
             return "unreadable";
         ini.WriteString("S", "k", "new");
@@ -279,7 +280,7 @@ TEST(ProfileFileWrite, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
     fs::create_symlink(dir.path() / "link.ini", dir.path() / "chain.ini");
     fs::create_symlink("real/later.ini", dir.path() / "dangling.ini");
     for (const char* name : {"link.ini", "chain.ini", "dangling.ini"}) {
-        TProfileFile ini(dir.str() + "/" + name);
+        ProfileFile ini(dir.str() + "/" + name);
         ini.WriteString("S", "k", name);
         ini.UpdateFile();
         EXPECT_TRUE(fs::is_symlink(dir.path() / name)) << name;
@@ -309,7 +310,7 @@ TEST(ProfileFileWrite, TheFileIsSyncedBeforeTheRenameAndItsFolderAfter) {
     TempDir dir;
     recorder.target = dir.write("a.ini", "[S]\nk=old\n");
     SetFileSync(&recorder);
-    TProfileFile ini(recorder.target);
+    ProfileFile ini(recorder.target);
     ini.WriteString("S", "k", "new");
     ini.UpdateFile();
     SetFileSync(nullptr);
@@ -332,12 +333,12 @@ TEST(MyIniFile, QuotesRoundTrip) {
     TempDir dir;
     const std::string path = dir.str() + "/q.ini";
     for (const char* value : values) {
-        TMyINIFile ini(path);
+        IniFile ini(path);
         ini.WriteString("S", "k", value);
         ini.UpdateFile();
-        EXPECT_EQ(TProfileFile(path).ReadString("S", "k", "<missing>"), value);
+        EXPECT_EQ(ProfileFile(path).ReadString("S", "k", "<missing>"), value);
     }
-    TMyINIFile ini(path);
+    IniFile ini(path);
     ini.WriteString("S", "k", "\"a\"");
     ini.UpdateFile();
     EXPECT_EQ(dir.read("q.ini"), "[S]\nk=\"\"a\"\"\n");

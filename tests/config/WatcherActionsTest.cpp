@@ -1,5 +1,6 @@
-#include "config/UnitWatcherActions.h"
-#include "config/UnitWatcherDefinition.h"
+#include "config/WatcherActions.h"
+
+#include "config/WatcherDefinition.h"
 #include "tests/support/ConfigDataFolder.h"
 #include "tests/support/DefinitionText.h"
 
@@ -18,8 +19,8 @@ protected:
     void writeWatcher(const std::string& caption, bool enabled) {
         data.dir().write(caption + ".qd.ini", definitionText("/srv/in", "*.pdf", 2, 1, "lp %s", enabled));
     }
-    TWatcherDefinition loaded(const std::string& file) {
-        TWatcherDefinition definition;
+    WatcherDefinition loaded(const std::string& file) {
+        WatcherDefinition definition;
         definition.load(file);
         return definition;
     }

@@ -1,5 +1,6 @@
-#include "config/UnitCaptions.h"
-#include "config/UnitWatcherDefinition.h"
+#include "config/WatcherDefinition.h"
+
+#include "config/Captions.h"
 #include "tests/support/ConfigDataFolder.h"
 
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 using testing::ConfigDataFolder;
 
 std::string newWatcher(const std::string& folder, bool enabled = true) {
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load("");
     def.setTxtFolder(folder);
     std::string file = def.btnSaveClick();
@@ -32,12 +33,12 @@ std::string definitionFile(const std::string& folder, const std::string& extra =
 
 TEST(WatcherDefinition, NewWatcherIsWrittenInTheDocumentedLayout) {
     ConfigDataFolder data;
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load("");
     def.setTxtFolder("/data/Incoming");
     def.setCbxType("*.jp*g");
-    def.setCbxEvent(TWatcherDefinition::kEventNew);
-    def.setCbxAction(TWatcherDefinition::kActionEachFile);
+    def.setCbxEvent(WatcherDefinition::kEventNew);
+    def.setCbxAction(WatcherDefinition::kActionEachFile);
     def.setTxtCommand("/tools/resize %s");
     EXPECT_EQ(def.btnSaveClick(), data.file("Incoming-1.qd.ini"));
     EXPECT_EQ(data.dir().read("Incoming-1.qd.ini"), "[FolderInfo]\n"
@@ -101,7 +102,7 @@ TEST(WatcherDefinition, EditingKeepsTheFileUnlessTheFolderChanges) {
     newWatcher("/x/Other");
     const std::string inbox3 = data.dir().write("Inbox-3.qd.ini", definitionFile("/Data/Inbox", "; mine\n"));
 
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(inbox3);
     def.setTxtCommand("new command");
     EXPECT_EQ(def.btnSaveClick(), inbox3);
@@ -119,7 +120,7 @@ TEST(WatcherDefinition, EditingKeepsTheFileUnlessTheFolderChanges) {
     def.setTxtFolder("/b/Inbox");
     def.setTxtCommand("moved %s");
     EXPECT_EQ(def.btnSaveClick(), inbox1);
-    TWatcherDefinition back;
+    WatcherDefinition back;
     back.load(inbox1);
     EXPECT_EQ(back.Folder(), "/b/Inbox");
     EXPECT_EQ(back.Command(), "moved %s");
@@ -134,7 +135,7 @@ TEST(WatcherDefinition, FailedSaveNeverLosesTheWatcher) {
     ConfigDataFolder data;
     const std::string old = newWatcher("/a/Inbox");
     const std::string before = data.dir().read("Inbox-1.qd.ini");
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(old);
     def.setTxtFolder("/b/Moved");
 
@@ -174,7 +175,7 @@ TEST(WatcherDefinition, LoadingRules) {
     for (const Case& c : cases) {
         const std::string file = data.dir().write(
             "w.qd.ini", std::string("[FolderInfo]\ntxtFolder=/f\n[Event]\n") + c.event + "\n" + c.misc);
-        TWatcherDefinition def;
+        WatcherDefinition def;
         def.load(file);
         EXPECT_EQ(def.ActionEnabled(), c.enabled) << c.misc;
         EXPECT_EQ(def.MonitorNewFiles(), c.newFiles) << c.event;
@@ -183,10 +184,10 @@ TEST(WatcherDefinition, LoadingRules) {
 
     // An index out of range selects nothing and is written back as -1.
     const std::string file = data.dir().write("w.qd.ini", "[Event]\ncbxEvent=5\n[Action]\ncbxAction=7\n");
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(file);
     def.save(file);
-    TWatcherDefinition back;
+    WatcherDefinition back;
     back.load(file);
     EXPECT_EQ(back.cbxEvent(), -1);
     EXPECT_EQ(back.cbxAction(), -1);
@@ -220,7 +221,7 @@ TEST(WatcherDefinition, MissingKeysTakeTheValuesOfANewDefinition) {
     for (const Case& c : cases) {
         const std::string file =
             c.name == std::string("missing.qd.ini") ? data.file(c.name) : data.dir().write(c.name, c.content);
-        TWatcherDefinition def;
+        WatcherDefinition def;
         def.load(full);
         ASSERT_EQ(def.Command(), "run %s");
         def.load(file);
@@ -248,7 +249,7 @@ TEST(WatcherDefinition, ADefinitionWithoutFolderOrCommandSaysWhatIsMissing) {
         {"", {"txtFolder", "txtCommand"}},
     };
     for (const Case& c : cases) {
-        TWatcherDefinition def;
+        WatcherDefinition def;
         def.load(data.dir().write("w.qd.ini", c.content));
         EXPECT_EQ(def.missingKeys(), c.missing) << c.content;
     }
@@ -258,7 +259,7 @@ TEST(WatcherDefinition, ADefinitionWithoutFolderOrCommandSaysWhatIsMissing) {
 TEST(WatcherDefinition, ValuesCutAt2047UnitsAreNamed) {
     ConfigDataFolder data;
     const std::string longCommand = "run " + std::string(2050, 'x') + " %s";
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(data.dir().write(
         "long.qd.ini", definitionFile("/f").replace(definitionFile("/f").find("run %s"), 6, longCommand)));
     EXPECT_EQ(def.Command(), longCommand.substr(0, 2047));
@@ -270,7 +271,7 @@ TEST(WatcherDefinition, ValuesCutAt2047UnitsAreNamed) {
 TEST(WatcherDefinition, NewWatcherIsSavedEnabledWhateverWasLoadedBefore) {
     ConfigDataFolder data;
     const std::string disabled = newWatcher("/a/Off", false);
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(disabled);
     ASSERT_FALSE(def.ActionEnabled());
     def.load("");
@@ -283,7 +284,7 @@ TEST(WatcherDefinition, DuplicateKeepsTheEnabledFlagUnderTheNextCaption) {
     ConfigDataFolder data;
     const std::string source = newWatcher("/a/Photos", false);
     const std::string before = data.dir().read("Photos-1.qd.ini");
-    TWatcherDefinition def;
+    WatcherDefinition def;
     EXPECT_EQ(def.duplicate(source), data.file("Photos-2.qd.ini"));
     EXPECT_EQ(data.dir().read("Photos-2.qd.ini"), before);
     EXPECT_EQ(data.dir().read("Photos-1.qd.ini"), before);
@@ -291,7 +292,7 @@ TEST(WatcherDefinition, DuplicateKeepsTheEnabledFlagUnderTheNextCaption) {
 
 TEST(WatcherDefinition, DuplicateOfAFolderNoPathCanHoldWritesNothing) {
     ConfigDataFolder data;
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load("");
     def.setTxtFolder(std::string("/a/b\0c", 6));
     try {
@@ -306,7 +307,7 @@ TEST(WatcherDefinition, DuplicateOfAFolderNoPathCanHoldWritesNothing) {
 TEST(WatcherDefinition, ActionEnabledRewritesTheFileAtOnce) {
     ConfigDataFolder data;
     const std::string file = data.dir().write("w.qd.ini", definitionFile("/f", "[Extra]\nkeep=me\n"));
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(file);
     def.setActionEnabled(false);
     EXPECT_EQ(data.dir().read("w.qd.ini"),
@@ -341,7 +342,7 @@ TEST(WatcherDefinition, PropertiesHandValuesOutInTheFormCallersNeed) {
         {"*", "*", "Explorer:(open)", -1, false, "", false},
     };
     for (const Case& c : cases) {
-        TWatcherDefinition def;
+        WatcherDefinition def;
         def.setCbxType(c.mask);
         def.setTxtCommand(c.command);
         def.setCbxAction(c.action);
@@ -363,7 +364,7 @@ TEST(WatcherDefinition, WrittenDefinitionReadsBackIdentically) {
     const std::string commands[] = {"\"/opt/my app/run\" \"%s\"", "\"", "'quoted'", "Explorer: (open)", ""};
     for (const auto& folder : folders) {
         for (const auto& command : commands) {
-            TWatcherDefinition def;
+            WatcherDefinition def;
             def.load("");
             def.setTxtFolder(folder);
             def.setCbxType(".txt");
@@ -371,7 +372,7 @@ TEST(WatcherDefinition, WrittenDefinitionReadsBackIdentically) {
             def.setCbxAction(1);
             def.setTxtCommand(command);
             const std::string file = def.btnSaveClick();
-            TWatcherDefinition back;
+            WatcherDefinition back;
             back.setCbxEvent(0);
             back.load(file);
             EXPECT_EQ(back.txtFolder(), folder);
@@ -405,7 +406,7 @@ TEST(WatcherDefinition, WindowsWrittenFilesLoadTheSame) {
     const std::pair<std::string, std::string> files[] = {{ansi('0'), ansi('1')},
                                                          {utf16(ansi('0')), utf16(ansi('1'))}};
     for (const auto& [disabled, enabled] : files) {
-        TWatcherDefinition def;
+        WatcherDefinition def;
         const std::string file = data.dir().write("w.qd.ini", disabled);
         def.load(file);
         EXPECT_EQ(def.Folder(), "/data/Caf\xC3\xA9");

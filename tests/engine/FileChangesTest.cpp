@@ -1,4 +1,4 @@
-#include "engine/UnitFileChanges.h"
+#include "engine/FileChangesMonitor.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/NamesUnknownNotifications.h"
 #include "tests/support/TempDir.h"
@@ -22,7 +22,7 @@ struct HandOver {
     Files added;
     Files changed;
 };
-HandOver handOver(TFileChangesMonitor& monitor) {
+HandOver handOver(FileChangesMonitor& monitor) {
     HandOver result{monitor.GetNewFiles(), {}};
     if (monitor.watchingAttributes())
         result.changed = monitor.GetChangedFiles();
@@ -50,7 +50,7 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
     dir.write("gone.txt");
     dir.write("skip.log");
     touch(at("old.txt"), 1000);
-    TFileChangesMonitor monitor(services);
+    FileChangesMonitor monitor(services);
     monitor.MonitorFolder(dir.str(), "*.txt", true, true);
     EXPECT_EQ(monitor.folder(), dir.str() + "/");
 
@@ -82,7 +82,7 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
 
 TEST_F(FileChanges, ChangesAreNotReportedWhenOnlyNewFilesAreWatched) {
     dir.write("a.txt");
-    TFileChangesMonitor monitor(services);
+    FileChangesMonitor monitor(services);
     monitor.MonitorFolder(dir.str(), "", false, true);
     EXPECT_EQ(monitor.extensionMask(), "*.*");
     touch(at("a.txt"), 42);
@@ -92,7 +92,7 @@ TEST_F(FileChanges, ChangesAreNotReportedWhenOnlyNewFilesAreWatched) {
 }
 
 TEST_F(FileChanges, AFileCreatedBetweenTheQueriesAndTheResetIsReportedLater) {
-    TFileChangesMonitor monitor(services);
+    FileChangesMonitor monitor(services);
     monitor.MonitorFolder(dir.str(), "*.*", true, true);
     dir.write("first");
     EXPECT_EQ(monitor.GetNewFiles(), Files{at("first")});
@@ -103,7 +103,7 @@ TEST_F(FileChanges, AFileCreatedBetweenTheQueriesAndTheResetIsReportedLater) {
 }
 
 TEST_F(FileChanges, ListingErrorsLeaveTheSnapshotAsItWas) {
-    TFileChangesMonitor monitor(services);
+    FileChangesMonitor monitor(services);
     EXPECT_THROW(monitor.MonitorFolder(at("missing"), "*.*", true, true), std::runtime_error);
     EXPECT_EQ(harness.threads.running(), 0u);
 
@@ -128,9 +128,9 @@ TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
     // The real notification: only new files and files named by events have their times read.
     dir.write("a.txt");
     dir.write("b.txt");
-    TFileChangesMonitor monitor(harness.services);
+    FileChangesMonitor monitor(harness.services);
     std::map<std::string, int> added, changed;
-    monitor.setOnChange([&](TFolderMonitor&) {
+    monitor.setOnChange([&](FolderMonitor&) {
         const HandOver result = handOver(monitor);
         for (const auto& file : result.added)
             ++added[file];
@@ -152,7 +152,7 @@ TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
 }
 
 TEST_F(FileChanges, AnEmptyFolderGivesEmptyLists) {
-    TFileChangesMonitor monitor(services);
+    FileChangesMonitor monitor(services);
     monitor.MonitorFolder(dir.str(), "*.*", true, true);
     monitor.setName("caption");
     EXPECT_EQ(monitor.getName(), "caption");

@@ -1,6 +1,6 @@
 #include "platform/linux/InotifyChangeNotification.h"
 
-#include "engine/UnitArmError.h"
+#include "engine/ArmError.h"
 #include "platform/linux/InotifyWatches.h"
 #include "tests/support/TempDir.h"
 

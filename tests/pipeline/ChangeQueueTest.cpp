@@ -1,5 +1,6 @@
-#include "pipeline/UnitBatchSplit.h"
-#include "pipeline/UnitChangeQueue.h"
+#include "pipeline/ChangeQueue.h"
+
+#include "pipeline/BatchSplit.h"
 #include "platform/PathRules.h"
 #include "platform/linux/StderrUserMessages.h"
 #include "tests/pipeline/PipelineFixture.h"
@@ -58,7 +59,7 @@ public:
         return kDataFolder + caption + kDefinitionSuffix;
     }
     void define(const std::string& caption, int action, const std::string& command) {
-        TWatcherDefinition definition;
+        WatcherDefinition definition;
         definition.setCbxAction(action);
         definition.setTxtCommand(command);
         definitions[definitionFile(caption)] = definition;
@@ -95,13 +96,13 @@ public:
     FakeUserMessages messages;
     FakeCommandRunner runner;
     std::vector<std::string> log;
-    std::map<std::string, TWatcherDefinition> definitions; // by file; a missing one reads as a new one
-    std::vector<std::string> reads;                        // the definition files read, in order
+    std::map<std::string, WatcherDefinition> definitions; // by file; a missing one reads as a new one
+    std::vector<std::string> reads;                       // the definition files read, in order
     std::function<long long()> nolockWait = [] { return 0LL; };
     std::function<std::string(const ChangeSource&)> fileOf; // the registry's answer; empty: it knows none
     std::vector<bool> busyChanges;
     std::vector<std::unique_ptr<FakeMonitor>> monitors;
-    TChangeQueue queue{TChangeQueue::Services{
+    ChangeQueue queue{ChangeQueue::Services{
         .timers = timers,
         .messages = messages,
         .runner = runner,
@@ -120,7 +121,7 @@ public:
             [this](const std::string& file) {
                 reads.push_back(file);
                 const auto found = definitions.find(file);
-                return found == definitions.end() ? TWatcherDefinition() : found->second;
+                return found == definitions.end() ? WatcherDefinition() : found->second;
             },
     }};
 };
@@ -445,7 +446,7 @@ class ChangeQueueOnDiskTest : public PipelineFixture {};
 TEST_F(ChangeQueueOnDiskTest, FilesCreatedInAWatchedFolderRunWithTheDefinitionOfTheCaption) {
     const auto in = folder("in");
     writeDefinition("in-1", in, "*", 0, 0, "probe %s");
-    TChangeQueue queue(TChangeQueue::Services{
+    ChangeQueue queue(ChangeQueue::Services{
         .timers = timers,
         .messages = messages,
         .runner = runner,
@@ -455,12 +456,11 @@ TEST_F(ChangeQueueOnDiskTest, FilesCreatedInAWatchedFolderRunWithTheDefinitionOf
         .findMonitor = {},
         .definitionFileOf = {},
         .dataFolder = GetDataFolder(),
-        .readDefinition = TChangeQueue::loadDefinitionFile,
+        .readDefinition = ChangeQueue::loadDefinitionFile,
     });
     queue.setDelay(1000);
-    TFileChangesMonitor monitor(engine);
-    monitor.setOnChange(
-        [&](TFolderMonitor& m) { queue.monitorChanged(static_cast<TFileChangesMonitor&>(m)); });
+    FileChangesMonitor monitor(engine);
+    monitor.setOnChange([&](FolderMonitor& m) { queue.monitorChanged(static_cast<FileChangesMonitor&>(m)); });
     monitor.MonitorFolder(in, "*", false, true);
     monitor.setName("in-1");
     touch(in + "/a");

@@ -1,4 +1,5 @@
-#include "pipeline/UnitDiagnosticLog.h"
+#include "pipeline/DiagnosticLog.h"
+
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
@@ -28,7 +29,7 @@ std::string utf16(const std::string& ascii) {
 }
 
 TEST(DiagnosticLogTest, EntryIsTimeSeparatorAndMessage) {
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
     log.AppendLog("before the window");
     log.setWindowExists(true);
     log.AppendLog("Starting Monitor: photos");
@@ -69,7 +70,7 @@ TEST(DiagnosticLogTest, AnEntryIsAlwaysOneLine) {
         {"caf\xC3\xA9 \xE2\x82\xAC C:\\dir\\n.txt 'q' \xFF",
          "caf\xC3\xA9 \xE2\x82\xAC C:\\dir\\n.txt 'q' \xFF"},
     };
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
     log.setWindowExists(true);
     std::vector<std::string> observed;
     log.addObserver([&](const std::string& entry) { observed.push_back(entry); });
@@ -82,7 +83,7 @@ TEST(DiagnosticLogTest, AnEntryIsAlwaysOneLine) {
 }
 
 TEST(DiagnosticLogTest, DefaultTimeIsLocalTimeBeforeSeparator) {
-    TDiagnosticLog log;
+    DiagnosticLog log;
     log.AppendLog("hello");
     const std::string& entry = log.LogEntries().front();
     ASSERT_GT(entry.size(), std::string(":(x) hello").size());
@@ -90,17 +91,17 @@ TEST(DiagnosticLogTest, DefaultTimeIsLocalTimeBeforeSeparator) {
 }
 
 TEST(DiagnosticLogTest, KeepsTheNewestTwentyThousand) {
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
     log.setWindowExists(true);
     for (int i = 1; i <= 20001; ++i)
         log.AppendLog(std::to_string(i));
-    ASSERT_EQ(log.LogEntries().size(), TDiagnosticLog::MaxEntries);
+    ASSERT_EQ(log.LogEntries().size(), DiagnosticLog::MaxEntries);
     EXPECT_EQ(log.LogEntries().front(), "12:34:56: 20001");
     EXPECT_EQ(log.LogEntries().back(), "12:34:56: 2");
 }
 
 TEST(DiagnosticLogTest, LogTextIsNewestFirstWithCrLfAppendedToCallersText) {
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
     log.setWindowExists(true);
     EXPECT_EQ(log.GetLogText(), "");
     log.AppendLog("first");
@@ -111,7 +112,7 @@ TEST(DiagnosticLogTest, LogTextIsNewestFirstWithCrLfAppendedToCallersText) {
 }
 
 TEST(DiagnosticLogTest, ObserversSeeEachNewEntryUntilRemoved) {
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
     std::vector<std::string> seen;
     const auto id = log.addObserver([&](const std::string& entry) { seen.push_back(entry); });
     log.AppendLog("a");
@@ -137,7 +138,7 @@ protected:
     bool exists(const std::string& name) const { return fs::exists(dir.path() / name); }
 
     TempDir dir;
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
 };
 
 TEST_F(DiagnosticLogSaveTest, EmptyLogWritesTheByteOrderMarkAlone) {

@@ -1,4 +1,4 @@
-#include "pipeline/UnitCommandLauncher.h"
+#include "pipeline/CommandLauncher.h"
 
 #include <cerrno>
 #include <deque>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "config/UnitCaptions.h"
-#include "config/UnitDataFolder.h"
+#include "config/Captions.h"
+#include "config/DataFolder.h"
+#include "engine/FileChangesMonitor.h"
 #include "engine/NotifierThreads.h"
-#include "engine/UnitFileChanges.h"
 #include "platform/Backend.h"
 #include "tests/support/DefinitionText.h"
 #include "tests/support/FakeCommandRunner.h"

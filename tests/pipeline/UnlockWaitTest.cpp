@@ -1,4 +1,4 @@
-#include "pipeline/UnitFileUnlock.h"
+#include "pipeline/FileUnlock.h"
 #include "platform/Backend.h"
 #include "platform/linux/FileLockProbe.h"
 #include "tests/support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "pipeline/UnitWatcherRegistry.h"
+#include "pipeline/WatcherRegistry.h"
 #include "platform/linux/InotifyChangeNotification.h"
 #include "tests/pipeline/PipelineFixture.h"
 
@@ -70,8 +70,8 @@ private:
 class WatchLimitTest : public PipelineFixture {
 protected:
     WatchLimitTest() {
-        registry = std::make_unique<TWatcherRegistry>(
-            TWatcherRegistry::Services{limitedEngine, timers, logSink(), [](TFileChangesMonitor&) {}});
+        registry = std::make_unique<WatcherRegistry>(
+            WatcherRegistry::Services{limitedEngine, timers, logSink(), [](FileChangesMonitor&) {}});
     }
     // The notifier threads hold notifications of this factory: let them end before it goes.
     ~WatchLimitTest() override {
@@ -79,15 +79,15 @@ protected:
         ui.pumpUntil([this] { return threads.running() == 0; });
     }
 
-    const RuleData& row(const std::string& caption) const {
+    const WatcherRow& row(const std::string& caption) const {
         const auto& rows = registry->rows();
         return *std::find_if(rows.begin(), rows.end(),
-                             [&](const RuleData& r) { return r.caption == caption; });
+                             [&](const WatcherRow& r) { return r.caption == caption; });
     }
 
     LimitedNotifications limited;
     EngineServices limitedEngine{ui, limited, *directory, threads};
-    std::unique_ptr<TWatcherRegistry> registry;
+    std::unique_ptr<WatcherRegistry> registry;
 };
 
 TEST_F(WatchLimitTest, AWatchTheLimitRefusesIsShownInItsRowAndNotCountedAsRunning) {
@@ -100,8 +100,8 @@ TEST_F(WatchLimitTest, AWatchTheLimitRefusesIsShownInItsRowAndNotCountedAsRunnin
 
     ASSERT_EQ(registry->fileChangesList().size(), 2u);
     const auto refused =
-        std::count_if(registry->rows().begin(), registry->rows().end(), [](const RuleData& r) {
-            return r.loadErr == TLoadError::LE_OTHER &&
+        std::count_if(registry->rows().begin(), registry->rows().end(), [](const WatcherRow& r) {
+            return r.loadErr == LoadError::LE_OTHER &&
                    r.loadErrMsg.find("fs.inotify.max_user_watches") != std::string::npos;
         });
     EXPECT_EQ(refused, 1);

@@ -1,6 +1,7 @@
-#include "pipeline/UnitChangeQueue.h"
-#include "pipeline/UnitFormatCommand.h"
-#include "pipeline/UnitWatcherRegistry.h"
+#include "pipeline/WatcherRegistry.h"
+
+#include "pipeline/ChangeQueue.h"
+#include "pipeline/FormatCommand.h"
 #include "tests/pipeline/PipelineFixture.h"
 
 #include <algorithm>
@@ -10,22 +11,21 @@ namespace {
 
 class WatcherRegistryTest : public PipelineFixture {
 protected:
-    TWatcherRegistry& registry() {
+    WatcherRegistry& registry() {
         if (!registry_)
-            registry_ = std::make_unique<TWatcherRegistry>(
-                TWatcherRegistry::Services{engine, timers, logSink(), [this](TFileChangesMonitor& m) {
-                                               reports.push_back(m.getName());
-                                           }});
+            registry_ = std::make_unique<WatcherRegistry>(
+                WatcherRegistry::Services{engine, timers, logSink(),
+                                          [this](FileChangesMonitor& m) { reports.push_back(m.getName()); }});
         return *registry_;
     }
     FakeTimer& retryTimer() {
         registry();
         return *timers.created.at(0);
     }
-    const RuleData& row(const std::string& caption) {
+    const WatcherRow& row(const std::string& caption) {
         const auto& rows = registry().rows();
         const auto it =
-            std::find_if(rows.begin(), rows.end(), [&](const RuleData& r) { return r.caption == caption; });
+            std::find_if(rows.begin(), rows.end(), [&](const WatcherRow& r) { return r.caption == caption; });
         EXPECT_NE(it, rows.end()) << caption;
         return *it;
     }
@@ -34,7 +34,7 @@ protected:
     }
 
     std::vector<std::string> reports;
-    std::unique_ptr<TWatcherRegistry> registry_;
+    std::unique_ptr<WatcherRegistry> registry_;
 };
 
 TEST_F(WatcherRegistryTest, WithoutDefinitionsNothingRunsAndTheWindowIsToBeShown) {
@@ -61,19 +61,19 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
 
     struct Expected {
         std::string caption;
-        TLoadError error;
+        LoadError error;
         bool enabled;
         bool rowDisabled;
     };
-    for (const Expected& e : std::vector<Expected>{{"running", TLoadError::LE_NONE, true, false},
-                                                   {"off", TLoadError::LE_NONE, false, true},
-                                                   {"gone", TLoadError::LE_PATH, false, true},
-                                                   {"relative", TLoadError::LE_DRIVE, true, false},
-                                                   {"blank", TLoadError::LE_OTHER, true, false},
-                                                   {"no-command", TLoadError::LE_OTHER, true, false},
-                                                   {"off-and-empty", TLoadError::LE_NONE, false, true},
-                                                   {"bad-mask", TLoadError::LE_OTHER, true, false}}) {
-        const RuleData& r = row(e.caption);
+    for (const Expected& e : std::vector<Expected>{{"running", LoadError::LE_NONE, true, false},
+                                                   {"off", LoadError::LE_NONE, false, true},
+                                                   {"gone", LoadError::LE_PATH, false, true},
+                                                   {"relative", LoadError::LE_DRIVE, true, false},
+                                                   {"blank", LoadError::LE_OTHER, true, false},
+                                                   {"no-command", LoadError::LE_OTHER, true, false},
+                                                   {"off-and-empty", LoadError::LE_NONE, false, true},
+                                                   {"bad-mask", LoadError::LE_OTHER, true, false}}) {
+        const WatcherRow& r = row(e.caption);
         EXPECT_EQ(r.loadErr, e.error) << e.caption;
         EXPECT_EQ(r.enabled, e.enabled) << e.caption;
         EXPECT_EQ(r.rowDisabled, e.rowDisabled) << e.caption;
@@ -136,7 +136,7 @@ TEST_F(WatcherRegistryTest, AValueCutAtLoadIsLoggedAndShownInTheRow) {
     registry().loadRules(false);
     EXPECT_EQ(row("long").command.size(), 2047u);
     EXPECT_EQ(row("long").loadNotice, "txtCommand was cut to 2047 characters");
-    EXPECT_EQ(row("long").loadErr, TLoadError::LE_NONE);
+    EXPECT_EQ(row("long").loadErr, LoadError::LE_NONE);
     EXPECT_EQ(row("short").loadNotice, "");
     EXPECT_EQ(logged("long: txtCommand was cut to 2047 characters"), 1u);
     EXPECT_EQ(registry().fileChangesList().size(), 2u);
@@ -163,15 +163,15 @@ TEST_F(WatcherRegistryTest, FilesThatArriveDuringAReloadAreStillReported) {
     writeDefinition("in-1", in, "*", 2, 0, "cmd");
     writeDefinition("other-1", other, "*", 0, 0, "cmd");
     std::vector<std::string> found;
-    registry_ = std::make_unique<TWatcherRegistry>(
-        TWatcherRegistry::Services{engine, timers, logSink(), [&](TFileChangesMonitor& m) {
-                                       for (const auto& f : m.GetNewFiles())
-                                           found.push_back("new " + f);
-                                       if (m.watchingAttributes())
-                                           for (const auto& f : m.GetChangedFiles())
-                                               found.push_back("changed " + f);
-                                       m.resetAllFileLists();
-                                   }});
+    registry_ = std::make_unique<WatcherRegistry>(
+        WatcherRegistry::Services{engine, timers, logSink(), [&](FileChangesMonitor& m) {
+                                      for (const auto& f : m.GetNewFiles())
+                                          found.push_back("new " + f);
+                                      if (m.watchingAttributes())
+                                          for (const auto& f : m.GetChangedFiles())
+                                              found.push_back("changed " + f);
+                                      m.resetAllFileLists();
+                                  }});
     touch(in + "/old");
     registry().loadRules(true);
     // Nothing is pumped: the old monitors' hand-overs never run, and the reload replaces them.
@@ -205,10 +205,10 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
     const auto a = folder("a"), b = folder("b");
     std::ofstream(dataDir() + "/Upper.QD.INI") << definitionText(a, "*", 0, 0, "own %s");
     std::ofstream(dataDir() + "/Upper.QD.INI.qd.ini") << definitionText(b, "*", 0, 0, "foreign %s");
-    std::unique_ptr<TChangeQueue> queue;
-    registry_ = std::make_unique<TWatcherRegistry>(TWatcherRegistry::Services{
-        engine, timers, logSink(), [&](TFileChangesMonitor& m) { queue->monitorChanged(m); }});
-    queue = std::make_unique<TChangeQueue>(TChangeQueue::Services{
+    std::unique_ptr<ChangeQueue> queue;
+    registry_ = std::make_unique<WatcherRegistry>(WatcherRegistry::Services{
+        engine, timers, logSink(), [&](FileChangesMonitor& m) { queue->monitorChanged(m); }});
+    queue = std::make_unique<ChangeQueue>(ChangeQueue::Services{
         .timers = timers,
         .messages = messages,
         .runner = runner,
@@ -218,7 +218,7 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
         .findMonitor = [&](const std::string& name) { return registry_->findMonitor(name); },
         .definitionFileOf = [&](const ChangeSource& m) { return registry_->definitionFileOf(m); },
         .dataFolder = GetDataFolder(),
-        .readDefinition = TChangeQueue::loadDefinitionFile});
+        .readDefinition = ChangeQueue::loadDefinitionFile});
     queue->setDelay(1000);
     registry().loadRules(false);
     ASSERT_EQ(registry().fileChangesList().size(), 2u);
@@ -235,10 +235,10 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
 }
 
 TEST_F(WatcherRegistryTest, OnlyAMissingFolderUnderAnExistingRootIsNotRetryable) {
-    EXPECT_TRUE(TWatcherRegistry::isFolderRetryable(dir.str()));
-    EXPECT_FALSE(TWatcherRegistry::isFolderRetryable(dir.str() + "/missing"));
-    EXPECT_TRUE(TWatcherRegistry::isFolderRetryable("relative"));
-    EXPECT_TRUE(TWatcherRegistry::isFolderRetryable(""));
+    EXPECT_TRUE(WatcherRegistry::isFolderRetryable(dir.str()));
+    EXPECT_FALSE(WatcherRegistry::isFolderRetryable(dir.str() + "/missing"));
+    EXPECT_TRUE(WatcherRegistry::isFolderRetryable("relative"));
+    EXPECT_TRUE(WatcherRegistry::isFolderRetryable(""));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "platform/linux/GioFileTypes.h"
 
-#include "pipeline/UnitCommandLauncher.h"
-#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/CommandLauncher.h"
+#include "pipeline/FormatCommand.h"
 #include "platform/linux/GioShell.h"
-#include "shell/UnitFileTypes.h"
+#include "shell/FileTypesLookup.h"
 #include "tests/support/LaunchCorpus.h"
 #include "tests/support/ProbeLog.h"
 #include "tests/support/TempDir.h"

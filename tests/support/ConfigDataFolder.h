@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/UnitDataFolder.h"
+#include "config/DataFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <string>

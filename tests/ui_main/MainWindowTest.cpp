@@ -1,9 +1,9 @@
 #include "FakeMainServices.h"
 #include "ModalAnswerer.h"
-#include "config/UnitWatcherDefinition.h"
+#include "config/WatcherDefinition.h"
 #include "tests/support/ConfigDataFolder.h"
 #include "tests/support/DefinitionText.h"
-#include "ui/UnitRuleList.h"
+#include "ui/WatcherList.h"
 
 #include <QAction>
 #include <QListView>
@@ -22,13 +22,13 @@ class MainWindowTest : public QObject {
 private:
     std::unique_ptr<ConfigDataFolder> data;
     FakeMainServices fake;
-    std::unique_ptr<ui::TfrmMain> frmMain;
+    std::unique_ptr<ui::MainWindow> frmMain;
 
     void writeWatcher(const std::string& caption, bool enabled = true) {
         data->dir().write(caption + ".qd.ini", definitionText("/srv/in", "*.pdf", 0, 0, "lp %s", enabled));
     }
     // Shows the window with the fake's rows; the first show rebuilds the list.
-    void showWith(std::vector<RuleData> rows) {
+    void showWith(std::vector<WatcherRow> rows) {
         fake.rows = std::move(rows);
         frmMain->showAndRaise();
         QVERIFY(QTest::qWaitForWindowExposed(frmMain.get()));
@@ -37,7 +37,7 @@ private:
         return frmMain->vstActions()->visualRect(frmMain->model()->index(row)).center();
     }
     bool readEnabled(const std::string& caption) const {
-        TWatcherDefinition definition;
+        WatcherDefinition definition;
         definition.load(data->file(caption + ".qd.ini"));
         return definition.ActionEnabled();
     }
@@ -46,7 +46,7 @@ private slots:
     void init() {
         data = std::make_unique<ConfigDataFolder>();
         fake = FakeMainServices{};
-        frmMain = std::make_unique<ui::TfrmMain>(fake.services());
+        frmMain = std::make_unique<ui::MainWindow>(fake.services());
     }
     void cleanup() {
         frmMain.reset();
@@ -73,7 +73,7 @@ private slots:
     void rowsShowTextHintsAndTheirDrawnLook() {
         const std::string folder = GetDataFolder();
         showWith({watcherRow("running", folder), watcherRow("off", folder, false),
-                  watcherRow("failed", folder, true, TLoadError::LE_OTHER), addRow()});
+                  watcherRow("failed", folder, true, LoadError::LE_OTHER), addRow()});
         auto* model = frmMain->model();
         QCOMPARE(model->rowCount(), 4);
         QVERIFY(model->index(1).data().toString().startsWith("off\nFOLDER:     \"/srv/in\" (disabled)\n"));
@@ -167,7 +167,8 @@ private slots:
 
     void vanishedWatcherIsReportedAndTheListRebuilt() {
         showWith({watcherRow("gone", GetDataFolder()), addRow()});
-        for (const auto command : {&ui::TfrmMain::MIEnableDisableClick, &ui::TfrmMain::MIDuplicateClick}) {
+        for (const auto command :
+             {&ui::MainWindow::MIEnableDisableClick, &ui::MainWindow::MIDuplicateClick}) {
             QVERIFY(frmMain->vstActionsGetPopupMenu(centreOf(0)));
             const int loadsBefore = fake.loads;
             ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});

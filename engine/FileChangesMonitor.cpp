@@ -1,0 +1,197 @@
+#include "engine/FileChangesMonitor.h"
+
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
+
+namespace quorandel {
+
+FileChangesMonitor::FileChangesMonitor(const EngineServices& services) : FolderMonitor(services) {}
+
+void FileChangesMonitor::MonitorFolder(const std::string& f, const std::string& extensionMask,
+                                       bool watchAttributes, bool watchNewFiles) {
+    MonitorFolder(f, extensionMask, watchAttributes, watchNewFiles, nullptr);
+}
+
+void FileChangesMonitor::MonitorFolder(const std::string& f, const std::string& extensionMask,
+                                       bool watchAttributes, bool watchNewFiles,
+                                       const FileChangesMonitor* previous) {
+    fExtensionMask = extensionMask.empty() ? "*.*" : extensionMask;
+    fWatchAttributes = watchAttributes;
+    fNewFiles = watchNewFiles;
+    fileIndex.clear();
+    fileList.clear();
+    fileData.clear();
+    listing_.reset();
+    // Watch first, list second: whatever arrives after the snapshot raises an event. Names recorded
+    // from here on are changes the snapshot may not hold.
+    armWatch(f);
+    // Only a watcher that reports changed files needs the names; asking for them is what starts their
+    // collection.
+    pendingNames_.reset();
+    if (fWatchAttributes) {
+        takeChangedNames();
+        pendingNames_.emplace();
+    }
+    std::vector<ListedFile> listing;
+    try {
+        listing = listMatchingFiles(services().directory, f, fExtensionMask, fWatchAttributes);
+    } catch (...) {
+        discardWatch();
+        throw;
+    }
+    const bool takeOver = previous != nullptr && previous->folder() == folder() &&
+                          previous->fExtensionMask == fExtensionMask &&
+                          previous->fWatchAttributes == fWatchAttributes && previous->fNewFiles == fNewFiles;
+    if (!takeOver) {
+        takeSnapshot(std::move(listing));
+        startNotifier();
+        return;
+    }
+    fileList = previous->fileList;
+    fileData = previous->fileData;
+    fileIndex.assign(fileList);
+    bool behind = listing.size() != fileList.size();
+    for (std::size_t i = 0; !behind && i < listing.size(); ++i)
+        behind = listing[i].path != fileList[i] ||
+                 (fWatchAttributes && listing[i].lastWrite != fileData[i].lastWrite);
+    if (behind && fWatchAttributes)
+        // What changed meanwhile raised no event here: the first hand-over reads every time.
+        forgetChangedNames();
+    startNotifier(behind);
+}
+
+std::vector<ListedFile> FileChangesMonitor::getFileList() {
+    if (!fWatchAttributes)
+        return listMatchingFiles(services().directory, folder(), fExtensionMask, false);
+    // Only a file that is new, or that an event named since the last listing, can have a time other than
+    // the one the snapshot holds: read just those times.
+    collectChangedNames();
+    const auto changed = std::move(pendingNames_);
+    // Whatever this listing misses is named again by later events; until then nothing is pending.
+    pendingNames_.emplace();
+    if (!changed)
+        return listMatchingFiles(services().directory, folder(), fExtensionMask, true);
+    const std::unordered_set<std::string_view> changedNames(changed->begin(), changed->end());
+    std::string path = folder();
+    const std::size_t prefix = path.size();
+    std::size_t cursor = 0;
+    const auto timeWanted = [&](std::string_view name) {
+        path.resize(prefix);
+        path.append(name);
+        const bool known = fileIndex.find(path, cursor) != PathIndex::npos;
+        return !known || changedNames.contains(name);
+    };
+    std::vector<ListedFile> listing;
+    try {
+        listing = listMatchingFiles(services().directory, folder(), fExtensionMask, true, timeWanted);
+    } catch (...) {
+        // The names taken are lost with this listing: the next one reads every time.
+        pendingNames_.reset();
+        throw;
+    }
+    cursor = 0;
+    for (ListedFile& file : listing)
+        if (file.lastWrite == platform::kTimeNotRead)
+            file.lastWrite = fileData[fileIndex.find(file.path, cursor)].lastWrite;
+    return listing;
+}
+
+const std::vector<ListedFile>& FileChangesMonitor::currentListing() {
+    if (!listing_) {
+        listing_ = getFileList();
+        listingIndex_.clear();
+        listingIndex_.reserve(listing_->size());
+        std::size_t cursor = 0;
+        for (const ListedFile& file : *listing_)
+            listingIndex_.push_back(fileIndex.find(file.path, cursor));
+    }
+    return *listing_;
+}
+
+std::vector<std::string> FileChangesMonitor::GetNewFiles() {
+    std::vector<std::string> result;
+    const auto& listing = currentListing();
+    for (std::size_t i = 0; i < listing.size(); ++i)
+        if (listingIndex_[i] == PathIndex::npos)
+            result.push_back(listing[i].path);
+    return result;
+}
+
+std::vector<std::string> FileChangesMonitor::GetChangedFiles() {
+    std::vector<std::string> result;
+    if (!fWatchAttributes)
+        return result;
+    const auto& listing = currentListing();
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        const std::size_t known = listingIndex_[i];
+        if (known != PathIndex::npos && fileData[known].lastWrite != listing[i].lastWrite)
+            result.push_back(listing[i].path);
+    }
+    return result;
+}
+
+void FileChangesMonitor::resetAllFileLists() {
+    if (listing_ && listingMatchesSnapshot()) {
+        // The same files in the same order: only their times can have moved, and the index stays valid.
+        if (fWatchAttributes)
+            for (std::size_t i = 0; i < listing_->size(); ++i)
+                fileData[i].lastWrite = (*listing_)[i].lastWrite;
+        listing_.reset();
+        return;
+    }
+    std::vector<ListedFile> listing = listing_ ? std::move(*listing_) : getFileList();
+    listing_.reset();
+    takeSnapshot(std::move(listing));
+}
+
+bool FileChangesMonitor::listingMatchesSnapshot() const {
+    if (listingIndex_.size() != fileList.size())
+        return false;
+    for (std::size_t i = 0; i < listingIndex_.size(); ++i)
+        if (listingIndex_[i] != i)
+            return false;
+    return true;
+}
+
+void FileChangesMonitor::handOverStarting() {
+    listing_.reset();
+    // Taken at every hand-over, also one that lists nothing (a dispatch holding it back), so the names
+    // never pile up in the notification.
+    collectChangedNames();
+}
+
+void FileChangesMonitor::collectChangedNames() {
+    if (!fWatchAttributes)
+        return;
+    auto taken = takeChangedNames();
+    if (!taken || !pendingNames_) {
+        pendingNames_.reset();
+        return;
+    }
+    pendingNames_->insert(pendingNames_->end(), std::make_move_iterator(taken->begin()),
+                          std::make_move_iterator(taken->end()));
+    // Beyond the folder's size a full read of the times costs no more than the names would.
+    if (pendingNames_->size() > std::max<std::size_t>(kMaxPendingNames, fileList.size()))
+        pendingNames_.reset();
+}
+
+void FileChangesMonitor::takeSnapshot(std::vector<ListedFile> listing) {
+    std::vector<std::string> paths;
+    std::vector<WatchedFileData> data;
+    paths.reserve(listing.size());
+    if (fWatchAttributes)
+        data.reserve(listing.size());
+    for (ListedFile& file : listing) {
+        paths.push_back(std::move(file.path));
+        if (fWatchAttributes)
+            data.push_back({file.lastWrite});
+    }
+    fileIndex.clear();
+    fileList = std::move(paths);
+    fileData = std::move(data);
+    // The index refers to the strings of fileList, which stay untouched until the next snapshot.
+    fileIndex.assign(fileList);
+}
+
+} // namespace quorandel
