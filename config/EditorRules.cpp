@@ -13,12 +13,12 @@ bool isBlank(const std::string& text) {
 
 bool canSaveDefinition(const WatcherDefinition& definition) {
     std::error_code ec;
-    return !isBlank(definition.cbxType()) && !isBlank(definition.txtCommand()) &&
-           !definition.txtFolder().empty() && std::filesystem::is_directory(definition.txtFolder(), ec);
+    return !isBlank(definition.mask()) && !isBlank(definition.command()) && !definition.folder().empty() &&
+           std::filesystem::is_directory(definition.folder(), ec);
 }
 
 bool canTestCommand(const WatcherDefinition& definition) {
-    return !definition.IsExplorerCommand();
+    return !definition.isVerbCommand();
 }
 
 } // namespace quorandel

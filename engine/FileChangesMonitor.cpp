@@ -8,20 +8,19 @@ namespace quorandel {
 
 FileChangesMonitor::FileChangesMonitor(const EngineServices& services) : FolderMonitor(services) {}
 
-void FileChangesMonitor::MonitorFolder(const std::string& f, const std::string& extensionMask,
-                                       bool watchAttributes, bool watchNewFiles) {
-    MonitorFolder(f, extensionMask, watchAttributes, watchNewFiles, nullptr);
+void FileChangesMonitor::watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
+                               bool watchNewFiles) {
+    watch(f, extensionMask, watchAttributes, watchNewFiles, nullptr);
 }
 
-void FileChangesMonitor::MonitorFolder(const std::string& f, const std::string& extensionMask,
-                                       bool watchAttributes, bool watchNewFiles,
-                                       const FileChangesMonitor* previous) {
-    fExtensionMask = extensionMask.empty() ? "*.*" : extensionMask;
-    fWatchAttributes = watchAttributes;
-    fNewFiles = watchNewFiles;
-    fileIndex.clear();
-    fileList.clear();
-    fileData.clear();
+void FileChangesMonitor::watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
+                               bool watchNewFiles, const FileChangesMonitor* previous) {
+    extensionMask_ = extensionMask.empty() ? "*.*" : extensionMask;
+    watchesAttributes_ = watchAttributes;
+    watchesNewFiles_ = watchNewFiles;
+    snapshotIndex_.clear();
+    snapshotNames_.clear();
+    snapshotData_.clear();
     listing_.reset();
     // Watch first, list second: whatever arrives after the snapshot raises an event. Names recorded
     // from here on are changes the snapshot may not hold.
@@ -29,41 +28,41 @@ void FileChangesMonitor::MonitorFolder(const std::string& f, const std::string& 
     // Only a watcher that reports changed files needs the names; asking for them is what starts their
     // collection.
     pendingNames_.reset();
-    if (fWatchAttributes) {
+    if (watchesAttributes_) {
         takeChangedNames();
         pendingNames_.emplace();
     }
     std::vector<ListedFile> listing;
     try {
-        listing = listMatchingFiles(services().directory, f, fExtensionMask, fWatchAttributes);
+        listing = listMatchingFiles(services().directory, f, extensionMask_, watchesAttributes_);
     } catch (...) {
         discardWatch();
         throw;
     }
-    const bool takeOver = previous != nullptr && previous->folder() == folder() &&
-                          previous->fExtensionMask == fExtensionMask &&
-                          previous->fWatchAttributes == fWatchAttributes && previous->fNewFiles == fNewFiles;
+    const bool takeOver =
+        previous != nullptr && previous->folder() == folder() && previous->extensionMask_ == extensionMask_ &&
+        previous->watchesAttributes_ == watchesAttributes_ && previous->watchesNewFiles_ == watchesNewFiles_;
     if (!takeOver) {
         takeSnapshot(std::move(listing));
         startNotifier();
         return;
     }
-    fileList = previous->fileList;
-    fileData = previous->fileData;
-    fileIndex.assign(fileList);
-    bool behind = listing.size() != fileList.size();
+    snapshotNames_ = previous->snapshotNames_;
+    snapshotData_ = previous->snapshotData_;
+    snapshotIndex_.assign(snapshotNames_);
+    bool behind = listing.size() != snapshotNames_.size();
     for (std::size_t i = 0; !behind && i < listing.size(); ++i)
-        behind = listing[i].path != fileList[i] ||
-                 (fWatchAttributes && listing[i].lastWrite != fileData[i].lastWrite);
-    if (behind && fWatchAttributes)
+        behind = listing[i].path != snapshotNames_[i] ||
+                 (watchesAttributes_ && listing[i].lastWrite != snapshotData_[i].lastWrite);
+    if (behind && watchesAttributes_)
         // What changed meanwhile raised no event here: the first hand-over reads every time.
         forgetChangedNames();
     startNotifier(behind);
 }
 
-std::vector<ListedFile> FileChangesMonitor::getFileList() {
-    if (!fWatchAttributes)
-        return listMatchingFiles(services().directory, folder(), fExtensionMask, false);
+std::vector<ListedFile> FileChangesMonitor::listFolder() {
+    if (!watchesAttributes_)
+        return listMatchingFiles(services().directory, folder(), extensionMask_, false);
     // Only a file that is new, or that an event named since the last listing, can have a time other than
     // the one the snapshot holds: read just those times.
     collectChangedNames();
@@ -71,7 +70,7 @@ std::vector<ListedFile> FileChangesMonitor::getFileList() {
     // Whatever this listing misses is named again by later events; until then nothing is pending.
     pendingNames_.emplace();
     if (!changed)
-        return listMatchingFiles(services().directory, folder(), fExtensionMask, true);
+        return listMatchingFiles(services().directory, folder(), extensionMask_, true);
     const std::unordered_set<std::string_view> changedNames(changed->begin(), changed->end());
     std::string path = folder();
     const std::size_t prefix = path.size();
@@ -79,12 +78,12 @@ std::vector<ListedFile> FileChangesMonitor::getFileList() {
     const auto timeWanted = [&](std::string_view name) {
         path.resize(prefix);
         path.append(name);
-        const bool known = fileIndex.find(path, cursor) != PathIndex::npos;
+        const bool known = snapshotIndex_.find(path, cursor) != PathIndex::npos;
         return !known || changedNames.contains(name);
     };
     std::vector<ListedFile> listing;
     try {
-        listing = listMatchingFiles(services().directory, folder(), fExtensionMask, true, timeWanted);
+        listing = listMatchingFiles(services().directory, folder(), extensionMask_, true, timeWanted);
     } catch (...) {
         // The names taken are lost with this listing: the next one reads every time.
         pendingNames_.reset();
@@ -93,23 +92,23 @@ std::vector<ListedFile> FileChangesMonitor::getFileList() {
     cursor = 0;
     for (ListedFile& file : listing)
         if (file.lastWrite == platform::kTimeNotRead)
-            file.lastWrite = fileData[fileIndex.find(file.path, cursor)].lastWrite;
+            file.lastWrite = snapshotData_[snapshotIndex_.find(file.path, cursor)].lastWrite;
     return listing;
 }
 
 const std::vector<ListedFile>& FileChangesMonitor::currentListing() {
     if (!listing_) {
-        listing_ = getFileList();
+        listing_ = listFolder();
         listingIndex_.clear();
         listingIndex_.reserve(listing_->size());
         std::size_t cursor = 0;
         for (const ListedFile& file : *listing_)
-            listingIndex_.push_back(fileIndex.find(file.path, cursor));
+            listingIndex_.push_back(snapshotIndex_.find(file.path, cursor));
     }
     return *listing_;
 }
 
-std::vector<std::string> FileChangesMonitor::GetNewFiles() {
+std::vector<std::string> FileChangesMonitor::collectNewFiles() {
     std::vector<std::string> result;
     const auto& listing = currentListing();
     for (std::size_t i = 0; i < listing.size(); ++i)
@@ -118,35 +117,35 @@ std::vector<std::string> FileChangesMonitor::GetNewFiles() {
     return result;
 }
 
-std::vector<std::string> FileChangesMonitor::GetChangedFiles() {
+std::vector<std::string> FileChangesMonitor::collectChangedFiles() {
     std::vector<std::string> result;
-    if (!fWatchAttributes)
+    if (!watchesAttributes_)
         return result;
     const auto& listing = currentListing();
     for (std::size_t i = 0; i < listing.size(); ++i) {
         const std::size_t known = listingIndex_[i];
-        if (known != PathIndex::npos && fileData[known].lastWrite != listing[i].lastWrite)
+        if (known != PathIndex::npos && snapshotData_[known].lastWrite != listing[i].lastWrite)
             result.push_back(listing[i].path);
     }
     return result;
 }
 
-void FileChangesMonitor::resetAllFileLists() {
+void FileChangesMonitor::resetFileLists() {
     if (listing_ && listingMatchesSnapshot()) {
         // The same files in the same order: only their times can have moved, and the index stays valid.
-        if (fWatchAttributes)
+        if (watchesAttributes_)
             for (std::size_t i = 0; i < listing_->size(); ++i)
-                fileData[i].lastWrite = (*listing_)[i].lastWrite;
+                snapshotData_[i].lastWrite = (*listing_)[i].lastWrite;
         listing_.reset();
         return;
     }
-    std::vector<ListedFile> listing = listing_ ? std::move(*listing_) : getFileList();
+    std::vector<ListedFile> listing = listing_ ? std::move(*listing_) : listFolder();
     listing_.reset();
     takeSnapshot(std::move(listing));
 }
 
 bool FileChangesMonitor::listingMatchesSnapshot() const {
-    if (listingIndex_.size() != fileList.size())
+    if (listingIndex_.size() != snapshotNames_.size())
         return false;
     for (std::size_t i = 0; i < listingIndex_.size(); ++i)
         if (listingIndex_[i] != i)
@@ -162,7 +161,7 @@ void FileChangesMonitor::handOverStarting() {
 }
 
 void FileChangesMonitor::collectChangedNames() {
-    if (!fWatchAttributes)
+    if (!watchesAttributes_)
         return;
     auto taken = takeChangedNames();
     if (!taken || !pendingNames_) {
@@ -172,7 +171,7 @@ void FileChangesMonitor::collectChangedNames() {
     pendingNames_->insert(pendingNames_->end(), std::make_move_iterator(taken->begin()),
                           std::make_move_iterator(taken->end()));
     // Beyond the folder's size a full read of the times costs no more than the names would.
-    if (pendingNames_->size() > std::max<std::size_t>(kMaxPendingNames, fileList.size()))
+    if (pendingNames_->size() > std::max<std::size_t>(kMaxPendingNames, snapshotNames_.size()))
         pendingNames_.reset();
 }
 
@@ -180,18 +179,18 @@ void FileChangesMonitor::takeSnapshot(std::vector<ListedFile> listing) {
     std::vector<std::string> paths;
     std::vector<WatchedFileData> data;
     paths.reserve(listing.size());
-    if (fWatchAttributes)
+    if (watchesAttributes_)
         data.reserve(listing.size());
     for (ListedFile& file : listing) {
         paths.push_back(std::move(file.path));
-        if (fWatchAttributes)
+        if (watchesAttributes_)
             data.push_back({file.lastWrite});
     }
-    fileIndex.clear();
-    fileList = std::move(paths);
-    fileData = std::move(data);
-    // The index refers to the strings of fileList, which stay untouched until the next snapshot.
-    fileIndex.assign(fileList);
+    snapshotIndex_.clear();
+    snapshotNames_ = std::move(paths);
+    snapshotData_ = std::move(data);
+    // The index refers to the strings of snapshotNames_, which stay untouched until the next snapshot.
+    snapshotIndex_.assign(snapshotNames_);
 }
 
 } // namespace quorandel

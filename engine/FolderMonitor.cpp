@@ -18,7 +18,7 @@ FolderMonitorThread::FolderMonitorThread(std::shared_ptr<Shared> shared, platfor
     : shared_(std::move(shared)), uiThread_(uiThread), directory_(directory), folder_(std::move(folder)),
       armed_(armed) {}
 
-void FolderMonitorThread::Execute() {
+void FolderMonitorThread::run() {
     while (step()) {
     }
 }
@@ -142,7 +142,7 @@ FolderMonitorThread::HandOver FolderMonitorThread::handOver() {
                 return;
             monitor->handOverStarting();
             // A copy: the callback may cancel and destroy its own monitor.
-            const ChangeHandler onChange = monitor->fOnChange;
+            const ChangeHandler onChange = monitor->onChange_;
             try {
                 if (onChange)
                     onChange(*monitor);
@@ -184,7 +184,7 @@ void FolderMonitorThread::reportError(Shared& shared, const std::string& message
     if (monitor == nullptr || shared.errorReported)
         return;
     shared.errorReported = true;
-    const ErrorHandler onError = monitor->fOnError;
+    const ErrorHandler onError = monitor->onError_;
     if (!onError)
         return;
     try {
@@ -197,16 +197,16 @@ void FolderMonitorThread::reportError(Shared& shared, const std::string& message
 FolderMonitor::FolderMonitor(const EngineServices& services) : services_(services) {}
 
 FolderMonitor::~FolderMonitor() {
-    Cancel();
+    cancel();
 }
 
-void FolderMonitor::MonitorFolder(const std::string& f) {
+void FolderMonitor::watch(const std::string& f) {
     armWatch(f);
     startNotifier();
 }
 
 void FolderMonitor::armWatch(const std::string& f) {
-    Cancel();
+    cancel();
     pending_.reset();
     std::string folder = platform::withTrailingSeparator(f);
     auto shared = std::make_shared<FolderMonitorThread::Shared>();
@@ -229,7 +229,7 @@ void FolderMonitor::startNotifier(bool handOverFirst) {
     if (!pending_)
         return;
     pending_->handOverFirst = handOverFirst;
-    services_.threads.start([thread = std::move(pending_)] { thread->Execute(); });
+    services_.threads.start([thread = std::move(pending_)] { thread->run(); });
     pending_.reset();
 }
 
@@ -246,10 +246,10 @@ void FolderMonitor::forgetChangedNames() {
 
 void FolderMonitor::discardWatch() noexcept {
     pending_.reset();
-    Cancel();
+    cancel();
 }
 
-void FolderMonitor::Cancel() noexcept {
+void FolderMonitor::cancel() noexcept {
     if (!thread_)
         return;
     thread_->monitor = nullptr;

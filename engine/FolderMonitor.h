@@ -39,7 +39,7 @@ public:
                         platform::Directory& directory, std::string folder, bool armed);
 
     // Runs step() until the thread is to stop.
-    void Execute();
+    void run();
     // One blocking move of the loop: a pause, an attempt to arm, or a wait and the hand-over it leads to.
     // False once the thread is to stop. Tests drive it directly, without a thread.
     bool step();
@@ -77,7 +77,7 @@ public:
     bool handOverFirst = false;
 };
 
-// Watches one folder (not its subfolders) and calls OnChange on the UI thread after changes in it.
+// Watches one folder (not its subfolders) and calls changeHandler on the UI thread after changes in it.
 class FolderMonitor {
 public:
     explicit FolderMonitor(const EngineServices& services);
@@ -86,28 +86,28 @@ public:
     // Cancels the notifier thread; it never calls back afterwards.
     virtual ~FolderMonitor();
 
-    const ChangeHandler& OnChange() const { return fOnChange; }
-    void setOnChange(ChangeHandler onChange) { fOnChange = std::move(onChange); }
-    // Runs on the UI thread once when hand-overs start failing (the message of what escaped OnChange), the
-    // folder cannot be watched for a whole arming cycle, or the watch had to restart after an unexpected
+    const ChangeHandler& changeHandler() const { return onChange_; }
+    void setOnChange(ChangeHandler onChange) { onChange_ = std::move(onChange); }
+    // Runs on the UI thread once when hand-overs start failing (the message of what escaped changeHandler),
+    // the folder cannot be watched for a whole arming cycle, or the watch had to restart after an unexpected
     // error; not again until a hand-over succeeds. A failed hand-over is tried again at the next change.
-    void setOnError(ErrorHandler onError) { fOnError = std::move(onError); }
+    void setOnError(ErrorHandler onError) { onError_ = std::move(onError); }
 
     // Starts the notifier thread on f (a "/" is appended unless f ends with one). The folder need not
     // exist yet. Calling it again restarts the watch on the new folder. Raises, starting nothing, when a
     // system limit refuses the watch.
-    void MonitorFolder(const std::string& f);
+    void watch(const std::string& f);
     // Asks the thread to stop and returns at once; no callback runs afterwards and the monitor may be
     // destroyed right away. Never raises.
-    void Cancel() noexcept;
+    void cancel() noexcept;
 
     const std::string& folder() const { return folder_; }
 
 protected:
-    // Runs on the UI thread at the start of each hand-over, before OnChange.
+    // Runs on the UI thread at the start of each hand-over, before changeHandler.
     virtual void handOverStarting() {}
     const EngineServices& services() const { return services_; }
-    // MonitorFolder in two steps, so a subclass can take its snapshot between arming and starting the
+    // watch in two steps, so a subclass can take its snapshot between arming and starting the
     // thread; discardWatch drops an armed watch whose thread is not to start.
     void armWatch(const std::string& f);
     // handOverFirst: the owner's snapshot may already be behind the folder; hand over once at once.
@@ -122,8 +122,8 @@ private:
 
     EngineServices services_;
     std::string folder_;
-    ChangeHandler fOnChange;
-    ErrorHandler fOnError;
+    ChangeHandler onChange_;
+    ErrorHandler onError_;
     std::shared_ptr<FolderMonitorThread::Shared> thread_;
     std::shared_ptr<FolderMonitorThread> pending_;
 };

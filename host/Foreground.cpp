@@ -2,7 +2,7 @@
 
 namespace quorandel {
 
-bool ForegroundRoutines::AttachForegroundInput(platform::WindowHandle foreground) {
+bool ForegroundRoutines::attachForegroundInput(platform::WindowHandle foreground) {
     foregroundThread_ = windows_.windowThread(foreground);
     ownThread_ = windows_.currentThread();
     attached_ =
@@ -10,13 +10,13 @@ bool ForegroundRoutines::AttachForegroundInput(platform::WindowHandle foreground
     return attached_;
 }
 
-void ForegroundRoutines::DetachForegroundInput() {
+void ForegroundRoutines::detachForegroundInput() {
     if (foregroundThread_ != ownThread_)
         windows_.attachThreadInput(foregroundThread_, ownThread_, false);
     attached_ = false;
 }
 
-bool ForegroundRoutines::ForceForegroundWindow(platform::WindowHandle window) {
+bool ForegroundRoutines::forceForeground(platform::WindowHandle window) {
     try {
         if (windows_.foregroundWindow() == window)
             return true;
@@ -24,11 +24,11 @@ bool ForegroundRoutines::ForceForegroundWindow(platform::WindowHandle window) {
         if (foreground == 0)
             foreground = windows_.desktopWindow();
 
-        const bool joined = AttachForegroundInput(foreground);
+        const bool joined = attachForegroundInput(foreground);
         windows_.bringWindowToTop(window);
         windows_.setForegroundWindow(window);
         if (joined)
-            DetachForegroundInput();
+            detachForegroundInput();
         if (windows_.foregroundWindow() == window)
             return true;
 
@@ -47,7 +47,7 @@ bool ForegroundRoutines::ForceForegroundWindow(platform::WindowHandle window) {
     } catch (...) {
         // Callers go on whatever happens; a window system that fails leaves the window where it was.
         if (attached_)
-            DetachForegroundInput();
+            detachForegroundInput();
         return false;
     }
 }

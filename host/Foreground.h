@@ -13,13 +13,13 @@ public:
     ForegroundRoutines& operator=(const ForegroundRoutines&) = delete;
 
     // Makes window the foreground window; true when it is in front afterwards. Never raises.
-    bool ForceForegroundWindow(platform::WindowHandle window);
+    bool forceForeground(platform::WindowHandle window);
 
     // Joins the input state of foreground's thread and the calling thread; true when joined or when
     // both are one thread.
-    bool AttachForegroundInput(platform::WindowHandle foreground);
-    // Undoes the last AttachForegroundInput.
-    void DetachForegroundInput();
+    bool attachForegroundInput(platform::WindowHandle foreground);
+    // Undoes the last attachForegroundInput.
+    void detachForegroundInput();
 
     bool attached() const { return attached_; }
 

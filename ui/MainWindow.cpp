@@ -143,7 +143,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::rebuild() {
-    services_.loadRules();
+    services_.loadWatchers();
     fillFromRows();
 }
 
@@ -162,7 +162,7 @@ void MainWindow::bringToFront(bool rebuildWhenHidden) {
     show();
     if (wasHidden && rebuildWhenHidden)
         FormShow();
-    ForceForegroundWindow(this);
+    forceForeground(this);
 }
 
 void MainWindow::showAndRaise() {

@@ -26,7 +26,7 @@ class MainWindow final : public QWidget {
 public:
     struct Services {
         // Stops every monitor, reloads the definition files, starts the monitors again.
-        std::function<void()> loadRules;
+        std::function<void()> loadWatchers;
         // The rows of the last rebuild, the add row last.
         std::function<std::vector<WatcherRow>()> rows;
         // Runs the watcher editor modally on a definition file (empty: a new watcher); QDialog::Accepted

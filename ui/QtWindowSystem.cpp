@@ -33,10 +33,10 @@ void QtWindowSystem::setForegroundWindow(platform::WindowHandle window) {
         widget->activateWindow();
 }
 
-void ForceForegroundWindow(QWidget* window) {
+void forceForeground(QWidget* window) {
     static QtWindowSystem windows;
     static ForegroundRoutines routines(windows);
-    routines.ForceForegroundWindow(QtWindowSystem::handle(window));
+    routines.forceForeground(QtWindowSystem::handle(window));
 }
 
 } // namespace quorandel::ui

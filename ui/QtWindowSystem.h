@@ -25,7 +25,7 @@ public:
     void setForegroundLockTimeout(std::uint32_t) override {}
 };
 
-// ForceForegroundWindow for a widget, through one program-wide set of routines.
-void ForceForegroundWindow(QWidget* window);
+// forceForeground for a widget, through one program-wide set of routines.
+void forceForeground(QWidget* window);
 
 } // namespace quorandel::ui

@@ -153,14 +153,14 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     connect(txtCommand, &QLineEdit::textChanged, this, &WatcherEditor::txtCommandChange);
     connect(cbxType, &QComboBox::editTextChanged, this, &WatcherEditor::cbxTypeChange);
     connect(cbxEvent, &QComboBox::currentIndexChanged, this,
-            [this](int index) { definition_.setCbxEvent(index); });
+            [this](int index) { definition_.setEventIndex(index); });
     connect(cbxAction, &QComboBox::currentIndexChanged, this,
-            [this](int index) { definition_.setCbxAction(index); });
+            [this](int index) { definition_.setRunModeIndex(index); });
     connect(btnBrowse, &QToolButton::clicked, this, &WatcherEditor::btnBrowseClick);
     connect(btnFileType, &QToolButton::clicked, this, &WatcherEditor::btnFileTypeClick);
     connect(btnExamples, &QToolButton::clicked, this, &WatcherEditor::btnExamplesClick);
     connect(btnTest, &QToolButton::clicked, this, &WatcherEditor::btnTestClick);
-    connect(btnSave, &QPushButton::clicked, this, &WatcherEditor::btnSaveClick);
+    connect(btnSave, &QPushButton::clicked, this, &WatcherEditor::saveEdit);
     connect(Button2, &QPushButton::clicked, this, &WatcherEditor::Button2Click);
 }
 
@@ -174,7 +174,7 @@ int WatcherEditor::show(const std::string& filename) {
     // watcher's file shows the value the running watcher uses for it.
     definition_ = WatcherDefinition();
     if (filename.empty() && !masks.empty())
-        definition_.setCbxType(masks.front());
+        definition_.setMask(masks.front());
     definition_.load(filename);
 
     QString caption = "Edit Action";
@@ -189,11 +189,11 @@ int WatcherEditor::show(const std::string& filename) {
 
 void WatcherEditor::showValues() {
     // The controls take the definition's values; their change handlers store the same values back.
-    cbxEvent->setCurrentIndex(definition_.cbxEvent());
-    cbxType->setEditText(qs(definition_.cbxType()));
-    txtFolder->setText(qs(definition_.txtFolder()));
-    cbxAction->setCurrentIndex(definition_.cbxAction());
-    txtCommand->setText(qs(definition_.txtCommand()));
+    cbxEvent->setCurrentIndex(definition_.eventIndex());
+    cbxType->setEditText(qs(definition_.mask()));
+    txtFolder->setText(qs(definition_.folder()));
+    cbxAction->setCurrentIndex(definition_.runModeIndex());
+    txtCommand->setText(qs(definition_.command()));
     updateButtons();
 }
 
@@ -208,17 +208,17 @@ void WatcherEditor::updateButtons() {
 }
 
 void WatcherEditor::txtFolderChange() {
-    definition_.setTxtFolder(txtFolder->text().toStdString());
+    definition_.setFolder(txtFolder->text().toStdString());
     updateButtons();
 }
 
 void WatcherEditor::txtCommandChange() {
-    definition_.setTxtCommand(txtCommand->text().toStdString());
+    definition_.setCommand(txtCommand->text().toStdString());
     updateButtons();
 }
 
 void WatcherEditor::cbxTypeChange() {
-    definition_.setCbxType(cbxType->currentText().toStdString());
+    definition_.setMask(cbxType->currentText().toStdString());
     updateButtons();
 }
 
@@ -313,7 +313,7 @@ void WatcherEditor::insertMetaVariable(const QString& variable) {
 void WatcherEditor::btnTestClick() {
     std::string answer;
     try {
-        answer = test_.show(definition_.txtCommand(), definition_.txtFolder(), definition_.FileType());
+        answer = test_.show(definition_.command(), definition_.folder(), definition_.matchMask());
     } catch (const std::exception& e) {
         showError(this, qs(e.what()));
         return;
@@ -322,11 +322,11 @@ void WatcherEditor::btnTestClick() {
         setCommandText(answer);
 }
 
-void WatcherEditor::btnSaveClick() {
+void WatcherEditor::saveEdit() {
     if (!canSaveDefinition(definition_))
         return;
     try {
-        definition_.btnSaveClick();
+        definition_.saveEdit();
     } catch (const std::exception& e) {
         showError(this, qs(e.what()));
         return;

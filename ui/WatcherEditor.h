@@ -25,7 +25,7 @@ class WatcherEditor : public ButtonClosedDialog {
 public:
     // settings: DROPDOWN_FILE_TYPES fills the mask list. fileTypes: the file types browser, also the
     // source of the examples menu's verbs. test: the command test dialog. All must outlive the editor.
-    // Definitions are written to the data folder (GetDataFolder).
+    // Definitions are written to the data folder (dataFolderPath).
     WatcherEditor(const Settings& settings, FileTypesDialog& fileTypes, CommandTestDialog& test,
                   QWidget* parent = nullptr);
 
@@ -49,7 +49,7 @@ private:
     void btnFileTypeClick();
     void btnExamplesClick();
     void btnTestClick();
-    void btnSaveClick();
+    void saveEdit();
     void Button2Click();
     void MIClick(QAction* item);
     void MIExplorerVerbClick(QAction* item);

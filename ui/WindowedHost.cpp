@@ -87,7 +87,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     const auto openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     MainWindow::Services services;
-    services.loadRules = [&program] { program.registry().loadRules(false); };
+    services.loadWatchers = [&program] { program.registry().loadWatchers(false); };
     services.rows = [&program] { return program.registry().rows(); };
     services.editWatcher = [w](const std::string& filename) { return w->frmEdit->show(filename); };
     services.stopProgram = [&program] {
@@ -109,7 +109,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     w->frmMain = std::make_unique<MainWindow>(std::move(services));
 
     w->frmCheckForUpdate = std::make_unique<UpdateCheckDialog>(UpdateCheckDialog::Services{
-        Version{kVersionMajor, kVersionMinor}, [] { return ReadUpdateUrl(GetSettingsFile()); }, openUrl});
+        Version{kVersionMajor, kVersionMinor}, [] { return readUpdateUrl(settingsFilePath()); }, openUrl});
     w->frmAbout = std::make_unique<AboutBox>(*w->frmCheckForUpdate, openUrl);
     // The editor's dialogs first: it is made over them.
     w->frmFileTypes = std::make_unique<FileTypesDialog>(w->fileTypes);

@@ -32,12 +32,12 @@ protected:
 
 TEST_F(ForegroundTest, WindowAlreadyInFrontIsLeftAlone) {
     windows.foreground = Own;
-    EXPECT_TRUE(routines.ForceForegroundWindow(Own));
+    EXPECT_TRUE(routines.forceForeground(Own));
     EXPECT_EQ(windows.calls, Calls{});
 }
 
 TEST_F(ForegroundTest, FirstAttemptJoinsTheForegroundThreadAndLeavesTheLockAlone) {
-    EXPECT_TRUE(routines.ForceForegroundWindow(Own));
+    EXPECT_TRUE(routines.forceForeground(Own));
     EXPECT_EQ(windows.calls, (Calls{"attach 20 100 on", "top 5", "foreground 5", "attach 20 100 off"}));
     EXPECT_EQ(windows.foreground, Own);
     EXPECT_FALSE(routines.attached());
@@ -45,19 +45,19 @@ TEST_F(ForegroundTest, FirstAttemptJoinsTheForegroundThreadAndLeavesTheLockAlone
 
 TEST_F(ForegroundTest, WithoutForegroundWindowTheDesktopThreadIsJoined) {
     windows.foreground = 0;
-    EXPECT_TRUE(routines.ForceForegroundWindow(Own));
+    EXPECT_TRUE(routines.forceForeground(Own));
     EXPECT_EQ(windows.calls, (Calls{"attach 10 100 on", "top 5", "foreground 5", "attach 10 100 off"}));
 }
 
 TEST_F(ForegroundTest, OwnThreadInFrontNeedsNoJoin) {
     windows.foreground = Sibling;
-    EXPECT_TRUE(routines.ForceForegroundWindow(Own));
+    EXPECT_TRUE(routines.forceForeground(Own));
     EXPECT_EQ(windows.calls, (Calls{"top 5", "foreground 5"}));
 }
 
 TEST_F(ForegroundTest, FailedJoinIsNotUndone) {
     windows.attachSucceeds = false;
-    EXPECT_TRUE(routines.ForceForegroundWindow(Own));
+    EXPECT_TRUE(routines.forceForeground(Own));
     EXPECT_EQ(windows.calls, (Calls{"attach 20 100 on", "top 5", "foreground 5"}));
 }
 
@@ -68,28 +68,28 @@ TEST_F(ForegroundTest, RefusedFirstAttemptRetriesWithTheLockLiftedAndRestoresIt)
     expected.insert(expected.end(), secondAttempt.begin(), secondAttempt.end());
 
     windows.grant = Grant::OnlyWithLockLifted;
-    EXPECT_TRUE(routines.ForceForegroundWindow(Own));
+    EXPECT_TRUE(routines.forceForeground(Own));
     EXPECT_EQ(windows.calls, expected);
     EXPECT_EQ(windows.lockTimeout, 200000u);
 
     windows.calls.clear();
     windows.foreground = Foreign;
     windows.grant = Grant::Never;
-    EXPECT_FALSE(routines.ForceForegroundWindow(Own));
+    EXPECT_FALSE(routines.forceForeground(Own));
     EXPECT_EQ(windows.calls, expected);
     EXPECT_EQ(windows.foreground, Foreign);
     EXPECT_EQ(windows.lockTimeout, 200000u);
 }
 
 TEST_F(ForegroundTest, AttachAndDetachAsAPair) {
-    EXPECT_TRUE(routines.AttachForegroundInput(Sibling));
+    EXPECT_TRUE(routines.attachForegroundInput(Sibling));
     EXPECT_TRUE(routines.attached());
-    routines.DetachForegroundInput();
+    routines.detachForegroundInput();
     EXPECT_FALSE(routines.attached());
     EXPECT_EQ(windows.calls, Calls{});
 
     windows.attachSucceeds = false;
-    EXPECT_FALSE(routines.AttachForegroundInput(Foreign));
+    EXPECT_FALSE(routines.attachForegroundInput(Foreign));
     EXPECT_FALSE(routines.attached());
 }
 

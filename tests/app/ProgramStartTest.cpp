@@ -28,7 +28,7 @@ class ProgramStartTest : public ::testing::Test {
 protected:
     ProgramStartTest() {
         std::filesystem::create_directories(dataDir());
-        SetDataFolder(dataDir());
+        setDataFolderPath(dataDir());
         log.setWindowExists(true);
     }
     ~ProgramStartTest() override {
@@ -51,7 +51,7 @@ protected:
     // showWindow: the host's watcher list; none without a display.
     Program& start(const std::string& settingsText, std::function<void()> showWindow = {}) {
         settings = std::make_unique<Settings>(dir.write("quorandel.ini", settingsText));
-        settings->FormCreate();
+        settings->loadAndComplete();
         program = std::make_unique<Program>(Program::Services{{ui, notifications, directory, threads},
                                                               timers,
                                                               messages,
@@ -63,7 +63,7 @@ protected:
         return *program;
     }
     std::vector<std::string> logged() const {
-        std::vector<std::string> lines(log.LogEntries().rbegin(), log.LogEntries().rend());
+        std::vector<std::string> lines(log.entries().rbegin(), log.entries().rend());
         for (auto& line : lines)
             line = line.substr(line.find(": ") + 2);
         return lines;
@@ -110,10 +110,10 @@ TEST_F(ProgramStartTest, StartUpRefusesSettingsItCannotUse) {
             p.init();
         } catch (const std::runtime_error& e) {
             error = e.what();
-            error.replace(error.find(settings->FileName()), settings->FileName().size(), "<file>");
+            error.replace(error.find(settings->path()), settings->path().size(), "<file>");
         }
         EXPECT_EQ(error, c.error) << c.line;
-        EXPECT_EQ(p.registry().fileChangesList().size(), error.empty() ? 1u : 0u) << c.line;
+        EXPECT_EQ(p.registry().runningMonitors().size(), error.empty() ? 1u : 0u) << c.line;
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(ProgramStartTest, EveryStartListsEachWatcherWithItsMark) {
     writeDefinition("empty", in, "");
     writeDefinition("long", in, "cmd " + std::string(2100, 'x'));
     start("").init();
-    EXPECT_EQ(program->registry().fileChangesList().size(), 2u);
+    EXPECT_EQ(program->registry().runningMonitors().size(), 2u);
     EXPECT_TRUE(logHas("Watcher: running"));
     EXPECT_TRUE(logHas("Watcher: off   [disabled]"));
     EXPECT_TRUE(logHas("Watcher: gone   [PATH NOT FOUND]"));

@@ -28,9 +28,9 @@ TEST(EditorRules, SaveNeedsAnExistingFolderAMaskAndACommand) {
     };
     for (const auto& c : cases) {
         WatcherDefinition def;
-        def.setTxtFolder(c.folder);
-        def.setCbxType(c.mask);
-        def.setTxtCommand(c.command);
+        def.setFolder(c.folder);
+        def.setMask(c.mask);
+        def.setCommand(c.command);
         EXPECT_EQ(canSaveDefinition(def), c.canSave)
             << c.folder << " [" << c.mask << "] [" << c.command << "]";
     }
@@ -47,7 +47,7 @@ TEST(EditorRules, VerbCommandsCannotBeTested) {
                  {"Explorer:(open)", true}};
     for (const auto& c : cases) {
         WatcherDefinition def;
-        def.setTxtCommand(c.command);
+        def.setCommand(c.command);
         EXPECT_EQ(canTestCommand(def), c.canTest) << c.command;
     }
 }

@@ -23,7 +23,7 @@ class PipelineFixture : public ::testing::Test {
 protected:
     PipelineFixture() {
         std::filesystem::create_directories(dataDir());
-        SetDataFolder(dataDir());
+        setDataFolderPath(dataDir());
     }
     // The monitors of the derived tests are gone by now; serve their threads' last hand-overs until every
     // one has ended, so none still waits on this UI thread when it goes.

@@ -14,7 +14,7 @@ WatcherRow watcher(bool enabled, LoadError error, std::string message = {}) {
     rule.enabled = enabled;
     rule.newFiles = true;
     rule.loadErr = error;
-    rule.loadErrMsg = std::move(message);
+    rule.loadError = std::move(message);
     rule.config = "/data/photos-1.qd.ini";
     return rule;
 }

@@ -129,7 +129,7 @@ struct Editor {
 // A new watcher starts from the defaults, whatever was opened or loaded before.
 void FrmEditTest::opensFreshForANewWatcher() {
     Editor e("*.txt|*.*");
-    e.settings.FormCreate();
+    e.settings.loadAndComplete();
     const auto file =
         e.watcher("Photos-1", testing::definitionText(e.watched.str(), "*.jpg", 1, 1, "run %s"));
     testing::whenModal(&e.form, [&] {
@@ -352,7 +352,7 @@ void FrmEditTest::loadsElsewhereLeaveTheEditAlone() {
     testing::whenModal(&e.form, [&] {
         WatcherDefinition dispatch;
         dispatch.load(elsewhere);
-        dispatch.setActionEnabled(true);
+        dispatch.setEnabledAndSave(true);
         QCOMPARE(e.txtFolder->text(), QString::fromStdString(e.watched.str()));
         e.type(e.txtCommand, "mine --again %s");
         e.btnSave->click();
@@ -365,7 +365,7 @@ void FrmEditTest::loadsElsewhereLeaveTheEditAlone() {
 void FrmEditTest::aRefusedWriteKeepsTheEditorOpen() {
     Editor e;
     const std::string missing = e.data.dir().str() + "/gone/";
-    SetDataFolder(missing);
+    setDataFolderPath(missing);
     QString error;
     testing::whenModal(&e.form, [&] {
         e.type(e.txtFolder, QString::fromStdString(e.watched.str()));

@@ -26,7 +26,7 @@ private:
 
     void append(int count, int from = 0) {
         for (int i = from; i < from + count; ++i)
-            log->AppendLog("entry " + std::to_string(i));
+            log->add("entry " + std::to_string(i));
     }
     QString line(int row) const { return frmDebug->Memo1()->item(row)->text(); }
 
@@ -78,7 +78,7 @@ private slots:
         append(300);
         frmDebug->show();
         QTest::mouseClick(frmDebug->Button1(), Qt::LeftButton);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(log->GetLogText()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(log->text()));
         QCOMPARE(QGuiApplication::clipboard()->text().count("\r\n"), 300);
     }
 
