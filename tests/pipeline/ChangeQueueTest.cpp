@@ -1,8 +1,8 @@
 #include "pipeline/ChangeQueue.h"
 
+#include "engine/FileChangesMonitor.h"
 #include "pipeline/BatchSplit.h"
 #include "platform/PathRules.h"
-#include "platform/linux/StderrUserMessages.h"
 #include "tests/pipeline/PipelineFixture.h"
 
 #include <algorithm>
@@ -472,15 +472,6 @@ TEST_F(ChangeQueueOnDiskTest, FilesCreatedInAWatchedFolderRunWithTheDefinitionOf
     EXPECT_EQ(runner.calls,
               (std::vector<std::string>{each("probe %s", order[0]), each("probe %s", order[1])}));
     monitor.cancel();
-}
-
-TEST(StderrUserMessagesTest, ALaunchErrorNamesTheWatcherTheErrorAndTheCommandLine) {
-    platform_linux::StderrUserMessages messages;
-    ::testing::internal::CaptureStderr();
-    messages.showLaunchError("in-1", "probe 'a\nb'", "No such file or directory");
-    EXPECT_EQ(
-        ::testing::internal::GetCapturedStderr(),
-        "quorandel: Watcher \"in-1\": cannot run the command (No such file or directory): probe 'a b'\n");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
+#include "engine/FileChangesMonitor.h"
 #include "pipeline/WatcherRegistry.h"
-#include "platform/linux/InotifyChangeNotification.h"
 #include "tests/pipeline/PipelineFixture.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "pipeline/WatcherRegistry.h"
 
+#include "engine/FileChangesMonitor.h"
 #include "pipeline/ChangeQueue.h"
 #include "pipeline/FormatCommand.h"
 #include "tests/pipeline/PipelineFixture.h"

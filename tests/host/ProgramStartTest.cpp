@@ -1,16 +1,9 @@
-#include "config/Captions.h"
-#include "config/DataFolder.h"
-#include "engine/NotifierThreads.h"
 #include "host/Program.h"
 #include "pipeline/FormatCommand.h"
-#include "platform/linux/InotifyChangeNotification.h"
-#include "platform/linux/PosixDirectory.h"
-#include "tests/support/DefinitionText.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/support/FakeCommandRunner.h"
 #include "tests/support/FakeTimer.h"
 #include "tests/support/FakeUserMessages.h"
-#include "tests/support/PumpedUiThread.h"
-#include "tests/support/TempDir.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,42 +17,21 @@ namespace quorandel::testing {
 namespace {
 
 // Start-up without a display, on a data folder of its own.
-class ProgramStartTest : public ::testing::Test {
+class ProgramStartTest : public EngineFixture {
 protected:
-    ProgramStartTest() {
-        std::filesystem::create_directories(dataDir());
-        setDataFolderPath(dataDir());
-        log.setWindowExists(true);
-    }
-    ~ProgramStartTest() override {
-        program.reset();
-        ui.pumpUntil([this] { return threads.running() == 0; });
-        ui.shutdown();
-    }
+    ProgramStartTest() { log.setWindowExists(true); }
+    ~ProgramStartTest() override { program.reset(); }
 
-    std::string dataDir() const { return dir.str() + "/data"; }
-    std::string folder(const std::string& name) const {
-        const std::string path = dir.str() + "/" + name;
-        std::filesystem::create_directories(path);
-        return path;
-    }
     void writeDefinition(const std::string& caption, const std::string& folder, const std::string& command,
                          bool enabled = true) const {
-        std::ofstream(captionToFilename(caption), std::ios::binary)
-            << definitionText(folder, "*", 0, 0, command, enabled);
+        EngineFixture::writeDefinition(caption, folder, "*", 0, 0, command, enabled);
     }
     // showWindow: the host's watcher list; none without a display.
     Program& start(const std::string& settingsText, std::function<void()> showWindow = {}) {
         settings = std::make_unique<Settings>(dir.write("quorandel.ini", settingsText));
         settings->loadAndComplete();
-        program = std::make_unique<Program>(Program::Services{{ui, notifications, directory, threads},
-                                                              timers,
-                                                              messages,
-                                                              runner,
-                                                              log,
-                                                              *settings,
-                                                              {},
-                                                              std::move(showWindow)});
+        program = std::make_unique<Program>(
+            Program::Services{engine, timers, messages, runner, log, *settings, {}, std::move(showWindow)});
         return *program;
     }
     std::vector<std::string> logged() const {
@@ -73,11 +45,6 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
-    TempDir dir;
-    PumpedUiThread ui;
-    platform_linux::InotifyChangeNotificationFactory notifications;
-    platform_linux::PosixDirectory directory;
-    NotifierThreads threads;
     FakeTimerFactory timers;
     FakeUserMessages messages;
     FakeCommandRunner runner;
