@@ -23,6 +23,8 @@ constexpr Settings::Entry kWritten[] = {
 constexpr Settings::Entry kOptional[] = {
     // The longest a queued file waits for its dispatch while reports keep coming; 0: no limit.
     {"EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
+    // The longest a command may run before it is stopped; 0: no limit.
+    {"EXECUTE_SETTINGS", "COMMAND_TIMEOUT_MS", "0"},
 };
 
 constexpr bool keyed(Setting setting, std::string_view key) {
@@ -34,7 +36,8 @@ static_assert(keyed(Setting::NolockWaitMs, "NOLOCK_WAIT_MS") &&
               keyed(Setting::ExecuteQueueDelay, "EXECUTE_QUEUE_DELAY") &&
               keyed(Setting::RetryTimeMs, "RETRY_TIME_MS") &&
               keyed(Setting::DropdownFileTypes, "DROPDOWN_FILE_TYPES") &&
-              keyed(Setting::ExecuteQueueMaxWaitMs, "EXECUTE_QUEUE_MAX_WAIT_MS"));
+              keyed(Setting::ExecuteQueueMaxWaitMs, "EXECUTE_QUEUE_MAX_WAIT_MS") &&
+              keyed(Setting::CommandTimeoutMs, "COMMAND_TIMEOUT_MS"));
 
 } // namespace
 

@@ -7,12 +7,16 @@ namespace quorandel {
 
 Program::Program(Services services)
     : services_(std::move(services)),
-      commands_(CommandBound::Services{services_.runner, services_.messages,
-                                       [this](const std::string& s) { appendLog(s); },
-                                       [this] { return queue_.queuedWatcher().value_or(""); }}),
+      commands_(CommandBound::Services{.inner = services_.runner,
+                                       .appendLog = [this](const std::string& s) { appendLog(s); },
+                                       .currentWatcher = [this] { return queue_.dispatchingWatcher(); },
+                                       .onFailure =
+                                           [this](const std::string& watcher, const std::string& text) {
+                                               if (failureHandler_)
+                                                   failureHandler_(watcher, text);
+                                           }}),
       queue_(ChangeQueue::Services{
           .timers = services_.timers,
-          .messages = services_.messages,
           .runner = commands_,
           .appendLog = [this](const std::string& s) { appendLog(s); },
           .nolockWaitMs =
@@ -21,6 +25,7 @@ Program::Program(Services services)
           .findMonitor = [this](const std::string& name) { return registry_.findMonitor(name); },
           .definitionFileOf =
               [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
+          .definitionOf = [this](const ChangeSource& monitor) { return registry_.definitionOf(monitor); },
           .dataFolder = dataFolderPath(),
           .readDefinition = ChangeQueue::loadDefinitionFile}),
       registry_(WatcherRegistry::Services{
@@ -32,6 +37,7 @@ void Program::init() {
     if (!maxRunning.error.empty())
         appendLog(maxRunning.error);
     commands_.setLimit(maxRunning.value);
+    commands_.setTimeLimit(services_.settings.interval(Setting::CommandTimeoutMs));
     // Every setting the run depends on is checked before any watcher starts. The unlock wait is still
     // read again at each dispatch.
     const long long retryTimeMs = services_.settings.interval(Setting::RetryTimeMs);

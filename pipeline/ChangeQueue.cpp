@@ -3,16 +3,34 @@
 #include "config/Captions.h"
 #include "pipeline/BatchSplit.h"
 
-namespace quorandel {
+#include <exception>
 
-ChangeQueue::ChangeQueue(Services services)
-    : services_(std::move(services)), quietTimer_(services_.timers.createTimer()),
-      maxWaitTimer_(services_.timers.createTimer()) {
-    quietTimer_->setEnabled(false);
-    quietTimer_->setCallback([this] { onTimer(); });
-    maxWaitTimer_->setEnabled(false);
-    maxWaitTimer_->setCallback([this] { onTimer(); });
+namespace quorandel {
+namespace {
+
+// Whether a dispatch runs the same with either definition.
+bool sameRun(const WatcherDefinition& a, const WatcherDefinition& b) {
+    return a.command() == b.command() && a.runsOnceForAll() == b.runsOnceForAll();
 }
+
+} // namespace
+
+struct ChangeQueue::WatcherQueue {
+    std::string name;
+    std::string definitionFile;
+    // What the files queued are run with: the definition the reporting watcher was started with.
+    WatcherDefinition definition;
+    std::deque<std::string> files;
+    // The paths in files: a path is queued once until it is dispatched.
+    std::unordered_set<std::string> queued;
+    std::unique_ptr<platform::Timer> quietTimer;
+    // Counts from the first file queued after a dispatch; never restarted by later reports.
+    std::unique_ptr<platform::Timer> maxWaitTimer;
+};
+
+ChangeQueue::ChangeQueue(Services services) : services_(std::move(services)) {}
+
+ChangeQueue::~ChangeQueue() = default;
 
 WatcherDefinition ChangeQueue::loadDefinitionFile(const std::string& file) {
     WatcherDefinition definition;
@@ -20,20 +38,71 @@ WatcherDefinition ChangeQueue::loadDefinitionFile(const std::string& file) {
     return definition;
 }
 
-void ChangeQueue::setMaxWait(long long milliseconds) {
-    maxWait_ = milliseconds;
-    maxWaitTimer_->setEnabled(false);
-    if (maxWait_ > 0)
-        maxWaitTimer_->setInterval(maxWait_);
+void ChangeQueue::setDelay(long long milliseconds) {
+    delay_ = milliseconds;
+    for (const auto& queue : queues_)
+        queue->quietTimer->setInterval(delay_);
 }
 
-void ChangeQueue::onTimer() {
-    try {
-        onQuietTimeElapsed();
-    } catch (const std::exception& e) {
-        // An error escaping the timer's dispatch is shown, not logged; the queue keeps its files.
-        services_.messages.showMessage(e.what());
+void ChangeQueue::setMaxWait(long long milliseconds) {
+    maxWait_ = milliseconds;
+    for (const auto& queue : queues_) {
+        queue->maxWaitTimer->setEnabled(false);
+        if (maxWait_ > 0)
+            queue->maxWaitTimer->setInterval(maxWait_);
     }
+}
+
+std::vector<std::string> ChangeQueue::queuedFiles() const {
+    std::vector<std::string> files;
+    for (const auto& queue : queues_)
+        files.insert(files.end(), queue->files.begin(), queue->files.end());
+    return files;
+}
+
+std::vector<std::string> ChangeQueue::queuedFiles(const std::string& watcher) const {
+    std::vector<std::string> files;
+    for (const auto& queue : queues_)
+        if (queue->name == watcher)
+            files.insert(files.end(), queue->files.begin(), queue->files.end());
+    return files;
+}
+
+ChangeQueue::WatcherQueue& ChangeQueue::queueOf(ChangeSource& monitor) {
+    std::string file = services_.definitionFileOf ? services_.definitionFileOf(monitor) : std::string();
+    if (file.empty())
+        file = services_.dataFolder + monitor.name() + kDefinitionSuffix;
+    std::optional<WatcherDefinition> definition =
+        services_.definitionOf ? services_.definitionOf(monitor) : std::nullopt;
+    if (!definition)
+        definition = services_.readDefinition(file);
+
+    WatcherQueue* queue = nullptr;
+    if (const auto found = byFile_.find(file); found != byFile_.end()) {
+        queue = found->second;
+    } else {
+        auto made = std::make_unique<WatcherQueue>();
+        queue = made.get();
+        queue->definitionFile = file;
+        queue->quietTimer = services_.timers.createTimer();
+        queue->quietTimer->setEnabled(false);
+        queue->quietTimer->setInterval(delay_);
+        queue->quietTimer->setCallback([this, queue] { onQuietTimeElapsed(*queue); });
+        queue->maxWaitTimer = services_.timers.createTimer();
+        queue->maxWaitTimer->setEnabled(false);
+        if (maxWait_ > 0)
+            queue->maxWaitTimer->setInterval(maxWait_);
+        queue->maxWaitTimer->setCallback([this, queue] { onQuietTimeElapsed(*queue); });
+        byFile_[file] = queue;
+        queues_.push_back(std::move(made));
+    }
+    // A reload started the watcher with another definition: what was queued before runs as it was
+    // reported, with the definition of its own time.
+    if (!queue->files.empty() && !sameRun(queue->definition, *definition))
+        onQuietTimeElapsed(*queue);
+    queue->name = monitor.name();
+    queue->definition = std::move(*definition);
+    return *queue;
 }
 
 void ChangeQueue::monitorChanged(ChangeSource& monitor) {
@@ -43,27 +112,26 @@ void ChangeQueue::monitorChanged(ChangeSource& monitor) {
         deferred_.push_back(monitor.name());
         return;
     }
-    quietTimer_->setEnabled(false);
     services_.appendLog("MonitorName: " + monitor.name());
-    std::string definitionFile =
-        services_.definitionFileOf ? services_.definitionFileOf(monitor) : std::string();
-    if (definitionFile.empty())
-        definitionFile = services_.dataFolder + monitor.name() + kDefinitionSuffix;
-    if (queuedWatcher_ && lastDefinitionFile_ != definitionFile && !queuedFiles_.empty())
-        onQuietTimeElapsed();
-    queuedWatcher_ = monitor.name();
-    lastDefinitionFile_ = definitionFile;
-    collect(monitor);
+    WatcherQueue& queue = queueOf(monitor);
+    queue.quietTimer->setEnabled(false);
+    collect(queue, monitor);
     // A steady stream of reports keeps restarting the delay; this countdown is not restarted by them.
-    if (maxWait_ > 0 && !queuedFiles_.empty() && !maxWaitTimer_->enabled())
-        maxWaitTimer_->setEnabled(true);
-    if (quietTimer_->interval() != 0)
-        quietTimer_->setEnabled(true);
+    if (maxWait_ > 0 && !queue.files.empty() && !queue.maxWaitTimer->enabled())
+        queue.maxWaitTimer->setEnabled(true);
+    if (queue.quietTimer->interval() != 0)
+        queue.quietTimer->setEnabled(true);
     else
-        onQuietTimeElapsed();
+        onQuietTimeElapsed(queue);
 }
 
-void ChangeQueue::collect(ChangeSource& monitor) {
+void ChangeQueue::collect(WatcherQueue& queue, ChangeSource& monitor) {
+    const auto enqueue = [&queue](const std::vector<std::string>& files) {
+        // A file reported again before its dispatch keeps its first place and runs once.
+        for (const auto& file : files)
+            if (queue.queued.insert(file).second)
+                queue.files.push_back(file);
+    };
     if (monitor.watchingNewFiles()) {
         const auto files = monitor.collectNewFiles();
         services_.appendLog("new file(s): " + std::to_string(files.size()));
@@ -77,30 +145,21 @@ void ChangeQueue::collect(ChangeSource& monitor) {
     monitor.resetFileLists();
 }
 
-void ChangeQueue::enqueue(const std::vector<std::string>& files) {
-    // A file reported again before its dispatch keeps its first place and runs once.
-    for (const auto& file : files)
-        if (queued_.insert(file).second)
-            queuedFiles_.push_back(file);
-}
-
-void ChangeQueue::onQuietTimeElapsed() {
-    quietTimer_->setEnabled(false);
-    maxWaitTimer_->setEnabled(false);
-    setBusy(true);
+void ChangeQueue::onQuietTimeElapsed(WatcherQueue& queue) {
     try {
-        dispatch();
-    } catch (...) {
-        setBusy(false);
-        throw;
+        dispatch(queue);
+    } catch (const std::exception& e) {
+        // Unattended: no box. The queue keeps its files for the next dispatch.
+        services_.appendLog(queue.name + ": " + e.what());
     }
-    setBusy(false);
 }
 
 void ChangeQueue::dispatchPending() {
-    if (queueBusy_ || queuedFiles_.empty())
+    if (queueBusy_)
         return;
-    onTimer();
+    for (const auto& queue : queues_)
+        if (!queue->files.empty())
+            onQuietTimeElapsed(*queue);
 }
 
 void ChangeQueue::setBusy(bool busy) {
@@ -116,17 +175,31 @@ void ChangeQueue::setBusy(bool busy) {
     }
 }
 
-void ChangeQueue::dispatch() {
-    if (queuedFiles_.empty())
+void ChangeQueue::dispatch(WatcherQueue& queue) {
+    queue.quietTimer->setEnabled(false);
+    queue.maxWaitTimer->setEnabled(false);
+    setBusy(true);
+    try {
+        runQueued(queue);
+    } catch (...) {
+        setBusy(false);
+        throw;
+    }
+    setBusy(false);
+}
+
+void ChangeQueue::runQueued(WatcherQueue& queue) {
+    if (queue.files.empty())
         return;
-    const WatcherDefinition definition = services_.readDefinition(lastDefinitionFile_);
+    dispatchingWatcher_ = queue.name;
     const long long wait = services_.nolockWaitMs();
-    if (definition.runsOnceForAll())
-        runBatch(definition.command(), wait);
+    const std::deque<std::string> files = std::move(queue.files);
+    queue.files.clear();
+    queue.queued.clear();
+    if (queue.definition.runsOnceForAll())
+        runBatch(queue.definition.command(), files, wait);
     else
-        runEach(definition, wait);
-    queuedFiles_.clear();
-    queued_.clear();
+        runEach(queue.definition, files, wait);
 }
 
 bool ChangeQueue::readyToRun(const std::string& path, long long wait) {
@@ -137,10 +210,11 @@ bool ChangeQueue::readyToRun(const std::string& path, long long wait) {
     return false;
 }
 
-void ChangeQueue::runBatch(const std::string& command, long long wait) {
+void ChangeQueue::runBatch(const std::string& command, const std::deque<std::string>& queued,
+                           long long wait) {
     // Every file is waited for: any of them may still be half written, not only the last.
     std::vector<std::string> files;
-    for (const auto& path : queuedFiles_)
+    for (const auto& path : queued)
         if (readyToRun(path, wait))
             files.push_back(path);
     if (files.empty())
@@ -153,13 +227,15 @@ void ChangeQueue::runBatch(const std::string& command, long long wait) {
         begin += count;
         const std::string line = services_.runner.formatBatchCommand(command, part);
         services_.appendLog("Single Execute - " + line);
-        execute(line);
+        // A failure is the runner's to report; the next run goes on at once.
+        services_.runner.executeCommand(line);
     }
 }
 
-void ChangeQueue::runEach(const WatcherDefinition& definition, long long wait) {
+void ChangeQueue::runEach(const WatcherDefinition& definition, const std::deque<std::string>& queued,
+                          long long wait) {
     const std::string& command = definition.command();
-    for (const auto& path : queuedFiles_) {
+    for (const auto& path : queued) {
         if (!readyToRun(path, wait))
             continue;
         if (definition.isVerbCommand()) {
@@ -169,15 +245,9 @@ void ChangeQueue::runEach(const WatcherDefinition& definition, long long wait) {
         } else {
             const std::string line = services_.runner.formatCommand(command, path);
             services_.appendLog("Multiple Execute - " + line);
-            execute(line);
+            services_.runner.executeCommand(line);
         }
     }
-}
-
-void ChangeQueue::execute(const std::string& commandLine) {
-    if (const int code = services_.runner.executeCommand(commandLine); code != 0)
-        services_.messages.showLaunchError(queuedWatcher_.value_or(std::string()), commandLine,
-                                           services_.runner.errorText(code));
 }
 
 } // namespace quorandel

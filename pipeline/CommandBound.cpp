@@ -2,6 +2,7 @@
 
 #include "config/IniInteger.h"
 #include "config/ProfileFile.h"
+#include "pipeline/ErrorOutput.h"
 
 #include <stdexcept>
 
@@ -67,8 +68,13 @@ int CommandBound::start(const Command& command) {
         starting_.reset();
         throw;
     }
-    std::lock_guard lock(mutex_);
-    starting_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        starting_.reset();
+    }
+    if (result != 0)
+        reportFailure(command.watcher,
+                      "cannot start - " + command.text() + ": " + services_.inner.errorText(result));
     // A command that started no process of its own (the desktop opened it elsewhere, or it failed) is
     // not running.
     if (started->processes > 0)
@@ -102,11 +108,26 @@ void CommandBound::processEnded(long long pid, platform::ProcessEnd end) {
     });
 }
 
+void CommandBound::reportFailure(const std::string& watcher, const std::string& text) {
+    services_.appendLog(watcher + ": " + text);
+    if (services_.onFailure)
+        services_.onFailure(watcher, text);
+}
+
 void CommandBound::ended(const std::shared_ptr<Started>& started, platform::ProcessEnd end) {
-    if (end.signalled || end.code != 0) {
-        const std::string how = end.signalled ? "killed by signal " + std::to_string(end.code)
-                                              : "exit code " + std::to_string(end.code);
-        services_.appendLog(started->command.watcher + ": " + how + " - " + started->command.text());
+    std::string how;
+    if (end.timedOutAfterMs > 0)
+        how = "timed out after " + std::to_string(end.timedOutAfterMs) + " ms";
+    else if (end.signalled)
+        how = "killed by signal " + std::to_string(end.code);
+    else if (end.code != 0)
+        how = "exit code " + std::to_string(end.code);
+    if (!how.empty()) {
+        const std::string& watcher = started->command.watcher;
+        reportFailure(watcher, how + " - " + started->command.text());
+        // Why it failed, under the line that says it did.
+        for (const std::string& line : errorOutputLines(end))
+            services_.appendLog(watcher + ": stderr: " + line);
     }
     bool done = false;
     {
@@ -123,8 +144,7 @@ void CommandBound::startWaiting() {
     while (!waiting_.empty() && (!bounded() || running_ < static_cast<std::size_t>(limit_))) {
         const Command command = std::move(waiting_.front());
         waiting_.pop_front();
-        if (const int code = start(command); code != 0)
-            services_.messages.showMessage(services_.inner.errorText(code));
+        start(command);
     }
 }
 
@@ -132,10 +152,7 @@ void CommandBound::startOwed() {
     while (!waiting_.empty()) {
         const Command command = std::move(waiting_.front());
         waiting_.pop_front();
-        // No box at the end of the session: the log says it.
-        if (const int code = start(command); code != 0)
-            services_.appendLog(command.watcher + ": " + services_.inner.errorText(code) + " - " +
-                                command.text());
+        start(command);
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "pipeline/CommandRunner.h"
 #include "platform/ProcessObserver.h"
-#include "platform/UserMessages.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -23,17 +23,20 @@ MaxRunningCommands readMaxRunningCommands(const std::string& settingsFile);
 
 // Runs the dispatch's commands through another runner, at most a given number at once: a command
 // started while that many run waits, in order, until one ends. Nothing waits on the UI thread: a
-// waiting command is only queued, and it starts from the UI thread when a running one has ended. It
-// also reports each command whose process ends with an exit code other than 0 or by a signal.
-// Every operation runs on the UI thread except processStarted and processEnded.
+// waiting command is only queued, and it starts from the UI thread when a running one has ended.
+// It reports every failure of a command in the log and to onFailure, never in a box: a command that
+// cannot start, and a process that ends with an exit code other than 0, by a signal or past its time
+// limit (with the last lines of its standard error). Every operation runs on the UI thread except
+// processStarted, processEnded and timeLimitMs.
 class CommandBound final : public CommandRunner, public platform::ProcessObserver {
 public:
     struct Services {
         CommandRunner& inner;
-        platform::UserMessages& messages;
         std::function<void(const std::string&)> appendLog;
         // The watcher whose files are being dispatched.
         std::function<std::string()> currentWatcher;
+        // Told of each failure besides the log: the watcher, and the log line's text after "<watcher>: ".
+        std::function<void(const std::string& watcher, const std::string& text)> onFailure = {};
     };
 
     explicit CommandBound(Services services);
@@ -44,6 +47,8 @@ public:
     // At most this many commands at once; 0 or less: no limit.
     void setLimit(long long limit) { limit_ = limit; }
     long long limit() const { return limit_; }
+    // COMMAND_TIMEOUT_MS: a process still running after this many ms is stopped; 0: never.
+    void setTimeLimit(long long milliseconds) { timeLimitMs_ = milliseconds; }
 
     // The clean stop: the waiting commands are owed, so they start now, past the limit.
     void startOwed();
@@ -70,6 +75,7 @@ public:
 
     void processStarted(long long pid) override;
     void processEnded(long long pid, platform::ProcessEnd end) override;
+    long long timeLimitMs() const override { return timeLimitMs_; }
 
 private:
     struct Command {
@@ -87,10 +93,12 @@ private:
     int start(const Command& command);
     void ended(const std::shared_ptr<Started>& started, platform::ProcessEnd end);
     void startWaiting();
+    void reportFailure(const std::string& watcher, const std::string& text);
 
     Services services_;
     std::function<void(std::function<void()>)> post_;
     long long limit_ = 0;
+    std::atomic<long long> timeLimitMs_ = 0;
     std::size_t running_ = 0;
     std::deque<Command> waiting_;
 

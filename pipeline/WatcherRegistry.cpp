@@ -104,6 +104,7 @@ void WatcherRegistry::loadWatchers(bool onlyMonitors) {
     auto previousFiles = std::move(monitorFiles_);
     runningMonitors_.clear();
     monitorFiles_.clear();
+    monitorDefinitions_.clear();
     for (auto& monitor : previous)
         monitor->cancel();
     const auto previousOf = [&](const std::string& file) -> const FileChangesMonitor* {
@@ -188,6 +189,7 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
     monitor->setName(filenameToCaption(file));
     runningMonitors_.push_back(std::move(monitor));
     monitorFiles_.push_back(file);
+    monitorDefinitions_.push_back(loader_);
     return true;
 }
 
@@ -216,6 +218,7 @@ void WatcherRegistry::stopAll() {
         monitor->cancel();
     runningMonitors_.clear();
     monitorFiles_.clear();
+    monitorDefinitions_.clear();
 }
 
 std::string WatcherRegistry::definitionFileOf(const ChangeSource& monitor) const {
@@ -223,6 +226,13 @@ std::string WatcherRegistry::definitionFileOf(const ChangeSource& monitor) const
         if (runningMonitors_[i].get() == &monitor)
             return monitorFiles_[i];
     return {};
+}
+
+std::optional<WatcherDefinition> WatcherRegistry::definitionOf(const ChangeSource& monitor) const {
+    for (std::size_t i = 0; i < runningMonitors_.size(); ++i)
+        if (runningMonitors_[i].get() == &monitor)
+            return monitorDefinitions_[i];
+    return std::nullopt;
 }
 
 FileChangesMonitor* WatcherRegistry::findMonitor(const std::string& name) const {

@@ -4,6 +4,7 @@
 #include "pipeline/FormatCommand.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -18,6 +19,8 @@ class FakeCommandRunner final : public CommandRunner {
 public:
     int executeCommand(const std::string& commandLine) override {
         calls.push_back("run " + commandLine);
+        if (whileRunning)
+            whileRunning();
         const auto failure = failures.find(commandLine);
         return failure == failures.end() ? 0 : failure->second;
     }
@@ -42,6 +45,8 @@ public:
     std::string errorText(int code) override { return "error " + std::to_string(code); }
 
     std::vector<std::string> calls;
+    // Runs inside each executeCommand, like an event loop the launch would spin.
+    std::function<void()> whileRunning;
     std::map<std::string, int> failures; // command line -> error code
     std::set<std::string> goneWhileWaiting;
     std::optional<std::set<std::string>> existing; // when set, the only files that exist
