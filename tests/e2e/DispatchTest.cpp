@@ -196,16 +196,22 @@ TEST_F(DispatchTest, ABareProgramNameComesFromPathNeverFromTheCurrentFolder) {
     EXPECT_FALSE(std::filesystem::exists(marker)) << "the current folder's cp ran";
 }
 
-TEST_F(DispatchTest, ALaunchErrorNamesTheWatcherTheErrorAndTheCommandLine) {
+// The failure is one log line; the other watcher's file runs all the same, and nothing waits for a
+// person.
+TEST_F(DispatchTest, ACommandThatCannotStartIsLoggedAndHoldsUpNoOtherWatcher) {
     const std::string in = run.folder("in");
+    const std::string other = run.folder("other");
     run.writeSettings(settings(200, 0));
     run.writeDefinition("in-1", in, "*", 0, 0, "quorandel-no-such-program %s");
+    run.writeDefinition("other-1", other, "*", 0, 0, run.probe() + " %s");
     const pid_t pid = run.start();
     ASSERT_TRUE(run.waitForOutput(STARTED));
-    touch(in + "/a");
-    EXPECT_TRUE(run.waitForOutput("Watcher \"in-1\": cannot run the command (No such file or directory): "
-                                  "quorandel-no-such-program " +
-                                  in + "/a"));
+    touch(in + "/a b");
+    touch(other + "/c");
+    EXPECT_TRUE(run.waitForOutput("in-1: cannot start - quorandel-no-such-program '" + in +
+                                  "/a b': No such file or directory"))
+        << run.errorOutput();
+    EXPECT_TRUE(run.waitForRuns(1));
     EXPECT_EQ(run.stop(pid), 0);
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace quorandel {
@@ -62,10 +63,31 @@ private:
     std::map<long long, platform::ProcessEnd> ended_;
 };
 
+// The program's own input stands for a terminal: a pipe nobody writes to.
+class OwnInputIsAPipe {
+public:
+    OwnInputIsAPipe() {
+        EXPECT_EQ(pipe(ends_), 0);
+        saved_ = dup(0);
+        dup2(ends_[0], 0);
+    }
+    ~OwnInputIsAPipe() {
+        dup2(saved_, 0);
+        close(saved_);
+        close(ends_[0]);
+        close(ends_[1]);
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
 TEST(SpawnerTest, ACommandReadsDevNullAndItsStandardErrorReachesTheObserver) {
     platform_linux::Spawner spawner;
     RecordingObserver observer;
-    // A command that reads its input ends at once instead of waiting for a terminal.
+    const OwnInputIsAPipe input;
+    // A command that reads its input ends at once instead of waiting for what never comes.
     const auto end = observer.run(spawner, "cat; readlink /proc/self/fd/0 >&2; printf 'x\\ty' >&2; exit 4");
     EXPECT_FALSE(end.signalled);
     EXPECT_EQ(end.code, 4);
