@@ -225,10 +225,10 @@ void ChangeQueue::runBatch(const std::string& command, const std::deque<std::str
         const std::vector<std::string> part(files.begin() + static_cast<std::ptrdiff_t>(begin),
                                             files.begin() + static_cast<std::ptrdiff_t>(begin + count));
         begin += count;
-        const std::string line = services_.runner.formatBatchCommand(command, part);
-        services_.appendLog("Single Execute - " + line);
+        const CommandToRun run = services_.runner.formatBatchCommand(command, part);
+        services_.appendLog("Single Execute - " + run.line);
         // A failure is the runner's to report; the next run goes on at once.
-        services_.runner.executeCommand(line);
+        services_.runner.executeCommand(run);
     }
 }
 
@@ -243,9 +243,9 @@ void ChangeQueue::runEach(const WatcherDefinition& definition, const std::deque<
             services_.appendLog("Multiple Execute - " + verb);
             services_.runner.executeVerb(verb, path);
         } else {
-            const std::string line = services_.runner.formatCommand(command, path);
-            services_.appendLog("Multiple Execute - " + line);
-            services_.runner.executeCommand(line);
+            const CommandToRun run = services_.runner.formatCommand(command, path);
+            services_.appendLog("Multiple Execute - " + run.line);
+            services_.runner.executeCommand(run);
         }
     }
 }

@@ -22,7 +22,7 @@ MaxRunningCommands readMaxRunningCommands(const std::string& settingsFile) {
 }
 
 std::string CommandBound::Command::text() const {
-    return verb.empty() ? line : "Explorer: (" + verb + ") " + line;
+    return verb.empty() ? run.line : "Explorer: (" + verb + ") " + run.line;
 }
 
 CommandBound::CommandBound(Services services) : services_(std::move(services)) {}
@@ -31,18 +31,19 @@ void CommandBound::setPost(std::function<void(std::function<void()>)> post) {
     post_ = std::move(post);
 }
 
-int CommandBound::executeCommand(const std::string& commandLine) {
-    Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(), commandLine, {}};
+std::error_code CommandBound::executeCommand(const CommandToRun& run) {
+    Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(), run, {}};
     if (bounded() && running_ >= static_cast<std::size_t>(limit_)) {
         // Started later, from the UI thread; a launch that fails then is reported there.
         waiting_.push_back(std::move(command));
-        return 0;
+        return {};
     }
     return start(command);
 }
 
 void CommandBound::executeVerb(const std::string& verb, const std::string& path) {
-    Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(), path, verb};
+    Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(),
+                    CommandToRun{path, {}}, verb};
     if (bounded() && running_ >= static_cast<std::size_t>(limit_)) {
         waiting_.push_back(std::move(command));
         return;
@@ -50,19 +51,19 @@ void CommandBound::executeVerb(const std::string& verb, const std::string& path)
     start(command);
 }
 
-int CommandBound::start(const Command& command) {
+std::error_code CommandBound::start(const Command& command) {
     auto started = std::make_shared<Started>();
     started->command = command;
     {
         std::lock_guard lock(mutex_);
         starting_ = started;
     }
-    int result = 0;
+    std::error_code result;
     try {
         if (command.verb.empty())
-            result = services_.inner.executeCommand(command.line);
+            result = services_.inner.executeCommand(command.run);
         else
-            services_.inner.executeVerb(command.verb, command.line);
+            services_.inner.executeVerb(command.verb, command.run.line);
     } catch (...) {
         std::lock_guard lock(mutex_);
         starting_.reset();
@@ -72,7 +73,7 @@ int CommandBound::start(const Command& command) {
         std::lock_guard lock(mutex_);
         starting_.reset();
     }
-    if (result != 0)
+    if (result)
         reportFailure(command.watcher,
                       "cannot start - " + command.text() + ": " + services_.inner.errorText(result));
     // A command that started no process of its own (the desktop opened it elsewhere, or it failed) is

@@ -57,21 +57,21 @@ public:
     std::size_t running() const { return running_; }
     std::size_t waiting() const { return waiting_.size(); }
 
-    int executeCommand(const std::string& commandLine) override;
+    std::error_code executeCommand(const CommandToRun& command) override;
     void executeVerb(const std::string& verb, const std::string& path) override;
     bool fileExists(const std::string& path) override { return services_.inner.fileExists(path); }
     bool waitForFileUnlock(const std::string& path, long long limitMs) override {
         return services_.inner.waitForFileUnlock(path, limitMs);
     }
     platform::ArgumentLimits argumentLimits() override { return services_.inner.argumentLimits(); }
-    std::string formatCommand(const std::string& command, const std::string& fullfilename) override {
+    CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) override {
         return services_.inner.formatCommand(command, fullfilename);
     }
-    std::string formatBatchCommand(const std::string& command,
-                                   const std::vector<std::string>& files) override {
+    CommandToRun formatBatchCommand(const std::string& command,
+                                    const std::vector<std::string>& files) override {
         return services_.inner.formatBatchCommand(command, files);
     }
-    std::string errorText(int code) override { return services_.inner.errorText(code); }
+    std::string errorText(const std::error_code& error) override { return services_.inner.errorText(error); }
 
     void processStarted(long long pid) override;
     void processEnded(long long pid, platform::ProcessEnd end) override;
@@ -80,7 +80,7 @@ public:
 private:
     struct Command {
         std::string watcher;
-        std::string line; // the formatted line, or for a verb the file
+        CommandToRun run; // for a verb: the file as its line
         std::string verb; // empty for a command line
         std::string text() const;
     };
@@ -90,7 +90,7 @@ private:
     };
 
     bool bounded() const { return limit_ > 0 && post_; }
-    int start(const Command& command);
+    std::error_code start(const Command& command);
     void ended(const std::shared_ptr<Started>& started, platform::ProcessEnd end);
     void startWaiting();
     void reportFailure(const std::string& watcher, const std::string& text);

@@ -14,9 +14,9 @@ namespace {
 class ProcessStartingRunner final : public CommandRunner {
 public:
     explicit ProcessStartingRunner(FakeCommandRunner& calls) : calls_(calls) {}
-    int executeCommand(const std::string& line) override {
-        const int result = calls_.executeCommand(line);
-        if (result == 0 && !noProcess.count(line))
+    std::error_code executeCommand(const CommandToRun& command) override {
+        const std::error_code result = calls_.executeCommand(command);
+        if (!result && !noProcess.count(command.line))
             observer->processStarted(++lastPid);
         return result;
     }
@@ -27,13 +27,13 @@ public:
     bool fileExists(const std::string& path) override { return calls_.fileExists(path); }
     bool waitForFileUnlock(const std::string&, long long) override { return true; }
     platform::ArgumentLimits argumentLimits() override { return calls_.argumentLimits(); }
-    std::string formatCommand(const std::string& c, const std::string& f) override {
+    CommandToRun formatCommand(const std::string& c, const std::string& f) override {
         return calls_.formatCommand(c, f);
     }
-    std::string formatBatchCommand(const std::string& c, const std::vector<std::string>& f) override {
+    CommandToRun formatBatchCommand(const std::string& c, const std::vector<std::string>& f) override {
         return calls_.formatBatchCommand(c, f);
     }
-    std::string errorText(int code) override { return calls_.errorText(code); }
+    std::string errorText(const std::error_code& error) override { return calls_.errorText(error); }
 
     platform::ProcessObserver* observer = nullptr;
     long long lastPid = 100;
@@ -42,6 +42,10 @@ public:
 private:
     FakeCommandRunner& calls_;
 };
+
+CommandToRun run(const std::string& line) {
+    return {line, {}};
+}
 
 class CommandBoundTest : public ::testing::Test {
 protected:
@@ -79,7 +83,7 @@ protected:
 TEST_F(CommandBoundTest, AtMostTheLimitRunAndTheOthersStartInOrderAsRunningOnesEnd) {
     bound.setLimit(2);
     for (const char* line : {"a", "b", "c", "d", "e"})
-        EXPECT_EQ(bound.executeCommand(line), 0);
+        EXPECT_FALSE(bound.executeCommand(run(line)));
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"run a", "run b"}));
     EXPECT_EQ(bound.running(), 2u);
     EXPECT_EQ(bound.waiting(), 3u);
@@ -105,12 +109,12 @@ TEST_F(CommandBoundTest, OnlyCommandsWithARunningProcessCountAndEveryLaunchFailu
     bound.setLimit(1);
     inner.noProcess = {"opened-elsewhere"};
     calls.failures["broken"] = 2;
-    EXPECT_EQ(bound.executeCommand("opened-elsewhere"), 0);
+    EXPECT_FALSE(bound.executeCommand(run("opened-elsewhere")));
     EXPECT_EQ(bound.running(), 0u);
-    EXPECT_EQ(bound.executeCommand("broken"), 2);
-    EXPECT_EQ(bound.executeCommand("slow"), 0);
+    EXPECT_EQ(bound.executeCommand(run("broken")).value(), 2);
+    EXPECT_FALSE(bound.executeCommand(run("slow")));
     watcher = "scans";
-    EXPECT_EQ(bound.executeCommand("broken"), 0);
+    EXPECT_FALSE(bound.executeCommand(run("broken")));
     bound.executeVerb("open", "/in/x.jpg");
     EXPECT_EQ(bound.waiting(), 2u);
     EXPECT_EQ(log, std::vector<std::string>{"photos: cannot start - broken: error 2"});
@@ -156,7 +160,7 @@ TEST_F(CommandBoundTest, AFailedEndIsLoggedWithTheWatcherTheCommandAndItsStandar
     for (const Case& c : cases) {
         log.clear();
         failures.clear();
-        bound.executeCommand("cmd '/in/a b.jpg'");
+        bound.executeCommand(run("cmd '/in/a b.jpg'"));
         end(inner.lastPid, c.end);
         EXPECT_EQ(log, c.logged) << c.end.code;
         EXPECT_EQ(failures.size(), c.logged.empty() ? 0u : 1u);
@@ -174,7 +178,7 @@ TEST_F(CommandBoundTest, AFailedEndIsLoggedWithTheWatcherTheCommandAndItsStandar
 
 TEST_F(CommandBoundTest, WithoutALimitEverythingStartsAtOnce) {
     for (int i = 0; i < 50; ++i)
-        bound.executeCommand("c" + std::to_string(i));
+        bound.executeCommand(run("c" + std::to_string(i)));
     EXPECT_EQ(calls.calls.size(), 50u);
     EXPECT_EQ(bound.waiting(), 0u);
     EXPECT_EQ(bound.running(), 50u);

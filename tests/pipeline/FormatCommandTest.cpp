@@ -90,6 +90,8 @@ TEST(FormatCommandTest, HostileNamesStayInsideTheirWord) {
         for (const auto& c : cases) {
             const auto line = formatCommand(c.command, path);
             EXPECT_EQ(platform::splitCommandLine(line), c.words) << c.command << " => " << line;
+            // The words made in one pass are the words of the line shown.
+            EXPECT_EQ(commandWords(c.command, path), c.words) << c.command;
         }
     }
 }
@@ -103,11 +105,44 @@ TEST(FormatCommandTest, BatchGivesOneWordPerFileAndTheLastFolder) {
     Words expected{"prog"};
     expected.insert(expected.end(), files.begin(), files.end());
     expected.push_back("end");
-    for (const std::string command : {"prog %s end", "prog \"%s\" end", "prog '%s' end", "prog %S end"})
+    for (const std::string command : {"prog %s end", "prog \"%s\" end", "prog '%s' end", "prog %S end"}) {
         EXPECT_EQ(platform::splitCommandLine(formatBatchCommand(command, files)), expected) << command;
+        EXPECT_EQ(batchCommandWords(command, files), expected) << command;
+    }
     EXPECT_EQ(platform::splitCommandLine(formatBatchCommand("prog %fp %fn \"%fp\"", files)),
               (Words{"prog", lastFolder, "%fn", lastFolder}));
     EXPECT_EQ(formatBatchCommand("prog %s", {"/a/1.jpg", "/a/2 b.jpg"}), "prog /a/1.jpg '/a/2 b.jpg'");
+}
+
+// Templates with every quoting rule around and next to meta-variables: the words made in one pass are
+// always those of the line that is logged, per file and for a batch.
+TEST(FormatCommandTest, TheWordsAreThoseOfTheLoggedLine) {
+    const std::vector<std::string> templates{
+        "p %s",
+        "p x%sy 'a%sb' \"c%sd\"",
+        "p \\%s \"\\%s\" '\\%s' \\\\%s \\",
+        "p \"\\$x \\` \\\" \\q\" 'it''s' a\\ b",
+        "p %% %%s 100%",
+        "p #comment %s\nq %fn # %fp\n",
+        "p a\\\nb \"c\\\nd\" %fp%fn",
+        "  ",
+        "p '' \"\" %s''",
+        "p a#b %s#",
+    };
+    const std::vector<std::vector<std::string>> fileSets{
+        {"/in/a b"}, {"/in/'q\"\\$`"}, {"/x/1", "/x/2 b", "/y/"}, {"/in/"}, {"relative"}};
+    for (const auto& command : templates) {
+        for (const auto& files : fileSets) {
+            EXPECT_EQ(commandWords(command, files.front()),
+                      platform::splitCommandLine(formatCommand(command, files.front())))
+                << command;
+            EXPECT_EQ(batchCommandWords(command, files),
+                      platform::splitCommandLine(formatBatchCommand(command, files)))
+                << command;
+        }
+    }
+    for (const std::string broken : {"p 'open %s", "p \"open %s"})
+        EXPECT_THROW(commandWords(broken, "/in/a"), std::runtime_error) << broken;
 }
 
 TEST(BatchSplitTest, RunsFitTheLimitsAndKeepTheOrder) {

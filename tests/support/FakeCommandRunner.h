@@ -17,12 +17,13 @@ namespace quorandel::testing {
 // the check that a file exists unless the test names the files that exist.
 class FakeCommandRunner final : public CommandRunner {
 public:
-    int executeCommand(const std::string& commandLine) override {
-        calls.push_back("run " + commandLine);
+    std::error_code executeCommand(const CommandToRun& command) override {
+        calls.push_back("run " + command.line);
         if (whileRunning)
             whileRunning();
-        const auto failure = failures.find(commandLine);
-        return failure == failures.end() ? 0 : failure->second;
+        const auto failure = failures.find(command.line);
+        return failure == failures.end() ? std::error_code()
+                                         : std::error_code(failure->second, std::system_category());
     }
     void executeVerb(const std::string& verb, const std::string& path) override {
         calls.push_back("verb " + verb + " " + path);
@@ -34,15 +35,17 @@ public:
         calls.push_back("wait " + path + " " + std::to_string(limitMs));
         return goneWhileWaiting.count(path) == 0;
     }
-    std::string formatCommand(const std::string& command, const std::string& fullfilename) override {
-        return quorandel::formatCommand(command, fullfilename);
+    CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) override {
+        return {quorandel::formatCommand(command, fullfilename), {}};
     }
-    std::string formatBatchCommand(const std::string& command,
-                                   const std::vector<std::string>& files) override {
-        return quorandel::formatBatchCommand(command, files);
+    CommandToRun formatBatchCommand(const std::string& command,
+                                    const std::vector<std::string>& files) override {
+        return {quorandel::formatBatchCommand(command, files), {}};
     }
     platform::ArgumentLimits argumentLimits() override { return limits; }
-    std::string errorText(int code) override { return "error " + std::to_string(code); }
+    std::string errorText(const std::error_code& error) override {
+        return "error " + std::to_string(error.value());
+    }
 
     std::vector<std::string> calls;
     // Runs inside each executeCommand, like an event loop the launch would spin.
