@@ -157,9 +157,11 @@ void ChangeQueue::onQuietTimeElapsed(WatcherQueue& queue) {
 void ChangeQueue::dispatchPending() {
     if (queueBusy_)
         return;
+    finalRun_ = true;
     for (const auto& queue : queues_)
         if (!queue->files.empty())
             onQuietTimeElapsed(*queue);
+    finalRun_ = false;
 }
 
 void ChangeQueue::setBusy(bool busy) {
@@ -197,25 +199,49 @@ void ChangeQueue::runQueued(WatcherQueue& queue) {
     queue.files.clear();
     queue.queued.clear();
     if (queue.definition.runsOnceForAll())
-        runBatch(queue.definition.command(), files, wait);
+        runBatch(queue, files, wait);
     else
-        runEach(queue.definition, files, wait);
+        runEach(queue, files, wait);
+    // Files put back while their writer is at work come round again after a quiet time.
+    if (!queue.files.empty())
+        queue.quietTimer->setEnabled(true);
 }
 
-bool ChangeQueue::readyToRun(const std::string& path, long long wait) {
+bool ChangeQueue::readyToRun(WatcherQueue& queue, const std::string& path, long long wait) {
     // Writers that go through a temporary file rename it away: there is nothing left to wait for or run.
-    if (services_.runner.fileExists(path) && (wait <= 0 || services_.runner.waitForFileUnlock(path, wait)))
+    UnlockWait waited = UnlockWait::Unlocked;
+    if (!services_.runner.fileExists(path))
+        waited = UnlockWait::Gone;
+    else if (wait > 0)
+        waited = services_.runner.waitForFileUnlock(path, wait);
+    switch (waited) {
+    case UnlockWait::Unlocked:
         return true;
-    services_.appendLog("Skipped - file no longer exists: " + path);
-    return false;
+    case UnlockWait::Gone:
+        services_.appendLog("Skipped - file no longer exists: " + path);
+        return false;
+    case UnlockWait::StillWriting:
+        if (!finalRun_) {
+            // Half a file is worse than a later run: it runs once its writer closes it or goes idle.
+            services_.appendLog("Still being written - run when its writer is done: " + path);
+            if (queue.queued.insert(path).second)
+                queue.files.push_back(path);
+            return false;
+        }
+        [[fallthrough]];
+    case UnlockWait::HeldIdle:
+        services_.appendLog("Run while its writer still holds it: " + path);
+        return true;
+    }
+    return true;
 }
 
-void ChangeQueue::runBatch(const std::string& command, const std::deque<std::string>& queued,
-                           long long wait) {
+void ChangeQueue::runBatch(WatcherQueue& queue, const std::deque<std::string>& queued, long long wait) {
+    const std::string command = queue.definition.command();
     // Every file is waited for: any of them may still be half written, not only the last.
     std::vector<std::string> files;
     for (const auto& path : queued)
-        if (readyToRun(path, wait))
+        if (readyToRun(queue, path, wait))
             files.push_back(path);
     if (files.empty())
         return;
@@ -232,11 +258,12 @@ void ChangeQueue::runBatch(const std::string& command, const std::deque<std::str
     }
 }
 
-void ChangeQueue::runEach(const WatcherDefinition& definition, const std::deque<std::string>& queued,
-                          long long wait) {
+void ChangeQueue::runEach(WatcherQueue& queue, const std::deque<std::string>& queued, long long wait) {
+    // A copy: the watcher may be started with another definition before this run is through.
+    const WatcherDefinition definition = queue.definition;
     const std::string& command = definition.command();
     for (const auto& path : queued) {
-        if (!readyToRun(path, wait))
+        if (!readyToRun(queue, path, wait))
             continue;
         if (definition.isVerbCommand()) {
             const std::string verb = definition.verb();

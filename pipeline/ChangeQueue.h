@@ -59,7 +59,8 @@ public:
 
     // A monitor's hand-over, on the UI thread.
     void monitorChanged(ChangeSource& monitor);
-    // Runs what every watcher has queued now, as a clean stop does; an error is logged, never raised.
+    // Runs what every watcher has queued now, as a clean stop does: a file still being written is waited
+    // for once more and then run all the same. An error is logged, never raised.
     void dispatchPending();
 
     // The files queued for every watcher, watcher after watcher; and those of one watcher by its name.
@@ -78,10 +79,11 @@ private:
     void onQuietTimeElapsed(WatcherQueue& queue);
     void dispatch(WatcherQueue& queue);
     void runQueued(WatcherQueue& queue);
-    // Whether the file is still there after its unlock wait; logs a skip when it is gone.
-    bool readyToRun(const std::string& path, long long wait);
-    void runBatch(const std::string& command, const std::deque<std::string>& queued, long long wait);
-    void runEach(const WatcherDefinition& definition, const std::deque<std::string>& queued, long long wait);
+    // Whether the file is to run now, after its unlock wait: not when it is gone (a skip is logged), nor
+    // while its writer keeps changing it (it goes back into queue, for a later dispatch).
+    bool readyToRun(WatcherQueue& queue, const std::string& path, long long wait);
+    void runBatch(WatcherQueue& queue, const std::deque<std::string>& queued, long long wait);
+    void runEach(WatcherQueue& queue, const std::deque<std::string>& queued, long long wait);
     void setBusy(bool busy);
 
     Services services_;
@@ -92,6 +94,8 @@ private:
     std::unordered_map<std::string, WatcherQueue*> byFile_;
     std::string dispatchingWatcher_;
     bool queueBusy_ = false;
+    // During a clean stop's dispatch: nothing is put off any more.
+    bool finalRun_ = false;
     // Watchers whose hand-over reached the queue during a dispatch; processed once it has ended.
     std::vector<std::string> deferred_;
 };

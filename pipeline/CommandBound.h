@@ -60,7 +60,7 @@ public:
     std::error_code executeCommand(const CommandToRun& command) override;
     void executeVerb(const std::string& verb, const std::string& path) override;
     bool fileExists(const std::string& path) override { return services_.inner.fileExists(path); }
-    bool waitForFileUnlock(const std::string& path, long long limitMs) override {
+    UnlockWait waitForFileUnlock(const std::string& path, long long limitMs) override {
         return services_.inner.waitForFileUnlock(path, limitMs);
     }
     platform::ArgumentLimits argumentLimits() override { return services_.inner.argumentLimits(); }

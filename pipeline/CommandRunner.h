@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/FileUnlock.h"
 #include "platform/Shell.h"
 
 #include <string>
@@ -31,8 +32,7 @@ public:
     // The outcome of a verb is not examined.
     virtual void executeVerb(const std::string& verb, const std::string& path) = 0;
     virtual bool fileExists(const std::string& path) = 0;
-    // False when the file turned out to be gone while it was waited for.
-    virtual bool waitForFileUnlock(const std::string& path, long long limitMs) = 0;
+    virtual UnlockWait waitForFileUnlock(const std::string& path, long long limitMs) = 0;
     // The per-file and the run-for-all-files substitution of the meta-variables.
     virtual CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) = 0;
     virtual CommandToRun formatBatchCommand(const std::string& command,

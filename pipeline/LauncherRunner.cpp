@@ -39,7 +39,7 @@ bool LauncherRunner::fileExists(const std::string& path) {
     return locks_.exists(path);
 }
 
-bool LauncherRunner::waitForFileUnlock(const std::string& path, long long limitMs) {
+UnlockWait LauncherRunner::waitForFileUnlock(const std::string& path, long long limitMs) {
     return quorandel::waitForFileUnlock(path, limitMs, locks_, clock_);
 }
 

@@ -248,6 +248,45 @@ TEST(ChangeQueueTest, FilesThatAreGoneAreSkippedWithOneLogLine) {
     }
 }
 
+// A file its writer keeps changing is put back and runs once the writer is done; one held by an idle
+// writer runs, and the log says so; a clean stop runs even a file still being written.
+TEST(ChangeQueueTest, AFileStillBeingWrittenRunsOnceItsWriterIsDone) {
+    for (const int action : {0, 1}) {
+        QueueBench q;
+        q.define("in-1", action, "probe %s");
+        q.nolockWait = [] { return 5000LL; };
+        q.report(q.watch("in-1"), {"/in/growing", "/in/held", "/in/done"});
+        q.runner.stillHeld["/in/growing"] = UnlockWait::StillWriting;
+        q.runner.stillHeld["/in/held"] = UnlockWait::HeldIdle;
+        ASSERT_TRUE(q.timer().fire());
+        const std::vector<std::string> first =
+            action == 0
+                ? std::vector<std::string>{each("probe %s", "/in/held"), each("probe %s", "/in/done")}
+                : std::vector<std::string>{"run " + formatBatchCommand("probe %s", {"/in/held", "/in/done"})};
+        EXPECT_EQ(q.runs(), first);
+        EXPECT_TRUE(q.logged("Still being written - run when its writer is done: /in/growing"));
+        EXPECT_TRUE(q.logged("Run while its writer still holds it: /in/held"));
+        EXPECT_EQ(q.queued(), std::vector<std::string>{"/in/growing"});
+        EXPECT_TRUE(q.timer().enabled()) << "the file put back never comes round again";
+
+        // Still growing at the next try: put back again; then done.
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(q.runs(), first);
+        q.runner.stillHeld.erase("/in/growing");
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(q.runs().size(), first.size() + 1);
+        EXPECT_TRUE(q.queued().empty());
+
+        // At a clean stop nothing is put off.
+        q.runner.stillHeld["/in/late"] = UnlockWait::StillWriting;
+        q.report(q.watch("in-1"), {"/in/late"});
+        q.queue.dispatchPending();
+        EXPECT_TRUE(q.queued().empty());
+        EXPECT_TRUE(q.logged("Run while its writer still holds it: /in/late"));
+        EXPECT_EQ(q.runs().size(), first.size() + 2);
+    }
+}
+
 TEST(ChangeQueueTest, AVerbRunsPerFileEvenInABatchWatcherAndLogsOnlyTheVerb) {
     QueueBench q;
     q.define("in-1", 1, "explorer: (print)");

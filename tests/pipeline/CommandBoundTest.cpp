@@ -25,7 +25,7 @@ public:
         observer->processStarted(++lastPid);
     }
     bool fileExists(const std::string& path) override { return calls_.fileExists(path); }
-    bool waitForFileUnlock(const std::string&, long long) override { return true; }
+    UnlockWait waitForFileUnlock(const std::string&, long long) override { return UnlockWait::Unlocked; }
     platform::ArgumentLimits argumentLimits() override { return calls_.argumentLimits(); }
     CommandToRun formatCommand(const std::string& c, const std::string& f) override {
         return calls_.formatCommand(c, f);

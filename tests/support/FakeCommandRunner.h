@@ -31,9 +31,12 @@ public:
     bool fileExists(const std::string& path) override {
         return existing ? existing->count(path) != 0 : std::filesystem::exists(path);
     }
-    bool waitForFileUnlock(const std::string& path, long long limitMs) override {
+    UnlockWait waitForFileUnlock(const std::string& path, long long limitMs) override {
         calls.push_back("wait " + path + " " + std::to_string(limitMs));
-        return goneWhileWaiting.count(path) == 0;
+        if (goneWhileWaiting.count(path) != 0)
+            return UnlockWait::Gone;
+        const auto held = stillHeld.find(path);
+        return held == stillHeld.end() ? UnlockWait::Unlocked : held->second;
     }
     CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) override {
         return {quorandel::formatCommand(command, fullfilename), {}};
@@ -52,6 +55,7 @@ public:
     std::function<void()> whileRunning;
     std::map<std::string, int> failures; // command line -> error code
     std::set<std::string> goneWhileWaiting;
+    std::map<std::string, UnlockWait> stillHeld;   // how the wait for these ends; others are unlocked
     std::optional<std::set<std::string>> existing; // when set, the only files that exist
     platform::ArgumentLimits limits{1u << 30, 1u << 20};
 };
