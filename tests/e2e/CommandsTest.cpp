@@ -90,7 +90,8 @@ TEST(CommandsTest, AFailedCommandsLastLinesOfStandardErrorAreLogged) {
         expected.push_back(std::to_string(i));
     expected.push_back("\\x1b[31mred");
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(out.find("fine"), std::string::npos) << out;
+    EXPECT_EQ(out.find("quiet: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nfine\n"), std::string::npos) << out;
     EXPECT_EQ(run.stop(pid), 0);
 }
 
