@@ -14,6 +14,7 @@ enum class Setting : std::size_t {
     RetryTimeMs,
     DropdownFileTypes,
     ExecuteQueueMaxWaitMs,
+    PollIntervalMs,
     CommandTimeoutMs,
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::CommandTimeoutMs) + 1;
