@@ -77,6 +77,10 @@ int main(int argc, char** argv) {
     EndWaiter waiter;
     platform_linux::Spawner::setObserver(&waiter);
     platform_linux::Spawner spawner;
+    // The reaper thread and its read buffer exist from the first start on: not counted.
+    if (!spawner.spawn({"/bin/sh", "-c", "echo warm-up >&2; exit 1"}))
+        return 1;
+    waiter.wait();
     const long rssBefore = statusKiB("VmRSS:");
     const long peakBefore = statusKiB("VmHWM:");
     start = Clock::now();

@@ -13,10 +13,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -77,8 +77,13 @@ private:
 class SpawnDescriptors {
 public:
     explicit SpawnDescriptors(int errorPipe) {
+        // Opened once: each start only duplicates it.
+        static const UniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
         posix_spawn_file_actions_init(&actions_);
-        posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        if (devNull)
+            posix_spawn_file_actions_adddup2(&actions_, devNull.get(), 0);
+        else
+            posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
         if (errorPipe >= 0)
             posix_spawn_file_actions_adddup2(&actions_, errorPipe, 2);
         // Descriptors opened without close-on-exec by any library must not reach the child.
@@ -163,8 +168,17 @@ void keepTail(std::string& tail, unsigned long long& dropped, const char* data, 
 
 // One reaper for the whole process: children outlive whichever Spawner started them, and must still be
 // collected after it is gone. It also drains their standard error, so a command writing a lot never
-// blocks on a full pipe, and stops those that run past their time limit.
+// blocks on a full pipe, and stops those that run past their time limit. Starts register with its
+// epoll set directly: a start never waits for the reaper thread, nor wakes it.
 struct Spawner::Reaper {
+    struct Child;
+    struct Orphan;
+    // What an epoll event is about.
+    struct Source {
+        enum class Kind { Wake, PidFd, ChildPipe, OrphanPipe } kind;
+        Child* child = nullptr;
+        Orphan* orphan = nullptr;
+    };
     struct Child {
         pid_t pid = 0;
         UniqueFd pidfd;     // none when it could not be opened: polled instead
@@ -176,6 +190,14 @@ struct Spawner::Reaper {
         SteadyClock::time_point killAt{};
         bool termSent = false;
         bool killSent = false;
+        Source pidSource{Source::Kind::PidFd, this, nullptr};
+        Source pipeSource{Source::Kind::ChildPipe, this, nullptr};
+    };
+    // The standard error pipe of an ended child that something it started still holds: drained until
+    // the last writer closes it, never closed under it (a closed pipe would kill it with SIGPIPE).
+    struct Orphan {
+        UniqueFd pipe;
+        Source source{Source::Kind::OrphanPipe, nullptr, this};
     };
 
     mutable std::mutex mutex;
@@ -183,15 +205,18 @@ struct Spawner::Reaper {
     // members after it is added.
     std::vector<std::unique_ptr<Child>> children;
     bool stopping = false;
+    bool anyWithoutPidFd = false;
+    UniqueFd epollFd;
     UniqueFd wakeFd;
-    // Standard error pipes of ended children that something they started still holds: drained until
-    // the last writer closes them, never closed under it (a closed pipe would kill it with SIGPIPE).
-    std::vector<UniqueFd> orphanPipes;
+    Source wakeSource{Source::Kind::Wake, nullptr, nullptr};
+    std::vector<std::unique_ptr<Orphan>> orphans;
     std::array<char, 65536> buffer{};
     std::thread thread;
 
     Reaper() {
+        epollFd.reset(epoll_create1(EPOLL_CLOEXEC));
         wakeFd.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        watch(wakeFd.get(), &wakeSource);
         thread = std::thread([this] { run(); });
     }
 
@@ -205,24 +230,48 @@ struct Spawner::Reaper {
         // Children still running are left to finish on their own; their descriptors close with them.
     }
 
+    void watch(int fd, Source* source) const {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.ptr = source;
+        epoll_ctl(epollFd.get(), EPOLL_CTL_ADD, fd, &event);
+    }
+
+    // Before a descriptor closes: a child being started may hold a copy of it for a moment, which would
+    // keep it in the set, with its source gone.
+    void unwatch(const UniqueFd& fd) const {
+        if (fd)
+            epoll_ctl(epollFd.get(), EPOLL_CTL_DEL, fd.get(), nullptr);
+    }
+
     void wake() const {
         const std::uint64_t one = 1;
         [[maybe_unused]] auto written = write(wakeFd.get(), &one, sizeof one);
     }
 
     void add(pid_t pid, UniqueFd errorPipe, long long limitMs) {
-        auto child = std::make_unique<Child>();
+        auto made = std::make_unique<Child>();
+        Child* child = made.get();
         child->pid = pid;
         child->pidfd = openPidFd(pid);
         child->errorPipe = std::move(errorPipe);
         child->limitMs = limitMs;
         if (limitMs > 0)
             child->termAt = SteadyClock::now() + std::chrono::milliseconds(limitMs);
+        const bool polled = !child->pidfd;
         {
             std::lock_guard lock(mutex);
-            children.push_back(std::move(child));
+            children.push_back(std::move(made));
+            anyWithoutPidFd = anyWithoutPidFd || polled;
         }
-        wake();
+        // Listed first, so that the reaper knows the child before any of its events arrive.
+        if (child->pidfd)
+            watch(child->pidfd.get(), &child->pidSource);
+        if (child->errorPipe)
+            watch(child->errorPipe.get(), &child->pipeSource);
+        // Only a new deadline or a child to poll changes how long the reaper may sleep.
+        if (limitMs > 0 || polled)
+            wake();
     }
 
     // Reads what is there; false at the end of the pipe (or on an error that ends it).
@@ -265,76 +314,64 @@ struct Spawner::Reaper {
     }
 
     void run() {
-        enum class Kind { Wake, PidFd, ChildPipe, OrphanPipe };
-        struct Source {
-            Kind kind;
-            Child* child;
-            std::size_t orphan;
-        };
-        std::vector<pollfd> fds;
-        std::vector<Source> sources;
         std::vector<Child*> current;
+        std::array<epoll_event, 64> events{};
         for (;;) {
-            bool anyPolled = false;
+            bool polled = false;
             std::optional<SteadyClock::time_point> deadline;
-            fds.clear();
-            sources.clear();
             current.clear();
-            fds.push_back({wakeFd.get(), POLLIN, 0});
-            sources.push_back({Kind::Wake, nullptr, 0});
             {
                 std::lock_guard lock(mutex);
                 if (stopping)
                     return;
+                polled = anyWithoutPidFd;
                 for (const auto& child : children)
                     current.push_back(child.get());
             }
-            for (Child* child : current) {
-                if (child->pidfd) {
-                    fds.push_back({child->pidfd.get(), POLLIN, 0});
-                    sources.push_back({Kind::PidFd, child, 0});
-                } else {
-                    anyPolled = true;
-                }
-                if (child->errorPipe) {
-                    fds.push_back({child->errorPipe.get(), POLLIN, 0});
-                    sources.push_back({Kind::ChildPipe, child, 0});
-                }
+            for (Child* child : current)
                 if (const auto next = nextDeadline(*child); next && (!deadline || *next < *deadline))
                     deadline = next;
-            }
-            for (std::size_t i = 0; i < orphanPipes.size(); ++i) {
-                fds.push_back({orphanPipes[i].get(), POLLIN, 0});
-                sources.push_back({Kind::OrphanPipe, nullptr, i});
-            }
-            int timeout = anyPolled ? 100 : -1;
+            int timeout = polled ? 100 : -1;
             if (deadline) {
                 const auto left =
                     std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
                 const int ms = static_cast<int>(std::clamp<long long>(left.count(), 0, 60000));
                 timeout = timeout < 0 ? ms : std::min(timeout, ms);
             }
-            const int ready = poll(fds.data(), fds.size(), timeout);
+            const int ready =
+                epoll_wait(epollFd.get(), events.data(), static_cast<int>(events.size()), timeout);
             if (ready < 0 && errno != EINTR)
                 return;
-            std::vector<std::size_t> closedOrphans;
-            for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
-                if (fds[i].revents == 0)
-                    continue;
-                const Source& source = sources[i];
-                if (source.kind == Kind::Wake) {
+            std::vector<Orphan*> closedOrphans;
+            for (int i = 0; i < ready; ++i) {
+                const Source& source = *static_cast<Source*>(events[static_cast<std::size_t>(i)].data.ptr);
+                if (source.kind == Source::Kind::Wake) {
                     std::uint64_t count;
                     [[maybe_unused]] auto got = read(wakeFd.get(), &count, sizeof count);
-                } else if (source.kind == Kind::ChildPipe) {
-                    if (!drain(fds[i].fd, &source.child->errorTail, &source.child->errorDropped))
-                        source.child->errorPipe.reset();
-                } else if (source.kind == Kind::OrphanPipe) {
-                    if (!drain(fds[i].fd, nullptr, nullptr))
+                } else if (source.kind == Source::Kind::ChildPipe) {
+                    Child& child = *source.child;
+                    if (child.errorPipe &&
+                        !drain(child.errorPipe.get(), &child.errorTail, &child.errorDropped)) {
+                        unwatch(child.errorPipe);
+                        child.errorPipe.reset();
+                    }
+                } else if (source.kind == Source::Kind::OrphanPipe) {
+                    if (!drain(source.orphan->pipe.get(), nullptr, nullptr))
                         closedOrphans.push_back(source.orphan);
                 }
             }
-            for (auto i = closedOrphans.rbegin(); i != closedOrphans.rend(); ++i)
-                orphanPipes.erase(orphanPipes.begin() + static_cast<std::ptrdiff_t>(*i));
+            for (Orphan* orphan : closedOrphans) {
+                unwatch(orphan->pipe);
+                orphans.erase(std::find_if(orphans.begin(), orphans.end(),
+                                           [&](const auto& o) { return o.get() == orphan; }));
+            }
+            // Re-listed: children started since the list was taken are reaped too.
+            current.clear();
+            {
+                std::lock_guard lock(mutex);
+                for (const auto& child : children)
+                    current.push_back(child.get());
+            }
             enforceTimeLimits(current);
             reapFinished(current);
         }
@@ -352,12 +389,24 @@ struct Spawner::Reaper {
                                          [&](const auto& c) { return c.get() == child; });
             ended.emplace_back(std::move(*it), done == child->pid ? status : -1);
             children.erase(it);
+            anyWithoutPidFd =
+                std::any_of(children.begin(), children.end(), [](const auto& c) { return !c->pidfd; });
         }
         std::vector<std::pair<pid_t, platform::ProcessEnd>> reports;
         for (auto& [child, status] : ended) {
+            unwatch(child->pidfd);
             // What it wrote before it ended is in the pipe now; anything later is not its own.
-            if (child->errorPipe && drain(child->errorPipe.get(), &child->errorTail, &child->errorDropped))
-                orphanPipes.push_back(std::move(child->errorPipe));
+            if (child->errorPipe && !drain(child->errorPipe.get(), &child->errorTail, &child->errorDropped))
+                unwatch(child->errorPipe);
+            else if (child->errorPipe) {
+                auto orphan = std::make_unique<Orphan>();
+                orphan->pipe = std::move(child->errorPipe);
+                epoll_event event{};
+                event.events = EPOLLIN;
+                event.data.ptr = &orphan->source;
+                epoll_ctl(epollFd.get(), EPOLL_CTL_MOD, orphan->pipe.get(), &event);
+                orphans.push_back(std::move(orphan));
+            }
             if (status == -1)
                 continue;
             platform::ProcessEnd end = endOf(status);
