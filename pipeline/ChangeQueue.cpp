@@ -198,51 +198,60 @@ void ChangeQueue::runQueued(WatcherQueue& queue) {
     const std::deque<std::string> files = std::move(queue.files);
     queue.files.clear();
     queue.queued.clear();
+    const std::vector<std::string> ready = readyFiles(queue, files, wait);
     if (queue.definition.runsOnceForAll())
-        runBatch(queue, files, wait);
+        runBatch(queue, ready);
     else
-        runEach(queue, files, wait);
+        runEach(queue, ready);
     // Files put back while their writer is at work come round again after a quiet time.
     if (!queue.files.empty())
         queue.quietTimer->setEnabled(true);
 }
 
-bool ChangeQueue::readyToRun(WatcherQueue& queue, const std::string& path, long long wait) {
+std::vector<std::string> ChangeQueue::readyFiles(WatcherQueue& queue, const std::deque<std::string>& files,
+                                                 long long wait) {
     // Writers that go through a temporary file rename it away: there is nothing left to wait for or run.
-    UnlockWait waited = UnlockWait::Unlocked;
-    if (!services_.runner.fileExists(path))
-        waited = UnlockWait::Gone;
-    else if (wait > 0)
-        waited = services_.runner.waitForFileUnlock(path, wait);
-    switch (waited) {
-    case UnlockWait::Unlocked:
-        return true;
-    case UnlockWait::Gone:
-        services_.appendLog("Skipped - file no longer exists: " + path);
-        return false;
-    case UnlockWait::StillWriting:
-        if (!finalRun_) {
-            // Half a file is worse than a later run: it runs once its writer closes it or goes idle.
-            services_.appendLog("Still being written - run when its writer is done: " + path);
-            if (queue.queued.insert(path).second)
-                queue.files.push_back(path);
-            return false;
-        }
-        [[fallthrough]];
-    case UnlockWait::HeldIdle:
-        services_.appendLog("Run while its writer still holds it: " + path);
-        return true;
+    std::vector<std::string> present;
+    for (const auto& path : files) {
+        if (services_.runner.fileExists(path))
+            present.push_back(path);
+        else
+            services_.appendLog("Skipped - file no longer exists: " + path);
     }
-    return true;
+    // Every file is waited for, all of them side by side: any may still be half written.
+    const std::vector<UnlockWait> waited =
+        wait > 0 ? services_.runner.waitForFilesUnlock(present, wait)
+                 : std::vector<UnlockWait>(present.size(), UnlockWait::Unlocked);
+    std::vector<std::string> ready;
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        const std::string& path = present[i];
+        switch (i < waited.size() ? waited[i] : UnlockWait::Unlocked) {
+        case UnlockWait::Unlocked:
+            ready.push_back(path);
+            break;
+        case UnlockWait::Gone:
+            services_.appendLog("Skipped - file no longer exists: " + path);
+            break;
+        case UnlockWait::StillWriting:
+            if (!finalRun_) {
+                // Half a file is worse than a later run: it runs once its writer closes it or goes idle.
+                services_.appendLog("Still being written - run when its writer is done: " + path);
+                if (queue.queued.insert(path).second)
+                    queue.files.push_back(path);
+                break;
+            }
+            [[fallthrough]];
+        case UnlockWait::HeldIdle:
+            services_.appendLog("Run while its writer still holds it: " + path);
+            ready.push_back(path);
+            break;
+        }
+    }
+    return ready;
 }
 
-void ChangeQueue::runBatch(WatcherQueue& queue, const std::deque<std::string>& queued, long long wait) {
+void ChangeQueue::runBatch(WatcherQueue& queue, const std::vector<std::string>& files) {
     const std::string command = queue.definition.command();
-    // Every file is waited for: any of them may still be half written, not only the last.
-    std::vector<std::string> files;
-    for (const auto& path : queued)
-        if (readyToRun(queue, path, wait))
-            files.push_back(path);
     if (files.empty())
         return;
     // As many runs as the system's argument limit needs, in queue order; none is dropped.
@@ -258,13 +267,11 @@ void ChangeQueue::runBatch(WatcherQueue& queue, const std::deque<std::string>& q
     }
 }
 
-void ChangeQueue::runEach(WatcherQueue& queue, const std::deque<std::string>& queued, long long wait) {
+void ChangeQueue::runEach(WatcherQueue& queue, const std::vector<std::string>& files) {
     // A copy: the watcher may be started with another definition before this run is through.
     const WatcherDefinition definition = queue.definition;
     const std::string& command = definition.command();
-    for (const auto& path : queued) {
-        if (!readyToRun(queue, path, wait))
-            continue;
+    for (const auto& path : files) {
         if (definition.isVerbCommand()) {
             const std::string verb = definition.verb();
             services_.appendLog("Multiple Execute - " + verb);

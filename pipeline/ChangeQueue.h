@@ -79,11 +79,12 @@ private:
     void onQuietTimeElapsed(WatcherQueue& queue);
     void dispatch(WatcherQueue& queue);
     void runQueued(WatcherQueue& queue);
-    // Whether the file is to run now, after its unlock wait: not when it is gone (a skip is logged), nor
-    // while its writer keeps changing it (it goes back into queue, for a later dispatch).
-    bool readyToRun(WatcherQueue& queue, const std::string& path, long long wait);
-    void runBatch(WatcherQueue& queue, const std::deque<std::string>& queued, long long wait);
-    void runEach(WatcherQueue& queue, const std::deque<std::string>& queued, long long wait);
+    // The files to run now, in queue order, after their unlock wait: not those that are gone (a skip is
+    // logged), nor those whose writer keeps changing them (they go back into the queue for later).
+    std::vector<std::string> readyFiles(WatcherQueue& queue, const std::deque<std::string>& files,
+                                        long long wait);
+    void runBatch(WatcherQueue& queue, const std::vector<std::string>& files);
+    void runEach(WatcherQueue& queue, const std::vector<std::string>& files);
     void setBusy(bool busy);
 
     Services services_;

@@ -60,8 +60,9 @@ public:
     std::error_code executeCommand(const CommandToRun& command) override;
     void executeVerb(const std::string& verb, const std::string& path) override;
     bool fileExists(const std::string& path) override { return services_.inner.fileExists(path); }
-    UnlockWait waitForFileUnlock(const std::string& path, long long limitMs) override {
-        return services_.inner.waitForFileUnlock(path, limitMs);
+    std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,
+                                               long long limitMs) override {
+        return services_.inner.waitForFilesUnlock(paths, limitMs);
     }
     platform::ArgumentLimits argumentLimits() override { return services_.inner.argumentLimits(); }
     CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) override {

@@ -32,7 +32,9 @@ public:
     // The outcome of a verb is not examined.
     virtual void executeVerb(const std::string& verb, const std::string& path) = 0;
     virtual bool fileExists(const std::string& path) = 0;
-    virtual UnlockWait waitForFileUnlock(const std::string& path, long long limitMs) = 0;
+    // The files of a dispatch, waited for side by side (waitForFilesUnlock).
+    virtual std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,
+                                                       long long limitMs) = 0;
     // The per-file and the run-for-all-files substitution of the meta-variables.
     virtual CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) = 0;
     virtual CommandToRun formatBatchCommand(const std::string& command,

@@ -4,6 +4,7 @@
 #include "platform/FileLocks.h"
 
 #include <string>
+#include <vector>
 
 namespace quorandel {
 
@@ -21,5 +22,11 @@ enum class UnlockWait {
 // wait is StillWriting, one that stayed as it was is HeldIdle.
 UnlockWait waitForFileUnlock(const std::string& path, long long limitMs, platform::FileLocks& locks,
                              platform::Clock& clock = platform::systemClock());
+
+// The same wait for the files of one dispatch side by side: each step looks at every file still locked,
+// so held files cost one limit together, not one each. The results are in the order of paths.
+std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths, long long limitMs,
+                                           platform::FileLocks& locks,
+                                           platform::Clock& clock = platform::systemClock());
 
 } // namespace quorandel

@@ -39,8 +39,9 @@ bool LauncherRunner::fileExists(const std::string& path) {
     return locks_.exists(path);
 }
 
-UnlockWait LauncherRunner::waitForFileUnlock(const std::string& path, long long limitMs) {
-    return quorandel::waitForFileUnlock(path, limitMs, locks_, clock_);
+std::vector<UnlockWait> LauncherRunner::waitForFilesUnlock(const std::vector<std::string>& paths,
+                                                           long long limitMs) {
+    return quorandel::waitForFilesUnlock(paths, limitMs, locks_, clock_);
 }
 
 platform::ArgumentLimits LauncherRunner::argumentLimits() {

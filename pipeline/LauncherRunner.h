@@ -17,7 +17,8 @@ public:
     std::error_code executeCommand(const CommandToRun& command) override;
     void executeVerb(const std::string& verb, const std::string& path) override;
     bool fileExists(const std::string& path) override;
-    UnlockWait waitForFileUnlock(const std::string& path, long long limitMs) override;
+    std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,
+                                               long long limitMs) override;
     CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) override;
     CommandToRun formatBatchCommand(const std::string& command,
                                     const std::vector<std::string>& files) override;

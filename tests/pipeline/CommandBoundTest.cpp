@@ -25,7 +25,9 @@ public:
         observer->processStarted(++lastPid);
     }
     bool fileExists(const std::string& path) override { return calls_.fileExists(path); }
-    UnlockWait waitForFileUnlock(const std::string&, long long) override { return UnlockWait::Unlocked; }
+    std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths, long long) override {
+        return std::vector<UnlockWait>(paths.size(), UnlockWait::Unlocked);
+    }
     platform::ArgumentLimits argumentLimits() override { return calls_.argumentLimits(); }
     CommandToRun formatCommand(const std::string& c, const std::string& f) override {
         return calls_.formatCommand(c, f);

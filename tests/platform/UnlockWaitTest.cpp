@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -80,6 +81,31 @@ TEST(UnlockWaitTest, AttemptsAndStepsFollowTheLimit) {
         EXPECT_EQ(locks.attempts, c.attempts) << c.limit;
         EXPECT_EQ(clock.sleeps, std::vector<long long>(c.steps, 100)) << c.limit;
     }
+}
+
+// Held files are waited for side by side: ten of them cost one limit, not ten; each ends on its own.
+TEST(UnlockWaitTest, TheFilesOfADispatchAreWaitedForSideBySide) {
+    class HeldFiles final : public platform::FileLocks {
+    public:
+        std::map<std::string, int> lockedAttempts; // attempts during which each file is held
+        std::map<std::string, int> attempts;
+        bool isLocked(const std::string& path) override { return attempts[path]++ < lockedAttempts[path]; }
+        bool exists(const std::string&) override { return true; }
+    };
+    HeldFiles locks;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10; ++i) {
+        paths.push_back("/w/" + std::to_string(i));
+        locks.lockedAttempts[paths.back()] = 100;
+    }
+    locks.lockedAttempts["/w/3"] = 4;
+    ManualClock clock;
+    const auto results = waitForFilesUnlock(paths, 2000, locks, clock);
+    EXPECT_EQ(clock.sleeps, std::vector<long long>(20, 100));
+    std::vector<UnlockWait> expected(10, UnlockWait::HeldIdle);
+    expected[3] = UnlockWait::Unlocked;
+    EXPECT_EQ(results, expected);
+    EXPECT_EQ(locks.attempts["/w/3"], 5);
 }
 
 TEST(UnlockWaitTest, AMissingFileIsNotWaitedFor) {

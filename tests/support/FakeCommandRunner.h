@@ -31,12 +31,17 @@ public:
     bool fileExists(const std::string& path) override {
         return existing ? existing->count(path) != 0 : std::filesystem::exists(path);
     }
-    UnlockWait waitForFileUnlock(const std::string& path, long long limitMs) override {
-        calls.push_back("wait " + path + " " + std::to_string(limitMs));
-        if (goneWhileWaiting.count(path) != 0)
-            return UnlockWait::Gone;
-        const auto held = stillHeld.find(path);
-        return held == stillHeld.end() ? UnlockWait::Unlocked : held->second;
+    std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,
+                                               long long limitMs) override {
+        std::vector<UnlockWait> results;
+        for (const auto& path : paths) {
+            calls.push_back("wait " + path + " " + std::to_string(limitMs));
+            const auto held = stillHeld.find(path);
+            results.push_back(goneWhileWaiting.count(path) != 0 ? UnlockWait::Gone
+                              : held == stillHeld.end()         ? UnlockWait::Unlocked
+                                                                : held->second);
+        }
+        return results;
     }
     CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) override {
         return {quorandel::formatCommand(command, fullfilename), {}};
