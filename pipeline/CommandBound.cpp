@@ -75,7 +75,9 @@ std::error_code CommandBound::start(const Command& command) {
     }
     if (result)
         reportFailure(command.watcher,
-                      "cannot start - " + command.text() + ": " + services_.inner.errorText(result));
+                      "cannot start - " + command.text() + ": " +
+                          (command.run.unsplittable.empty() ? services_.inner.errorText(result)
+                                                            : command.run.unsplittable));
     // A command that started no process of its own (the desktop opened it elsewhere, or it failed) is
     // not running.
     if (started->processes > 0)

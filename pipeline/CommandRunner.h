@@ -11,11 +11,11 @@ namespace quorandel {
 
 // A command ready to run: the line the log shows (quoted so that it can be pasted into a terminal) and
 // the words the program receives, both made from the template. A template with an unmatched quote has
-// no words; starting it fails with "invalid argument".
+// no words, but the reason; starting it fails with "invalid argument".
 struct CommandToRun {
     std::string line;
     std::vector<std::string> words;
-    bool splittable = true;
+    std::string unsplittable = {}; // why there are no words ("Unmatched single quote in command line")
 };
 
 // What the dispatch needs to run commands: the launcher, shell verbs and the unlock wait, kept behind

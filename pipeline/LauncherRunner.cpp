@@ -16,8 +16,8 @@ CommandToRun prepare(const std::string& command, const Files& files, Line line, 
     run.line = line(command, files);
     try {
         run.words = words(command, files);
-    } catch (const std::runtime_error&) {
-        run.splittable = false;
+    } catch (const std::runtime_error& e) {
+        run.unsplittable = e.what();
     }
     return run;
 }
@@ -25,7 +25,7 @@ CommandToRun prepare(const std::string& command, const Files& files, Line line, 
 } // namespace
 
 std::error_code LauncherRunner::executeCommand(const CommandToRun& command) {
-    if (!command.splittable)
+    if (!command.unsplittable.empty())
         return std::make_error_code(std::errc::invalid_argument);
     const auto started = quorandel::executeCommand(shell_, owner_, command.words);
     return started ? std::error_code() : started.error();

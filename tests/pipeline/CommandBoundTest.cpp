@@ -3,6 +3,7 @@
 #include "tests/support/FakeCommandRunner.h"
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -129,6 +130,14 @@ TEST_F(CommandBoundTest, OnlyCommandsWithARunningProcessCountAndEveryLaunchFailu
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"run opened-elsewhere", "run broken", "run slow",
                                                      "run broken", "verb open /in/x.jpg"}));
     EXPECT_EQ(bound.running(), 1u);
+
+    // A template that cannot be split says why.
+    log.clear();
+    end(inner.lastPid);
+    calls.failures["cmd 'open"] = EINVAL;
+    bound.executeCommand({"cmd 'open", {}, "Unmatched single quote in command line"});
+    EXPECT_EQ(log, std::vector<std::string>{
+                       "scans: cannot start - cmd 'open: Unmatched single quote in command line"});
 }
 
 platform::ProcessEnd ending(bool signalled, int code, long long timedOutAfterMs = 0,
