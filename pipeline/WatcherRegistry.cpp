@@ -42,10 +42,6 @@ std::string cutNotice(const std::vector<std::string>& keys) {
            std::to_string(ProfileFile::kValueCapacity) + " characters";
 }
 
-std::string missingMessage(const std::vector<std::string>& keys, const std::string& file) {
-    return "Not started: " + joined(keys) + " missing or empty in " + file;
-}
-
 bool matchesDefinitionPattern(const std::string& name) {
     const std::string_view suffix = kDefinitionSuffix;
     return name.size() >= suffix.size() &&
@@ -147,9 +143,8 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
     }
     if (!loader_.enabled())
         return false;
-    // Started, it would watch nothing or run nothing; editing the file fixes it, so no retry.
-    if (const auto missing = loader_.missingKeys(); !missing.empty()) {
-        const std::string message = missingMessage(missing, file);
+    // Unreadable, or started it would watch nothing or run nothing; fixing the file fixes it, so no retry.
+    if (const std::string message = loader_.notStartedReason(); !message.empty()) {
         if (rule) {
             rule->loadErr = LoadError::LE_OTHER;
             rule->loadError = message;

@@ -215,7 +215,7 @@ TEST(ProfileFileWrite, FailedWriteRaisesWithFullPath) {
         ini.save();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
+        EXPECT_STREQ(e.what(), ("Unable to write to " + path + ": Not a directory").c_str());
     }
     EXPECT_EQ(dir.read("plain-file"), "x");
 }
@@ -266,7 +266,7 @@ TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
             return e.what();
         }
     });
-    EXPECT_EQ(outcome, "Unable to write to " + path);
+    EXPECT_EQ(outcome, "Unable to write to " + path + ": Permission denied");
     EXPECT_EQ(dir.read("a.ini"), content);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }

@@ -46,7 +46,7 @@ TEST(Settings, PartialFileIsCompletedInPlace) {
     EXPECT_EQ(settings.integer(Setting::RetryTimeMs), 5000);
     EXPECT_EQ(dir.read("s.ini"), "; by hand\r\n"
                                  "[execute_settings]\r\n"
-                                 "RETRY_TIME_MS=5000\r\n"
+                                 "RETRY_TIME_MS = 5000\r\n"
                                  "NOLOCK_WAIT_MS=2000\r\n"
                                  "EXECUTE_QUEUE_DELAY=1000\r\n"
                                  "\r\n"
@@ -141,7 +141,7 @@ TEST(Settings, ARefusedWriteIsReportedAndLosesNothing) {
         return error + "|" + settings.text(Setting::NolockWaitMs) + "|" +
                settings.text(Setting::ExecuteQueueDelay) + "|" + settings.text(Setting::RetryTimeMs);
     });
-    EXPECT_EQ(outcome, "Unable to write to " + path + "|777|5|30000");
+    EXPECT_EQ(outcome, "Unable to write to " + path + ": Permission denied|777|5|30000");
     EXPECT_EQ(dir.read("s.ini"), content);
 }
 

@@ -23,6 +23,8 @@ std::string expand(std::string text, const ProgramRun& run) {
         text.replace(at, 4, run.dir().str() + "/in");
     for (auto at = text.find("<probe>"); at != std::string::npos; at = text.find("<probe>"))
         text.replace(at, 7, ProgramRun::probe());
+    for (auto at = text.find("<app>"); at != std::string::npos; at = text.find("<app>"))
+        text.replace(at, 5, run.installDir());
     return text;
 }
 
@@ -81,11 +83,33 @@ TEST(CheckModeTest, PrintsEachWatcherItsStateAndTheArgumentsItsCommandWouldGet) 
          {},
          0,
          {"  cannot start: No such file or directory"}},
+        // The start's own checks and texts.
+        {"no command",
+         watcher("bare", "<in>", "*.txt", 0, ""),
+         {},
+         1,
+         {"Watcher: bare   [ERROR] Not started: txtCommand missing or empty in <app>/bare.qd.ini",
+          "  would start: no"}},
+        {"no folder",
+         watcher("nowhere", "", "*.txt", 0, "<probe> %s"),
+         {},
+         1,
+         {"Watcher: nowhere   [ERROR] Not started: txtFolder missing or empty in <app>/nowhere.qd.ini"}},
         {"a timer setting that is no number",
          [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nEXECUTE_QUEUE_DELAY=10 s\n"); },
          {},
          1,
-         {"  error: EXECUTE_QUEUE_DELAY: ''10 s'' is not a valid integer value"}},
+         {"  error: EXECUTE_QUEUE_DELAY in <app>/quorandel.ini: ''10 s'' is not a valid integer value"}},
+        {"a negative interval",
+         [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nRETRY_TIME_MS=-5\n"); },
+         {},
+         1,
+         {"  error: RETRY_TIME_MS in <app>/quorandel.ini: -5 is negative; give 0 or more milliseconds"}},
+        {"an unlock wait that is no number",
+         [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=two\n"); },
+         {},
+         1,
+         {"  error: NOLOCK_WAIT_MS in <app>/quorandel.ini: ''two'' is not a valid integer value"}},
         {"the bound",
          [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nMAX_RUNNING_COMMANDS=3\n"); },
          {},
