@@ -4,8 +4,10 @@
 #include "pipeline/ChangeQueue.h"
 #include "pipeline/FormatCommand.h"
 #include "tests/pipeline/PipelineFixture.h"
+#include "tests/support/Unprivileged.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace quorandel::testing {
 namespace {
@@ -97,6 +99,21 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     EXPECT_EQ(registry().runningMonitors()[0]->name(), "running");
     // Only the start error is worth retrying: the folder exists.
     EXPECT_EQ(registry().retryList(), std::vector<std::string>{captionToFilename("bad-mask")});
+}
+
+// A definition this user cannot read says so, instead of the blanks a load of it gives.
+TEST_F(WatcherRegistryTest, AnUnreadableDefinitionSaysWhy) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::all);
+    writeDefinition("secret", folder("in"), "*", 0, 0, "cmd %s");
+    fs::permissions(captionToFilename("secret"), fs::perms::owner_write);
+    const std::string outcome = runUnprivileged([this] {
+        registry().loadWatchers(false);
+        const WatcherRow& r = row("secret");
+        return std::to_string(static_cast<int>(r.loadErr)) + "|" + r.loadError + "|" +
+               std::to_string(logged("loadMonitor: " + r.loadError));
+    });
+    EXPECT_EQ(outcome, "3|Unable to read " + captionToFilename("secret") + ": Permission denied|1");
 }
 
 TEST_F(WatcherRegistryTest, AFailedStartIsRetriedUntilItSucceeds) {
