@@ -108,6 +108,10 @@ void WatcherDefinition::save(const std::string& file) const {
 }
 
 std::string WatcherDefinition::saveEdit() {
+    // What was shown of a file that could not be read is blank: saving it would replace or retire a
+    // definition nobody has seen.
+    if (readError_)
+        throw unreadableFile(filename_, readError_);
     std::string retired;
     if (!filename_.empty() && folder_ != originalFolder_)
         retired = filename_;

@@ -40,7 +40,8 @@ public:
     // Saves an edit and returns the file written: the watcher's own file unless its folder changed, else
     // the next free "<last folder name>-<n>.qd.ini". A file given up for a new name is removed only
     // after the new one is written; on failure nothing changes, on disk or here. Afterwards filename
-    // and originalFolder name the file written, so saving again rewrites that file.
+    // and originalFolder name the file written, so saving again rewrites that file. After a load that
+    // could not read its file, raises "Unable to read <file>: <why>" and writes or removes nothing.
     std::string saveEdit();
     // A copy of the watcher in datafile under the next free caption of its folder; returns its file.
     // Raises "Unable to read <datafile>: <why>" for a file it cannot read, writing nothing.

@@ -99,7 +99,8 @@ TEST_F(WatcherActionsTest, EnableDisableChangesOnlyTheEnabledLine) {
     }
 }
 
-// A file this user may write but not read is never replaced by the blanks a load of it gives.
+// A file this user may write but not read is never replaced or retired on the strength of the blanks a
+// load of it gives: Enable/Disable, Duplicate and a save from the editor refuse, naming it.
 TEST_F(WatcherActionsTest, AFileThatCannotBeReadIsNeverWritten) {
     namespace fs = std::filesystem;
     fs::permissions(data.dir().path(), fs::perms::all);
@@ -119,12 +120,16 @@ TEST_F(WatcherActionsTest, AFileThatCannotBeReadIsNeverWritten) {
         };
         attempt([&] { toggleWatcherEnabled(file); });
         attempt([&] { duplicateWatcher(file); });
-        WatcherDefinition loaded;
-        loaded.load(file);
-        return said + loaded.notStartedReason();
+        WatcherDefinition edited;
+        edited.load(file);
+        edited.setFolder("/srv/typed");
+        edited.setCommand("typed %s");
+        attempt([&] { edited.saveEdit(); });
+        edited.load(file);
+        return said + edited.notStartedReason();
     });
     const std::string unreadable = "Unable to read " + file + ": Permission denied";
-    EXPECT_EQ(outcome, unreadable + "|" + unreadable + "|" + unreadable);
+    EXPECT_EQ(outcome, unreadable + "|" + unreadable + "|" + unreadable + "|" + unreadable);
     fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(data.dir().read("secret.qd.ini"), content);
     EXPECT_EQ(std::distance(fs::directory_iterator(data.dir().path()), fs::directory_iterator()), 1);
