@@ -4,6 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace quorandel::testing {
@@ -134,6 +135,31 @@ TEST(CheckModeTest, PrintsEachWatcherItsStateAndTheArgumentsItsCommandWouldGet) 
         EXPECT_TRUE(run.runs().empty());
         EXPECT_EQ(run.errorOutput(), "");
     }
+}
+
+// A definition this user cannot read shows the start's reason, not the blanks a load of it gives.
+TEST(CheckModeTest, AnUnreadableDefinitionSaysWhy) {
+    namespace fs = std::filesystem;
+    ProgramRun run;
+    run.writeDefinition("secret", run.folder("in"), "*", 0, 0, "cmd %s");
+    const std::string definition = run.installDir() + "/secret.qd.ini";
+    fs::permissions(definition, fs::perms::owner_write);
+    if (::geteuid() == 0) {
+        // Root reads anything: the check runs as nobody, in folders open to it.
+        for (fs::path p = run.installDir(); p != p.root_path() && p != fs::temp_directory_path();
+             p = p.parent_path())
+            fs::permissions(p, fs::perms::all);
+        run.launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    run.arguments = {"--check"};
+    EXPECT_EQ(run.wait(run.start()), 1);
+    const std::string out = run.standardOutput();
+    EXPECT_NE(out.find("Watcher: secret   [ERROR] Unable to read " + definition +
+                       ": Permission denied\n"
+                       "  definition: "),
+              std::string::npos)
+        << out << run.errorOutput();
+    EXPECT_NE(out.find("  would start: no\n"), std::string::npos) << out;
 }
 
 TEST(CheckModeTest, HandsOverToNoRunningInstance) {

@@ -102,7 +102,8 @@ TEST_F(StartAndDefinitionTest, SettingsThatCannotWorkStopStartUpNamingTheSetting
 TEST_F(StartAndDefinitionTest, TheSettingsFileIsWrittenOnlyWhenItLacksAKey) {
     namespace fs = std::filesystem;
     run.writeDefinition("in-1", run.folder("in"), "*", 0, 0, run.probe() + " %s");
-    const std::string complete = settings(200) + "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.txt\n";
+    const std::string complete =
+        settings(200) + "RETRY_TIME_MS=30000\n[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.txt\n";
     const std::string partial = "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.txt\n";
     const std::string completed = partial + "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=2000\n"
                                             "EXECUTE_QUEUE_DELAY=1000\nRETRY_TIME_MS=30000\n";
