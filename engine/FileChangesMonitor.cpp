@@ -25,6 +25,8 @@ void FileChangesMonitor::watch(const std::string& f, const std::string& extensio
     // Watch first, list second: whatever arrives after the snapshot raises an event. Names recorded
     // from here on are changes the snapshot may not hold.
     armWatch(f);
+    snapshotFileSystem_ = watchedFileSystem();
+    keptSnapshots_.clear();
     // Only a watcher that reports changed files needs the names; asking for them is what starts their
     // collection.
     pendingNames_.reset();
@@ -50,7 +52,10 @@ void FileChangesMonitor::watch(const std::string& f, const std::string& extensio
     snapshotNames_ = previous->snapshotNames_;
     snapshotData_ = previous->snapshotData_;
     snapshotIndex_.assign(snapshotNames_);
-    bool behind = listing.size() != snapshotNames_.size();
+    keptSnapshots_ = previous->keptSnapshots_;
+    const std::uint64_t armedOn = std::exchange(snapshotFileSystem_, previous->snapshotFileSystem_);
+    // On another file system than the snapshot, the first hand-over sorts out which files are new.
+    bool behind = listing.size() != snapshotNames_.size() || armedOn != snapshotFileSystem_;
     for (std::size_t i = 0; !behind && i < listing.size(); ++i)
         behind = listing[i].path != snapshotNames_[i] ||
                  (watchesAttributes_ && listing[i].lastWrite != snapshotData_[i].lastWrite);
@@ -158,6 +163,39 @@ void FileChangesMonitor::handOverStarting() {
     // Taken at every hand-over, also one that lists nothing (a dispatch holding it back), so the names
     // never pile up in the notification.
     collectChangedNames();
+    followFileSystem();
+}
+
+void FileChangesMonitor::followFileSystem() {
+    const std::uint64_t now = watchedFileSystem();
+    if (now == 0 || now == snapshotFileSystem_)
+        return;
+    if (snapshotFileSystem_ == 0) {
+        snapshotFileSystem_ = now;
+        return;
+    }
+    auto kept = std::find_if(keptSnapshots_.begin(), keptSnapshots_.end(),
+                             [now](const auto& entry) { return entry.first == now; });
+    // Listed before anything changes: a listing that fails leaves all as it was for the next hand-over.
+    std::optional<std::vector<ListedFile>> fresh;
+    if (kept == keptSnapshots_.end())
+        fresh = listMatchingFiles(services().directory, folder(), extensionMask_, watchesAttributes_);
+    Snapshot current{std::move(snapshotNames_), std::move(snapshotData_)};
+    snapshotIndex_.clear();
+    // The names the events gave belong to the other file system: read every time once.
+    pendingNames_.reset();
+    if (fresh) {
+        takeSnapshot(std::move(*fresh));
+    } else {
+        snapshotNames_ = std::move(kept->second.names);
+        snapshotData_ = std::move(kept->second.data);
+        snapshotIndex_.assign(snapshotNames_);
+        keptSnapshots_.erase(kept);
+    }
+    keptSnapshots_.emplace_back(snapshotFileSystem_, std::move(current));
+    if (keptSnapshots_.size() > kKeptSnapshots)
+        keptSnapshots_.erase(keptSnapshots_.begin());
+    snapshotFileSystem_ = now;
 }
 
 void FileChangesMonitor::collectChangedNames() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorandel {
@@ -59,8 +60,20 @@ private:
     // Moves the names the notification collected into pendingNames_ (changed files watched only).
     void collectChangedNames();
     void takeSnapshot(std::vector<ListedFile> listing);
+    // At a hand-over after the folder was armed on another file system: the snapshot of that file system
+    // comes back when one was kept (files added meanwhile are new), else one is taken of what is there.
+    void followFileSystem();
     bool listingMatchesSnapshot() const;
 
+    struct Snapshot {
+        std::vector<std::string> names;
+        std::vector<WatchedFileData> data;
+    };
+    // The file system snapshotNames_ was taken on (0: not known), and the snapshots of the file systems
+    // the folder lay on before, the latest few.
+    std::uint64_t snapshotFileSystem_ = 0;
+    static constexpr std::size_t kKeptSnapshots = 4;
+    std::vector<std::pair<std::uint64_t, Snapshot>> keptSnapshots_;
     std::vector<std::string> snapshotNames_;
     std::vector<WatchedFileData> snapshotData_; // parallel to snapshotNames_ when changed files are watched
     PathIndex snapshotIndex_;

@@ -3,6 +3,8 @@
 #include "config/Captions.h"
 #include "config/DataFolder.h"
 
+#include <chrono>
+
 namespace quorandel {
 
 Program::Program(Services services)
@@ -34,6 +36,7 @@ void Program::init() {
     commands_.setLimit(maxRunning.value);
     // Every setting the run depends on is checked before any watcher starts.
     const Settings::StartTimings timings = services_.settings.startTimings();
+    services_.engine.notifications.setPollInterval(std::chrono::milliseconds(timings.pollIntervalMs));
     const bool noneRunning = registry_.init(timings.retryTimeMs, [&] {
         queue_.setDelay(timings.queueDelayMs);
         queue_.setMaxWait(timings.queueMaxWaitMs);
