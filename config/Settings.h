@@ -20,8 +20,8 @@ enum class Setting : std::size_t {
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::PollIntervalMs) + 1;
 
-// The program settings: one table of section, key and default, read from the settings file and written
-// back at start-up. Values are held as text; callers convert them when they need them.
+// The program settings: one table of section, key and default, read from the settings file, which a
+// start completes when it lacks a key. Values are held as text; callers convert them when they need them.
 class Settings {
 public:
     struct Entry {
