@@ -61,6 +61,9 @@ ProfileFile::ProfileFile(std::string fileName) : fileName_(std::move(fileName)) 
     }
     auto decoded = decodeText(*bytes);
     encoding_ = decoded.encoding;
+    // Half a UTF-16 unit at the end decodes to nothing; it is kept for writing back all the same.
+    if (encoding_ == TextEncoding::Utf16Le && bytes->size() % 2 == 1)
+        oddLastByte_ = bytes->back();
     const std::string& text = decoded.text;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -196,6 +199,8 @@ void ProfileFile::save() {
         encoding = TextEncoding::Utf8Bom;
         bytes = encodeText(text, encoding);
     }
+    if (encoding == TextEncoding::Utf16Le)
+        *bytes += oddLastByte_;
     writeFileAtomically(fileName_, *bytes);
     encoding_ = encoding;
     modified_ = false;

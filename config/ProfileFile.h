@@ -73,6 +73,8 @@ private:
     TextEncoding encoding_ = TextEncoding::Utf8;
     std::vector<Line> lines_;
     std::error_code readError_;
+    // The last byte of a UTF-16 file of an odd size, which no character holds.
+    std::string oddLastByte_;
     bool modified_ = false;
 };
 

@@ -87,6 +87,8 @@ TEST_F(WatcherActionsTest, EnableDisableChangesOnlyTheEnabledLine) {
         {"UTF-8 with mark", "\xEF\xBB\xBF" + handWritten, "\xEF\xBB\xBF" + disabled(handWritten),
          "\xEF\xBB\xBF" + handWritten},
         {"UTF-8, LF, key missing", bare, bare + "enabled=0\n", bare + "enabled=1\n"},
+        {"UTF-16LE of an odd size", utf16(handWritten) + "\x0D", utf16(disabled(handWritten)) + "\x0D",
+         utf16(handWritten) + "\x0D"},
         {"Windows-1252", cp1252, std::string(cp1252).replace(16, 1, "0"), cp1252},
     };
     for (const Case& c : cases) {
