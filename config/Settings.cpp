@@ -69,6 +69,7 @@ void Settings::load() {
 
 void Settings::loadFrom(const ProfileFile& ini) {
     // Plain profile rules here, without the definition files' extra quoting.
+    readError_ = ini.readError();
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         const Entry& setting = entry(static_cast<Setting>(i));
         values_[i] = ini.readString(setting.section, setting.key, setting.defaultValue);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quorandel {
@@ -50,6 +51,8 @@ public:
     void loadAndComplete();
 
     const std::string& path() const { return path_; }
+    // Why the last load could not read an existing file (its defaults apply); empty when it could.
+    const std::error_code& readError() const { return readError_; }
     // The current text of a setting.
     const std::string& text(Setting setting) const;
     // The setting through parseStrictInt: raises "''<text>'' is not a valid integer value".
@@ -76,6 +79,7 @@ private:
     void loadFrom(const ProfileFile& ini);
 
     std::string path_;
+    std::error_code readError_;
     // Indexed by Setting.
     std::vector<std::string> values_;
 };

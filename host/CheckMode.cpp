@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "config/Captions.h"
 #include "config/DataFolder.h"
+#include "config/FileError.h"
 #include "config/Settings.h"
 #include "config/WatcherDefinition.h"
 #include "engine/FileMask.h"
@@ -90,6 +91,10 @@ bool printSettings(std::ostream& out) {
         << (std::filesystem::exists(file) ? "" : " (missing: the defaults apply)") << "\n";
     Settings settings(file);
     settings.load();
+    // A start says so too, and goes on with the defaults.
+    if (settings.readError())
+        out << "  note: " << escapeArgument(unreadableFile(file, settings.readError()).what())
+            << " (the defaults apply)\n";
     for (std::size_t i = 0; i < Settings::table().size(); ++i)
         out << "  " << Settings::table()[i].key << "="
             << escapeArgument(settings.text(static_cast<Setting>(i))) << "\n";

@@ -137,13 +137,16 @@ TEST(CheckModeTest, PrintsEachWatcherItsStateAndTheArgumentsItsCommandWouldGet) 
     }
 }
 
-// A definition this user cannot read shows the start's reason, not the blanks a load of it gives.
-TEST(CheckModeTest, AnUnreadableDefinitionSaysWhy) {
+// A definition this user cannot read shows the start's reason, not the blanks a load of it gives; a
+// settings file it cannot read is named, and its defaults apply as at a start.
+TEST(CheckModeTest, AnUnreadableFileSaysWhy) {
     namespace fs = std::filesystem;
     ProgramRun run;
     run.writeDefinition("secret", run.folder("in"), "*", 0, 0, "cmd %s");
     const std::string definition = run.installDir() + "/secret.qd.ini";
+    run.writeSettings("[EXECUTE_SETTINGS]\nRETRY_TIME_MS=-1\n");
     fs::permissions(definition, fs::perms::owner_write);
+    fs::permissions(run.settingsFile(), fs::perms::owner_write);
     if (::geteuid() == 0) {
         // Root reads anything: the check runs as nobody, in folders open to it.
         for (fs::path p = run.installDir(); p != p.root_path() && p != fs::temp_directory_path();
@@ -160,6 +163,11 @@ TEST(CheckModeTest, AnUnreadableDefinitionSaysWhy) {
               std::string::npos)
         << out << run.errorOutput();
     EXPECT_NE(out.find("  would start: no\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  note: Unable to read " + run.settingsFile() +
+                       ": Permission denied (the defaults apply)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  RETRY_TIME_MS=30000\n"), std::string::npos) << out;
 }
 
 TEST(CheckModeTest, HandsOverToNoRunningInstance) {
