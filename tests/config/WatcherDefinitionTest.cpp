@@ -173,7 +173,8 @@ TEST(WatcherDefinition, FailedSaveNeverLosesTheWatcher) {
         def.saveEdit();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), ("Unable to write to " + blocked + "/Moved-1.qd.ini: Not a directory").c_str());
+        EXPECT_STREQ(e.what(),
+                     ("Unable to write to " + blocked + "/Moved-1.qd.ini: Not a directory").c_str());
     }
     EXPECT_EQ(data.dir().read("Inbox-1.qd.ini"), before);
     EXPECT_EQ(def.filename(), old);
