@@ -7,14 +7,15 @@ namespace quorandel {
 
 TProgram::TProgram(Services services)
     : services_(std::move(services)),
-      commands_(TCommandBound::Services{services_.runner, services_.messages,
-                                        [this](const std::string& s) { appendLog(s); },
-                                        [this] { return queue_.lastFileChangeMonitor().value_or(""); }}),
+      commands_(TCommandBound::Services{
+          services_.runner, services_.messages,
+          [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
+          [this] { return queue_.lastFileChangeMonitor().value_or(""); }}),
       queue_(TChangeQueue::Services{
           .timers = services_.timers,
           .messages = services_.messages,
           .runner = commands_,
-          .appendLog = [this](const std::string& s) { appendLog(s); },
+          .appendLog = [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
           .nolockWaitMs =
               [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
           .onBusyChanged = services_.onBusyChanged,
@@ -24,13 +25,14 @@ TProgram::TProgram(Services services)
           .dataFolder = GetDataFolder(),
           .readDefinition = TChangeQueue::loadDefinitionFile}),
       registry_(TWatcherRegistry::Services{
-          services_.engine, services_.timers, [this](const std::string& s) { appendLog(s); },
+          services_.engine, services_.timers,
+          [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
           [this](TFileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
 
 void TProgram::init() {
     const TMaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.FileName());
     if (!maxRunning.error.empty())
-        appendLog(maxRunning.error);
+        appendLog(maxRunning.error, LogSeverity::Failure);
     commands_.setLimit(maxRunning.value);
     // Every setting the run depends on is checked before any watcher starts. The unlock wait is still
     // read again at each dispatch.
@@ -63,7 +65,9 @@ void TProgram::logWatcherList() {
     for (const RuleData& rule : registry_.rows()) {
         if (rule.caption == TWatcherRegistry::ADD_NEW_ROW)
             continue;
-        appendLog("Watcher: " + ruleStatusText(rule));
+        // A watcher that could not start says so here alone.
+        appendLog("Watcher: " + ruleStatusText(rule),
+                  rule.loadErr == TLoadError::LE_NONE ? LogSeverity::Info : LogSeverity::Failure);
         any = true;
     }
     if (!any)

@@ -114,17 +114,22 @@ void TDiagnosticLog::AppendLog(const std::string& s, const std::error_code& last
     append(s + " : " + trimSystemMessage(lastError.message()));
 }
 
-void TDiagnosticLog::append(std::string s) {
-    std::string entry = timeText_() + (windowExists_ ? ": " : ":(x) ") + OneLine(s);
-    entries_.push_front(std::move(entry));
+void TDiagnosticLog::AppendLog(LogSeverity severity, const std::string& s) {
+    append(s, severity);
+}
+
+void TDiagnosticLog::append(const std::string& s, LogSeverity severity) {
+    const std::string message = OneLine(s);
+    entries_.push_front(timeText_() + (windowExists_ ? ": " : ":(x) ") + message);
     if (entries_.size() > MaxEntries)
         entries_.pop_back();
     if (observers_.empty())
         return;
     // An observer may remove itself or add another while it runs.
     const auto observers = observers_;
+    const std::string text = entries_.front();
     for (const auto& [id, observer] : observers)
-        observer(entries_.front());
+        observer(LogEntry{text, message, severity});
 }
 
 void TDiagnosticLog::GetLogText(std::string& text) const {
@@ -179,6 +184,11 @@ void TDiagnosticLog::SaveLog(const std::string& fileName) const {
 }
 
 TDiagnosticLog::ObserverId TDiagnosticLog::addObserver(Observer observer) {
+    return addObserver(
+        EntryObserver([observer = std::move(observer)](const LogEntry& entry) { observer(entry.text); }));
+}
+
+TDiagnosticLog::ObserverId TDiagnosticLog::addObserver(EntryObserver observer) {
     const ObserverId id = nextObserverId_++;
     observers_.emplace_back(id, std::move(observer));
     return id;

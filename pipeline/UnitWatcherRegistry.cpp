@@ -134,7 +134,7 @@ bool TWatcherRegistry::startMonitor(const std::string& file, RuleData* rule,
     const std::string folder = loader_.Folder();
     const std::string notice = cutNotice(loader_.cutKeys());
     if (!notice.empty())
-        services_.appendLog(filenameToCaption(file) + ": " + notice);
+        services_.appendLog(filenameToCaption(file) + ": " + notice, LogSeverity::Warning);
     if (rule) {
         rule->command = loader_.Command();
         rule->folder = folder;
@@ -154,7 +154,7 @@ bool TWatcherRegistry::startMonitor(const std::string& file, RuleData* rule,
             rule->loadErr = TLoadError::LE_OTHER;
             rule->loadErrMsg = message;
         }
-        services_.appendLog("loadMonitor: " + message);
+        services_.appendLog("loadMonitor: " + message, LogSeverity::Failure);
         return false;
     }
     if (const TLoadError problem = folderProblem(folder); problem != TLoadError::LE_NONE) {
@@ -170,7 +170,7 @@ bool TWatcherRegistry::startMonitor(const std::string& file, RuleData* rule,
         onChange(static_cast<TFileChangesMonitor&>(sender));
     });
     monitor->setOnError([log = services_.appendLog](TFolderMonitor& sender, const std::string& message) {
-        log(static_cast<TFileChangesMonitor&>(sender).getName() + ": " + message);
+        log(static_cast<TFileChangesMonitor&>(sender).getName() + ": " + message, LogSeverity::Failure);
     });
     try {
         monitor->MonitorFolder(folder, loader_.FileType(), loader_.MonitorChangedFiles(),
@@ -180,7 +180,9 @@ bool TWatcherRegistry::startMonitor(const std::string& file, RuleData* rule,
             rule->loadErr = TLoadError::LE_OTHER;
             rule->loadErrMsg = e.what();
         }
-        services_.appendLog(std::string("loadMonitor: ") + e.what());
+        // Without a row this is the retry of a watcher that failed before.
+        services_.appendLog(std::string("loadMonitor: ") + e.what(),
+                            rule ? LogSeverity::Failure : LogSeverity::Warning);
         if (isFolderRetryable(folder))
             retryConfigList_.push_back(file);
         return false;

@@ -95,6 +95,10 @@ void TFrmAbout::FormCreate() {
     lblBuild_->setText(QStringLiteral("build %1-%2").arg(kVersionRelease).arg(kVersionBuild));
 }
 
+void TFrmAbout::setUpdateCheckOffered(bool offered) {
+    Button2_->setVisible(offered);
+}
+
 void TFrmAbout::Button1Click() {
     // Esc comes here too (QDialog's reject): the box hides and stays for the next time.
     hide();

@@ -1,7 +1,9 @@
 #include "ui/UnitWindowedStartup.h"
 
+#include "config/AutostartEntry.h"
 #include "config/UnitDataFolder.h"
 #include "config/UnitUpdateCheck.h"
+#include "host/QtOptions.h"
 #include "host/UnitProgram.h"
 #include "pipeline/UnitLauncherRunner.h"
 #include "platform/Clock.h"
@@ -9,6 +11,8 @@
 #include "platform/linux/GioFileTypes.h"
 #include "platform/linux/GioShell.h"
 #include "platform/linux/PosixDirectory.h"
+#include "platform/linux/ProgramAutostart.h"
+#include "ui/AutostartToggle.h"
 #include "ui/UnitFrmAbout.h"
 #include "ui/UnitFrmCheckForUpdate.h"
 #include "ui/UnitFrmDebug.h"
@@ -41,7 +45,7 @@ bool wantsWindows(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--headless") == 0)
             return false;
-    return named("DISPLAY") || named("WAYLAND_DISPLAY");
+    return named("DISPLAY") || named("WAYLAND_DISPLAY") || namesQtPlatform(argc, argv);
 }
 
 struct TWindowedHost::Windows {
@@ -76,6 +80,8 @@ struct TWindowedHost::Windows {
 
 TWindowedHost::TWindowedHost() {
     QApplication::setApplicationName(QStringLiteral("Quorandel"));
+    // Wayland compositors and docks find the icon and the name through the installed entry.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setWindowIcon(programIcon());
     // Closing the log or the About box while the main window hides in the tray must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -107,10 +113,14 @@ std::shared_ptr<void> TWindowedHost::open(TProgram& program, TDiagnosticLog& log
     };
     services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     w->frmMain = std::make_unique<TfrmMain>(std::move(services));
+    // Owned by the main window.
+    new AutostartToggle(*w->frmMain, {platform_linux::programAutostartEnabled,
+                                      [](bool enable) { platform_linux::setProgramAutostart(enable); }});
 
     w->frmCheckForUpdate = std::make_unique<TFrmCheckForUpdate>(TFrmCheckForUpdate::Services{
         TVersion{kVersionMajor, kVersionMinor}, [] { return ReadUpdateUrl(GetSettingsFile()); }, openUrl});
     w->frmAbout = std::make_unique<TFrmAbout>(*w->frmCheckForUpdate, openUrl);
+    w->frmAbout->setUpdateCheckOffered(QUORANDEL_UPDATE_CHECK);
     // The editor's dialogs first: it is made over them.
     w->frmFileTypes = std::make_unique<TfrmFileTypes>(w->fileTypes);
     w->frmTest = std::make_unique<TfrmTest>(w->directory, w->runner);
