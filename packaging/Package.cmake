@@ -5,9 +5,10 @@ set(CPACK_PACKAGE_VENDOR "Dastmoor")
 set(CPACK_PACKAGE_CONTACT "Dastmoor <quorandel@dastmoor.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "watch folders and run a command for every new or changed file")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quorandel lives in the notification area and watches folders. For every new or changed file that\n"
-    "matches a mask (photos arriving, downloads, scans, build drops) it runs a command: once per file,\n"
-    "or once for the whole batch. It also runs without windows, as a service of the user's session.")
+    "Quorandel lives in the notification area and watches folders. For every new or\n"
+    "changed file that matches a mask (photos arriving, downloads, scans, build\n"
+    "drops) it runs a command: once per file, or once for the whole batch. It also\n"
+    "runs without windows, as a service of the user's session.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.dastmoor.com/quorandel/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -41,6 +41,7 @@ echo "Recommends: $recommends"
 grep -qw qt6-wayland <<<"$recommends" || fail "qt6-wayland is not recommended"
 grep -qw qt6-qpa-plugins <<<"$depends" || fail "the X11 platform plugin (qt6-qpa-plugins) is not a dependency"
 # Each library the program links directly, found on this system, belongs to a package it depends on.
+depended=$(sed -e 's/([^)]*)//g' -e 's/[|,]/\n/g' -e 's/ //g' <<<"$depends")
 exe=$root/fs/usr/bin/quorandel
 mapfile -t needed < <(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 ((${#needed[@]})) || fail "the program links no library?"
@@ -53,7 +54,7 @@ for library in "${needed[@]}"; do
     [ -n "$owner" ] && break
   done
   [ -n "$owner" ] || fail "no package owns $path"
-  grep -qE "(^|, )$owner( |,|$)" <<<"$depends" || fail "$library comes from $owner, which the package does not depend on"
+  grep -qxF "$owner" <<<"$depended" || fail "$library comes from $owner, which the package does not depend on"
 done
 echo "libraries: ${#needed[@]}, each from a package in Depends"
 

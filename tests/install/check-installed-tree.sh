@@ -11,6 +11,8 @@ for tool in desktop-file-validate appstreamcli systemd-analyze man; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (tools/test.sh installs it)"; exit 77; }
 done
 
+# A locale that exists everywhere, so that man has nothing to warn about but the page.
+export LC_ALL=C.UTF-8
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorandel-install.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 PREFIX=$WORK/prefix
