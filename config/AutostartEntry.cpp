@@ -72,8 +72,9 @@ std::string mainGroupValue(const std::string& text, std::string_view wanted) {
             inMain = line == kMainGroup;
             continue;
         }
-        if (inMain && keyOf(line) == wanted && line.find('[') > line.find('='))
-            return std::string(trimmed(line.substr(line.find('=') + 1)));
+        const auto equals = line.find('=');
+        if (inMain && equals != std::string_view::npos && trimmed(line.substr(0, equals)) == wanted)
+            return std::string(trimmed(line.substr(equals + 1)));
     }
     return {};
 }
