@@ -1,6 +1,6 @@
 // One hand-over of a monitor that reports new and changed files, on folders of growing size.
+#include "engine/FileChangesMonitor.h"
 #include "engine/NotifierThreads.h"
-#include "engine/UnitFileChanges.h"
 #include "platform/Backend.h"
 #include "tests/support/NamesUnknownNotifications.h"
 
@@ -54,16 +54,16 @@ template <bool NamesKnown> void BM_HandOver(benchmark::State& state) {
     const auto directory = quorandel::platform::makeDirectory();
     quorandel::NotifierThreads threads;
     quorandel::EngineServices services{ui, notifications, *directory, threads};
-    quorandel::TFileChangesMonitor monitor(services);
-    monitor.MonitorFolder(folder.string(), "*.jp*g", true, true);
+    quorandel::FileChangesMonitor monitor(services);
+    monitor.watch(folder.string(), "*.jp*g", true, true);
     for (auto _ : state) {
-        auto added = monitor.GetNewFiles();
-        auto changed = monitor.GetChangedFiles();
-        monitor.resetAllFileLists();
+        auto added = monitor.collectNewFiles();
+        auto changed = monitor.collectChangedFiles();
+        monitor.resetFileLists();
         benchmark::DoNotOptimize(added);
         benchmark::DoNotOptimize(changed);
     }
-    monitor.Cancel();
+    monitor.cancel();
 }
 
 // The usual hand-over: times are read for new files and for the files that events named.

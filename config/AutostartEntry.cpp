@@ -1,7 +1,7 @@
 #include "config/AutostartEntry.h"
 
-#include "base/UnitText.h"
-#include "config/UnitAtomicFile.h"
+#include "base/Text.h"
+#include "config/AtomicFile.h"
 
 #include <filesystem>
 #include <stdexcept>

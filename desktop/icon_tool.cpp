@@ -1,7 +1,7 @@
 // Writes the program's icon as the desktop wants it installed, drawn by the code that draws it in the
 // program: <folder>/scalable/<name>.svg and <folder>/<N>x<N>/<name>.png for each hicolor size.
 //   quorandel_icon_tool <folder> <name>
-#include "ui/UnitIcons.h"
+#include "ui/Icons.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,17 +1,17 @@
 #include "host/HandOver.h"
 
-#include "host/UnitInstanceMessage.h"
+#include "host/InstanceMessage.h"
 
 #include <string>
 
 namespace quorandel {
 
-int HandOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
+int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
              platform::UserMessages& messages, bool withWindows) {
     const bool heldElsewhere = lockFailure.step == platform::InstanceStep::LockHeldElsewhere;
-    const std::string lockError = InstanceErrorText(lockFailure);
+    const std::string lockError = instanceErrorText(lockFailure);
     RunningInstance running = RunningInstance::WithWindows;
-    const auto sent = SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT), &running);
+    const auto sent = sendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT), &running);
     if (sent) {
         // The windows asked for cannot come from an instance that has none.
         if (withWindows && running == RunningInstance::Headless)
@@ -21,7 +21,7 @@ int HandOver(platform::Instance& instance, const platform::InstanceError& lockFa
                 "systemctl --user stop quorandel), then start Quorandel again.");
         return 0;
     }
-    const std::string sendError = InstanceErrorText(sent.error());
+    const std::string sendError = instanceErrorText(sent.error());
     if (heldElsewhere)
         messages.showMessage("Quorandel is already running, but the hand-over to it failed: " + sendError);
     else

@@ -9,7 +9,7 @@ namespace quorandel {
 // instance answered, so that a service manager restarting failed starts never restarts one that found
 // the program running; a start with windows that finds an instance without them says so first. 1, with
 // a message, when the hand-over failed.
-int HandOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
+int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
              platform::UserMessages& messages, bool withWindows);
 
 } // namespace quorandel

@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh --tests
-core_suites=(test_base test_engine test_config test_pipeline test_shell test_app)
-threaded_suites=(test_engine test_pipeline)
+core_suites=(test_base test_engine test_config test_pipeline test_shell test_host test_platform)
+threaded_suites=(test_engine test_pipeline test_platform)
 build_and_run() {
   local dir=$1 sanitize=$2; shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORANDEL_BUILD_APP=OFF \

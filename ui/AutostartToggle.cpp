@@ -1,7 +1,7 @@
 #include "ui/AutostartToggle.h"
 
-#include "ui/UnitFrmMain.h"
-#include "ui/UnitMessageBox.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -18,7 +18,7 @@ namespace {
 const char* const kText = "Start with the desktop session";
 }
 
-AutostartToggle::AutostartToggle(TfrmMain& window, Services services)
+AutostartToggle::AutostartToggle(MainWindow& window, Services services)
     : QObject(&window), window_(window), services_(std::move(services)) {
     QMenu* menu = window.trayMenu();
     action_ = new QAction(QString::fromLatin1(kText), menu);

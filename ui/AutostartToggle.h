@@ -8,7 +8,7 @@ class QCheckBox;
 
 namespace quorandel::ui {
 
-class TfrmMain;
+class MainWindow;
 
 // "Start with the desktop session": a checkable item in the tray icon's menu, and a check box beside
 // About while no tray icon is shown. Both show whether the session starts the program, looked up again
@@ -23,7 +23,7 @@ public:
         std::function<void(bool enable)> setEnabled;
     };
 
-    AutostartToggle(TfrmMain& window, Services services);
+    AutostartToggle(MainWindow& window, Services services);
 
     QAction* action() const { return action_; }
     QCheckBox* checkBox() const { return checkBox_; }
@@ -36,7 +36,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TfrmMain& window_;
+    MainWindow& window_;
     Services services_;
     QAction* action_;
     QCheckBox* checkBox_;

@@ -1,8 +1,8 @@
 #include "platform/linux/ProgramAutostart.h"
 
 #include "DesktopEntryText.h"
+#include "config/AtomicFile.h"
 #include "config/AutostartEntry.h"
-#include "config/UnitAtomicFile.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,8 @@
-#include "config/UnitAtomicFile.h"
-#include "config/UnitIniInteger.h"
-#include "config/UnitMyIniFile.h"
-#include "config/UnitProfileFile.h"
+#include "config/ProfileFile.h"
+
+#include "config/AtomicFile.h"
+#include "config/IniFile.h"
+#include "config/IniInteger.h"
 #include "platform/FileSync.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
@@ -21,8 +22,8 @@ using testing::TempDir;
 
 std::string readValue(const std::string& content, const std::string& section, const std::string& key) {
     TempDir dir;
-    const TProfileFile ini(dir.write("a.ini", content));
-    return ini.ReadString(section, key, "<default>");
+    const ProfileFile ini(dir.write("a.ini", content));
+    return ini.readString(section, key, "<default>");
 }
 
 TEST(ProfileFileRead, FollowsPrivateProfileRules) {
@@ -59,8 +60,8 @@ TEST(ProfileFileRead, FollowsPrivateProfileRules) {
 
 TEST(ProfileFileRead, MissingOrUnreadableFileReadsAsEmpty) {
     TempDir dir;
-    EXPECT_EQ(TProfileFile(dir.str() + "/missing.ini").ReadString("S", "k", "d"), "d");
-    EXPECT_EQ(TProfileFile(dir.str()).ReadString("S", "k", "d"), "d"); // a folder
+    EXPECT_EQ(ProfileFile(dir.str() + "/missing.ini").readString("S", "k", "d"), "d");
+    EXPECT_EQ(ProfileFile(dir.str()).readString("S", "k", "d"), "d"); // a folder
 }
 
 TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {
@@ -69,12 +70,12 @@ TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {
 
     // The reader says when it cut, and only then.
     TempDir dir;
-    const TProfileFile ini(dir.write("a.ini", "[S]\nlong=" + ascii + "\nfull=" + std::string(2047, 'b') +
-                                                  "\nquoted=\"" + std::string(2047, 'c') + "\"\n"));
+    const ProfileFile ini(dir.write("a.ini", "[S]\nlong=" + ascii + "\nfull=" + std::string(2047, 'b') +
+                                                 "\nquoted=\"" + std::string(2047, 'c') + "\"\n"));
     for (const auto& [key, expected] :
          {std::pair{"long", true}, {"full", false}, {"quoted", false}, {"none", false}}) {
         bool cut = !expected;
-        ini.ReadString("S", key, "", &cut);
+        ini.readString("S", key, "", &cut);
         EXPECT_EQ(cut, expected) << key;
     }
 
@@ -98,12 +99,12 @@ TEST(ProfileFileWrite, KeepsOtherLinesAndAppendsWhereTheRulesSay) {
                                                 "\n"
                                                 "[Second]\n"
                                                 "x=1");
-    TProfileFile ini(path);
-    ini.WriteString("FIRST", "KEY", "new");
-    ini.WriteString("first", "added", "a");
-    ini.WriteString("Second", "y", "2");
-    ini.WriteString("Third", "z", "3");
-    ini.UpdateFile();
+    ProfileFile ini(path);
+    ini.writeString("FIRST", "KEY", "new");
+    ini.writeString("first", "added", "a");
+    ini.writeString("Second", "y", "2");
+    ini.writeString("Third", "z", "3");
+    ini.save();
     EXPECT_EQ(dir.read("a.ini"), "; comment\n"
                                  "[First]\n"
                                  "Unknown=kept\n"
@@ -119,11 +120,11 @@ TEST(ProfileFileWrite, KeepsOtherLinesAndAppendsWhereTheRulesSay) {
 
 TEST(ProfileFileWrite, NewFileIsUtf8WithLf) {
     TempDir dir;
-    TProfileFile ini(dir.str() + "/new.ini");
-    ini.WriteString("S", "k", "h\xC3\xA9");
-    ini.WriteInteger("S", "n", -5);
-    ini.WriteBool("S", "b", true);
-    ini.UpdateFile();
+    ProfileFile ini(dir.str() + "/new.ini");
+    ini.writeString("S", "k", "h\xC3\xA9");
+    ini.writeInteger("S", "n", -5);
+    ini.writeBool("S", "b", true);
+    ini.save();
     EXPECT_EQ(dir.read("new.ini"), "[S]\nk=h\xC3\xA9\nn=-5\nb=1\n");
 }
 
@@ -133,7 +134,7 @@ TEST(ProfileFileWrite, KeepsEncodingAndLineEnds) {
         const char* name;
         std::string original;
         std::string expected; // after writing k="ç"
-        TTextEncoding encoding;
+        TextEncoding encoding;
     };
     const auto utf16 = [](const std::string& ascii) {
         std::string out = "\xFF\xFE";
@@ -144,21 +145,21 @@ TEST(ProfileFileWrite, KeepsEncodingAndLineEnds) {
         return out;
     };
     const Case cases[] = {
-        {"utf16", utf16("[S]\r\nk=old\r\n"), utf16("[S]\r\nk=\x01\r\n"), TTextEncoding::Utf16Le},
-        {"cp1252", "[S]\r\nn=\xE9\r\nk=old\r\n", "[S]\r\nn=\xE9\r\nk=\xE7\r\n", TTextEncoding::Windows1252},
+        {"utf16", utf16("[S]\r\nk=old\r\n"), utf16("[S]\r\nk=\x01\r\n"), TextEncoding::Utf16Le},
+        {"cp1252", "[S]\r\nn=\xE9\r\nk=old\r\n", "[S]\r\nn=\xE9\r\nk=\xE7\r\n", TextEncoding::Windows1252},
         {"utf8bom", "\xEF\xBB\xBF[S]\r\nk=old\r\n", "\xEF\xBB\xBF[S]\r\nk=\xC3\xA7\r\n",
-         TTextEncoding::Utf8Bom},
-        {"utf8", "[S]\nk=old\n", "[S]\nk=\xC3\xA7\n", TTextEncoding::Utf8},
+         TextEncoding::Utf8Bom},
+        {"utf8", "[S]\nk=old\n", "[S]\nk=\xC3\xA7\n", TextEncoding::Utf8},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.write("a.ini", c.original);
-        TProfileFile ini(path);
-        EXPECT_EQ(ini.Encoding(), c.encoding) << c.name;
-        ini.WriteString("S", "k", "\xC3\xA7");
-        ini.UpdateFile();
+        ProfileFile ini(path);
+        EXPECT_EQ(ini.encoding(), c.encoding) << c.name;
+        ini.writeString("S", "k", "\xC3\xA7");
+        ini.save();
         EXPECT_EQ(dir.read("a.ini"), c.expected) << c.name;
-        EXPECT_EQ(TProfileFile(path).ReadString("S", "k", ""), "\xC3\xA7") << c.name;
+        EXPECT_EQ(ProfileFile(path).readString("S", "k", ""), "\xC3\xA7") << c.name;
     }
 }
 
@@ -182,14 +183,14 @@ TEST(ProfileFileWrite, SwitchesToUtf8WithMarkRatherThanLoseText) {
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.write("a.ini", c.original);
-        TProfileFile ini(path);
-        ini.WriteString("S", "k", c.value);
-        ini.UpdateFile();
-        const TProfileFile back(path);
-        EXPECT_EQ(back.Encoding(), TTextEncoding::Utf8Bom) << c.name;
-        EXPECT_EQ(back.ReadString("S", "k", ""), c.value) << c.name;
+        ProfileFile ini(path);
+        ini.writeString("S", "k", c.value);
+        ini.save();
+        const ProfileFile back(path);
+        EXPECT_EQ(back.encoding(), TextEncoding::Utf8Bom) << c.name;
+        EXPECT_EQ(back.readString("S", "k", ""), c.value) << c.name;
         if (c.original.rfind("[S]\r\nn=", 0) == 0) {
-            EXPECT_EQ(back.ReadString("S", "n", ""), "\xC3\xA9") << c.name;
+            EXPECT_EQ(back.readString("S", "n", ""), "\xC3\xA9") << c.name;
         }
     }
 }
@@ -197,9 +198,9 @@ TEST(ProfileFileWrite, SwitchesToUtf8WithMarkRatherThanLoseText) {
 TEST(ProfileFileWrite, RefusesLineBreaksInValues) {
     TempDir dir;
     const std::string path = dir.write("a.ini", "[S]\nk=old\n");
-    TProfileFile ini(path);
-    EXPECT_THROW(ini.WriteString("S", "k", "x\n[Misc]\nenabled=0"), std::runtime_error);
-    ini.UpdateFile();
+    ProfileFile ini(path);
+    EXPECT_THROW(ini.writeString("S", "k", "x\n[Misc]\nenabled=0"), std::runtime_error);
+    ini.save();
     EXPECT_EQ(dir.read("a.ini"), "[S]\nk=old\n");
 }
 
@@ -208,10 +209,10 @@ TEST(ProfileFileWrite, FailedWriteRaisesWithFullPath) {
     TempDir dir;
     dir.write("plain-file", "x");
     const std::string path = dir.str() + "/plain-file/a.ini";
-    TProfileFile ini(path);
-    ini.WriteString("S", "k", "v");
+    ProfileFile ini(path);
+    ini.writeString("S", "k", "v");
     try {
-        ini.UpdateFile();
+        ini.save();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
@@ -224,9 +225,9 @@ TEST(ProfileFileWrite, FailedReplaceLeavesNoTrace) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "a.ini");
     dir.write("a.ini/inside", "kept");
-    TProfileFile ini(dir.str() + "/a.ini");
-    ini.WriteString("S", "k", "v");
-    EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
+    ProfileFile ini(dir.str() + "/a.ini");
+    ini.writeString("S", "k", "v");
+    EXPECT_THROW(ini.save(), std::runtime_error);
     EXPECT_EQ(dir.read("a.ini/inside"), "kept");
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -239,9 +240,9 @@ TEST(ProfileFileWrite, ReplacedFileKeepsItsAccessRights) {
     TempDir dir;
     const std::string path = dir.write("a.ini", "[S]\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-    TProfileFile ini(path);
-    ini.WriteString("S", "k", "v");
-    ini.UpdateFile();
+    ProfileFile ini(path);
+    ini.writeString("S", "k", "v");
+    ini.save();
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -254,12 +255,12 @@ TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
     const std::string path = dir.write("a.ini", content);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string outcome = testing::runUnprivileged([&]() -> std::string {
-        TProfileFile ini(path);
-        if (ini.ReadString("S", "k", "") != "old")
+        ProfileFile ini(path);
+        if (ini.readString("S", "k", "") != "old")
             return "unreadable";
-        ini.WriteString("S", "k", "new");
+        ini.writeString("S", "k", "new");
         try {
-            ini.UpdateFile();
+            ini.save();
             return "replaced";
         } catch (const std::runtime_error& e) {
             return e.what();
@@ -279,9 +280,9 @@ TEST(ProfileFileWrite, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
     fs::create_symlink(dir.path() / "link.ini", dir.path() / "chain.ini");
     fs::create_symlink("real/later.ini", dir.path() / "dangling.ini");
     for (const char* name : {"link.ini", "chain.ini", "dangling.ini"}) {
-        TProfileFile ini(dir.str() + "/" + name);
-        ini.WriteString("S", "k", name);
-        ini.UpdateFile();
+        ProfileFile ini(dir.str() + "/" + name);
+        ini.writeString("S", "k", name);
+        ini.save();
         EXPECT_TRUE(fs::is_symlink(dir.path() / name)) << name;
     }
     EXPECT_EQ(dir.read("real/a.ini"), "[S]\nk=chain.ini\n");
@@ -308,11 +309,11 @@ TEST(ProfileFileWrite, TheFileIsSyncedBeforeTheRenameAndItsFolderAfter) {
     } recorder;
     TempDir dir;
     recorder.target = dir.write("a.ini", "[S]\nk=old\n");
-    SetFileSync(&recorder);
-    TProfileFile ini(recorder.target);
-    ini.WriteString("S", "k", "new");
-    ini.UpdateFile();
-    SetFileSync(nullptr);
+    setFileSync(&recorder);
+    ProfileFile ini(recorder.target);
+    ini.writeString("S", "k", "new");
+    ini.save();
+    setFileSync(nullptr);
     EXPECT_EQ(recorder.steps, (std::vector<std::string>{"file [S]\nk=new\n target [S]\nk=old\n",
                                                         "folder " + dir.str() + " target [S]\nk=new\n"}));
 }
@@ -332,14 +333,14 @@ TEST(MyIniFile, QuotesRoundTrip) {
     TempDir dir;
     const std::string path = dir.str() + "/q.ini";
     for (const char* value : values) {
-        TMyINIFile ini(path);
-        ini.WriteString("S", "k", value);
-        ini.UpdateFile();
-        EXPECT_EQ(TProfileFile(path).ReadString("S", "k", "<missing>"), value);
+        IniFile ini(path);
+        ini.writeString("S", "k", value);
+        ini.save();
+        EXPECT_EQ(ProfileFile(path).readString("S", "k", "<missing>"), value);
     }
-    TMyINIFile ini(path);
-    ini.WriteString("S", "k", "\"a\"");
-    ini.UpdateFile();
+    IniFile ini(path);
+    ini.writeString("S", "k", "\"a\"");
+    ini.save();
     EXPECT_EQ(dir.read("q.ini"), "[S]\nk=\"\"a\"\"\n");
 }
 
@@ -372,7 +373,7 @@ TEST(IniInteger, DefinitionRulesAndStrictConversion) {
         EXPECT_EQ(tryStrToInt(c.text), c.strict) << c.text;
     }
     try {
-        StrToInt("10 s");
+        parseStrictInt("10 s");
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "''10 s'' is not a valid integer value");

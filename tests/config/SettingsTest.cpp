@@ -1,4 +1,5 @@
-#include "config/UnitSettings.h"
+#include "config/Settings.h"
+
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
@@ -17,8 +18,8 @@ using testing::TempDir;
 
 TEST(Settings, FirstStartCreatesTheFileWithTheDefaults) {
     TempDir dir;
-    TSettings settings(dir.str() + "/quorandel.ini");
-    settings.FormCreate();
+    Settings settings(dir.str() + "/quorandel.ini");
+    settings.loadAndComplete();
     EXPECT_EQ(dir.read("quorandel.ini"), "[EXECUTE_SETTINGS]\n"
                                          "NOLOCK_WAIT_MS=2000\n"
                                          "EXECUTE_QUEUE_DELAY=1000\n"
@@ -40,8 +41,8 @@ TEST(Settings, PartialFileIsCompletedInPlace) {
                                                 "\r\n"
                                                 "[Mine]\r\n"
                                                 "x=1\r\n");
-    TSettings settings(path);
-    settings.FormCreate();
+    Settings settings(path);
+    settings.loadAndComplete();
     EXPECT_EQ(settings.integer(Setting::RetryTimeMs), 5000);
     EXPECT_EQ(dir.read("s.ini"), "; by hand\r\n"
                                  "[execute_settings]\r\n"
@@ -60,8 +61,8 @@ TEST(Settings, ValuesAreKeptAsTextAndConvertedStrictly) {
     const std::string path = dir.write("s.ini", "[EXECUTE_SETTINGS]\nEXECUTE_QUEUE_DELAY=10 s\n"
                                                 "NOLOCK_WAIT_MS=-1\nRETRY_TIME_MS=$10\n"
                                                 "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=\n");
-    TSettings settings(path);
-    settings.FormCreate();
+    Settings settings(path);
+    settings.loadAndComplete();
     EXPECT_EQ(settings.text(Setting::ExecuteQueueDelay), "10 s");
     try {
         settings.integer(Setting::ExecuteQueueDelay);
@@ -88,11 +89,12 @@ TEST(Settings, EachSettingIsItsEntryOfTheTable) {
         {Setting::RetryTimeMs, "EXECUTE_SETTINGS", "RETRY_TIME_MS", "30000"},
         {Setting::DropdownFileTypes, "UI_SETTINGS", "DROPDOWN_FILE_TYPES", "*.*|*.jp*g|*.txt|*.exe|*.zip"},
         {Setting::ExecuteQueueMaxWaitMs, "EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
+        {Setting::PollIntervalMs, "EXECUTE_SETTINGS", "POLL_INTERVAL_MS", "2000"},
     };
     ASSERT_EQ(std::size(cases), kSettingCount);
     std::map<std::string, std::string> sections;
     for (const auto& c : cases) {
-        const TSettings::Entry& entry = TSettings::entry(c.setting);
+        const Settings::Entry& entry = Settings::entry(c.setting);
         EXPECT_STREQ(entry.section, c.section);
         EXPECT_STREQ(entry.key, c.key);
         EXPECT_STREQ(entry.defaultValue, c.defaultValue);
@@ -103,8 +105,8 @@ TEST(Settings, EachSettingIsItsEntryOfTheTable) {
     for (const auto& [section, lines] : sections)
         file += "[" + section + "]\n" + lines;
     TempDir dir;
-    TSettings settings(dir.write("s.ini", file));
-    settings.FormCreate();
+    Settings settings(dir.write("s.ini", file));
+    settings.loadAndComplete();
     for (const auto& c : cases)
         EXPECT_EQ(settings.text(c.setting), c.key);
 }
@@ -130,10 +132,10 @@ TEST(Settings, ARefusedWriteIsReportedAndLosesNothing) {
     const std::string path = dir.write("s.ini", content);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string outcome = testing::runUnprivileged([&]() -> std::string {
-        TSettings settings(path);
+        Settings settings(path);
         std::string error = "no error";
         try {
-            settings.FormCreate();
+            settings.loadAndComplete();
         } catch (const std::runtime_error& e) {
             error = e.what();
         }
@@ -163,8 +165,8 @@ TEST(Settings, TimerIntervalsAreWholeNumbersOfZeroOrMore) {
     for (const Case& c : cases) {
         const std::string path =
             dir.write("s.ini", std::string("[EXECUTE_SETTINGS]\nRETRY_TIME_MS=") + c.value + "\n");
-        TSettings settings(path);
-        settings.FormCreate();
+        Settings settings(path);
+        settings.loadAndComplete();
         std::string error;
         int interval = 0;
         try {
@@ -178,8 +180,8 @@ TEST(Settings, TimerIntervalsAreWholeNumbersOfZeroOrMore) {
     }
     // Any whole number will do where no interval is meant.
     const std::string path = dir.write("s.ini", "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=-5\n");
-    TSettings settings(path);
-    settings.FormCreate();
+    Settings settings(path);
+    settings.loadAndComplete();
     EXPECT_EQ(settings.checkedInteger(Setting::NolockWaitMs), -5);
 }
 

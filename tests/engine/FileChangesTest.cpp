@@ -1,4 +1,4 @@
-#include "engine/UnitFileChanges.h"
+#include "engine/FileChangesMonitor.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/NamesUnknownNotifications.h"
 #include "tests/support/TempDir.h"
@@ -22,11 +22,11 @@ struct HandOver {
     Files added;
     Files changed;
 };
-HandOver handOver(TFileChangesMonitor& monitor) {
-    HandOver result{monitor.GetNewFiles(), {}};
+HandOver handOver(FileChangesMonitor& monitor) {
+    HandOver result{monitor.collectNewFiles(), {}};
     if (monitor.watchingAttributes())
-        result.changed = monitor.GetChangedFiles();
-    monitor.resetAllFileLists();
+        result.changed = monitor.collectChangedFiles();
+    monitor.resetFileLists();
     return result;
 }
 
@@ -50,8 +50,8 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
     dir.write("gone.txt");
     dir.write("skip.log");
     touch(at("old.txt"), 1000);
-    TFileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "*.txt", true, true);
+    FileChangesMonitor monitor(services);
+    monitor.watch(dir.str(), "*.txt", true, true);
     EXPECT_EQ(monitor.folder(), dir.str() + "/");
 
     auto first = handOver(monitor);
@@ -82,41 +82,41 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
 
 TEST_F(FileChanges, ChangesAreNotReportedWhenOnlyNewFilesAreWatched) {
     dir.write("a.txt");
-    TFileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "", false, true);
+    FileChangesMonitor monitor(services);
+    monitor.watch(dir.str(), "", false, true);
     EXPECT_EQ(monitor.extensionMask(), "*.*");
     touch(at("a.txt"), 42);
     dir.write("README");
-    EXPECT_EQ(monitor.GetChangedFiles(), Files{});
-    EXPECT_EQ(monitor.GetNewFiles(), Files{at("README")});
+    EXPECT_EQ(monitor.collectChangedFiles(), Files{});
+    EXPECT_EQ(monitor.collectNewFiles(), Files{at("README")});
 }
 
 TEST_F(FileChanges, AFileCreatedBetweenTheQueriesAndTheResetIsReportedLater) {
-    TFileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    FileChangesMonitor monitor(services);
+    monitor.watch(dir.str(), "*.*", true, true);
     dir.write("first");
-    EXPECT_EQ(monitor.GetNewFiles(), Files{at("first")});
+    EXPECT_EQ(monitor.collectNewFiles(), Files{at("first")});
     dir.write("late");
-    EXPECT_EQ(monitor.GetChangedFiles(), Files{});
-    monitor.resetAllFileLists();
-    EXPECT_EQ(monitor.GetNewFiles(), Files{at("late")});
+    EXPECT_EQ(monitor.collectChangedFiles(), Files{});
+    monitor.resetFileLists();
+    EXPECT_EQ(monitor.collectNewFiles(), Files{at("late")});
 }
 
 TEST_F(FileChanges, ListingErrorsLeaveTheSnapshotAsItWas) {
-    TFileChangesMonitor monitor(services);
-    EXPECT_THROW(monitor.MonitorFolder(at("missing"), "*.*", true, true), std::runtime_error);
+    FileChangesMonitor monitor(services);
+    EXPECT_THROW(monitor.watch(at("missing"), "*.*", true, true), std::runtime_error);
     EXPECT_EQ(harness.threads.running(), 0u);
 
     dir.write("kept");
-    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    monitor.watch(dir.str(), "*.*", true, true);
     touch(at("kept"), 7);
-    monitor.resetAllFileLists();
+    monitor.resetFileLists();
 
     // The folder goes away and comes back with its old file and a new one.
     const std::string aside = dir.str() + ".aside";
     fs::rename(dir.path(), aside);
-    EXPECT_THROW(monitor.GetNewFiles(), std::runtime_error);
-    EXPECT_THROW(monitor.resetAllFileLists(), std::runtime_error);
+    EXPECT_THROW(monitor.collectNewFiles(), std::runtime_error);
+    EXPECT_THROW(monitor.resetFileLists(), std::runtime_error);
     fs::rename(aside, dir.path());
     dir.write("arrived");
     auto back = handOver(monitor);
@@ -128,16 +128,16 @@ TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
     // The real notification: only new files and files named by events have their times read.
     dir.write("a.txt");
     dir.write("b.txt");
-    TFileChangesMonitor monitor(harness.services);
+    FileChangesMonitor monitor(harness.services);
     std::map<std::string, int> added, changed;
-    monitor.setOnChange([&](TFolderMonitor&) {
+    monitor.setOnChange([&](FolderMonitor&) {
         const HandOver result = handOver(monitor);
         for (const auto& file : result.added)
             ++added[file];
         for (const auto& file : result.changed)
             ++changed[file];
     });
-    monitor.MonitorFolder(dir.str(), "*.txt", true, true);
+    monitor.watch(dir.str(), "*.txt", true, true);
     touch(at("b.txt"), 77);
     ASSERT_TRUE(harness.pumpUntil([&] { return changed[at("b.txt")] == 1; }));
     dir.write("c.txt");
@@ -152,10 +152,10 @@ TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
 }
 
 TEST_F(FileChanges, AnEmptyFolderGivesEmptyLists) {
-    TFileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    FileChangesMonitor monitor(services);
+    monitor.watch(dir.str(), "*.*", true, true);
     monitor.setName("caption");
-    EXPECT_EQ(monitor.getName(), "caption");
+    EXPECT_EQ(monitor.name(), "caption");
     EXPECT_TRUE(monitor.watchingNewFiles());
     auto result = handOver(monitor);
     EXPECT_TRUE(result.added.empty());

@@ -1,4 +1,5 @@
-#include "engine/UnitFolderListing.h"
+#include "engine/FolderListing.h"
+
 #include "platform/Backend.h"
 #include "tests/support/TempDir.h"
 
@@ -14,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> names(const std::vector<TListedFile>& files) {
+std::vector<std::string> names(const std::vector<ListedFile>& files) {
     std::vector<std::string> result;
-    for (const TListedFile& file : files)
+    for (const ListedFile& file : files)
         result.push_back(fs::path(file.path).filename().string());
     std::sort(result.begin(), result.end());
     return result;
@@ -69,7 +70,7 @@ TEST(FolderListing, ListsHiddenFilesAndLinksToFilesButNoFolders) {
     const auto files = listMatchingFiles(*directory, dir.str(), "*.*", true);
     EXPECT_EQ(names(files), (std::vector<std::string>{".hidden", "a.txt", "dangling", "linkToFile",
                                                       "odd \n\xff name\\:x"}));
-    for (const TListedFile& file : files)
+    for (const ListedFile& file : files)
         EXPECT_EQ(file.path.find("//"), std::string::npos) << file.path;
 
     // Same paths whether or not the folder ends with its separator; only matching names are kept.
@@ -103,7 +104,7 @@ TEST(FolderListing, ALargeFolderKeepsEveryNameWithItsTime) {
         expected.push_back("n" + std::to_string(i));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(files), expected);
-    for (const TListedFile& file : files)
+    for (const ListedFile& file : files)
         ASSERT_NE(file.lastWrite, 0) << file.path;
 }
 

@@ -22,7 +22,7 @@ class AutostartToggleTest : public QObject {
 
 private:
     FakeMainServices fake;
-    std::unique_ptr<ui::TfrmMain> frmMain;
+    std::unique_ptr<ui::MainWindow> frmMain;
     ui::AutostartToggle* toggle = nullptr;
     bool onDisk = false;
     std::vector<bool> writes;
@@ -35,7 +35,7 @@ private slots:
         onDisk = false;
         writes.clear();
         failure.clear();
-        frmMain = std::make_unique<ui::TfrmMain>(fake.services());
+        frmMain = std::make_unique<ui::MainWindow>(fake.services());
         toggle = new ui::AutostartToggle(*frmMain, {[this] { return onDisk; },
                                                     [this](bool enable) {
                                                         writes.push_back(enable);
