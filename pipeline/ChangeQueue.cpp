@@ -150,7 +150,7 @@ void ChangeQueue::onQuietTimeElapsed(WatcherQueue& queue) {
         dispatch(queue);
     } catch (const std::exception& e) {
         // Unattended: no box. The queue keeps its files for the next dispatch.
-        services_.appendLog(queue.name + ": " + e.what());
+        services_.appendLog(queue.name + ": " + e.what(), LogSeverity::Failure);
     }
 }
 
@@ -216,7 +216,7 @@ std::vector<std::string> ChangeQueue::readyFiles(WatcherQueue& queue, const std:
         if (services_.runner.fileExists(path))
             present.push_back(path);
         else
-            services_.appendLog("Skipped - file no longer exists: " + path);
+            services_.appendLog("Skipped - file no longer exists: " + path, LogSeverity::Warning);
     }
     // Every file is waited for, all of them side by side: any may still be half written.
     const std::vector<UnlockWait> waited =
@@ -230,19 +230,20 @@ std::vector<std::string> ChangeQueue::readyFiles(WatcherQueue& queue, const std:
             ready.push_back(path);
             break;
         case UnlockWait::Gone:
-            services_.appendLog("Skipped - file no longer exists: " + path);
+            services_.appendLog("Skipped - file no longer exists: " + path, LogSeverity::Warning);
             break;
         case UnlockWait::StillWriting:
             if (!finalRun_) {
                 // Half a file is worse than a later run: it runs once its writer closes it or goes idle.
-                services_.appendLog("Still being written - run when its writer is done: " + path);
+                services_.appendLog("Still being written - run when its writer is done: " + path,
+                                    LogSeverity::Warning);
                 if (queue.queued.insert(path).second)
                     queue.files.push_back(path);
                 break;
             }
             [[fallthrough]];
         case UnlockWait::HeldIdle:
-            services_.appendLog("Run while its writer still holds it: " + path);
+            services_.appendLog("Run while its writer still holds it: " + path, LogSeverity::Warning);
             ready.push_back(path);
             break;
         }

@@ -112,7 +112,7 @@ void CommandBound::processEnded(long long pid, platform::ProcessEnd end) {
 }
 
 void CommandBound::reportFailure(const std::string& watcher, const std::string& text) {
-    services_.appendLog(watcher + ": " + text);
+    services_.appendLog(watcher + ": " + text, LogSeverity::Failure);
     if (services_.onFailure)
         services_.onFailure(watcher, text);
 }
@@ -130,7 +130,7 @@ void CommandBound::ended(const std::shared_ptr<Started>& started, platform::Proc
         reportFailure(watcher, how + " - " + started->command.text());
         // Why it failed, under the line that says it did.
         for (const std::string& line : errorOutputLines(end))
-            services_.appendLog(watcher + ": stderr: " + line);
+            services_.appendLog(watcher + ": stderr: " + line, LogSeverity::Failure);
     }
     bool done = false;
     {

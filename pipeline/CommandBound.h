@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/CommandRunner.h"
+#include "pipeline/LogSink.h"
 #include "platform/ProcessObserver.h"
 
 #include <atomic>
@@ -32,7 +33,7 @@ class CommandBound final : public CommandRunner, public platform::ProcessObserve
 public:
     struct Services {
         CommandRunner& inner;
-        std::function<void(const std::string&)> appendLog;
+        LogSink appendLog;
         // The watcher whose files are being dispatched.
         std::function<std::string()> currentWatcher;
         // Told of each failure besides the log: the watcher, and the log line's text after "<watcher>: ".
