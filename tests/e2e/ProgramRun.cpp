@@ -118,8 +118,8 @@ int ProgramRun::wait(pid_t pid, int seconds) {
     return exited_[pid];
 }
 
-int ProgramRun::stop(pid_t pid) {
-    kill(pid, SIGTERM);
+int ProgramRun::stop(pid_t pid, int signal) {
+    kill(pid, signal);
     return wait(pid);
 }
 

@@ -3,6 +3,7 @@
 #include "tests/support/ProbeLog.h"
 #include "tests/support/TempDir.h"
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -34,8 +35,9 @@ public:
 
     // Starts a new instance; returns its pid. Standard error goes to stderr<N>.txt in the temp folder.
     pid_t start();
-    // Sends SIGTERM to an instance and waits for it; returns its exit status (or -1 after the deadline).
-    int stop(pid_t pid);
+    // Sends a signal (SIGTERM unless told) to an instance and waits for it; returns its exit status (or -1
+    // after the deadline).
+    int stop(pid_t pid, int signal = SIGTERM);
     // Waits for an instance to end by itself; returns its exit status, or -1 after the deadline.
     int wait(pid_t pid, int seconds = 20);
     bool running(pid_t pid);
