@@ -16,20 +16,20 @@
 #include "platform/linux/InstanceGuard.h"
 #include "platform/linux/ProgramSignals.h"
 #include "platform/linux/StderrUserMessages.h"
+#include "platform/linux/StderrWriter.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 
 namespace quorandel {
 namespace {
 
+// Never blocks: a standard error nobody reads drops lines instead of halting the watchers.
 void printLine(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    platform_linux::StderrWriter::standardError().writeLine(line);
 }
 
 // A second start: hands over to the running instance and ends, non-zero when that failed.
@@ -113,15 +113,16 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     const auto shell = platform::makeShell();
     const auto locks = platform::makeFileLocks();
     LauncherRunner runner(*shell, *locks, platform::systemClock());
-    Program program(Program::Services{{uiThread, *notifications, *directory, notifierThreads},
-                                      timers,
-                                      messages,
-                                      runner,
-                                      log,
-                                      settings,
-                                      [&uiThread](bool busy) { uiThread.setHeld(busy); },
-                                      host ? std::function<void()>([host] { host->showMainWindow(); })
-                                           : std::function<void()>()});
+    Program program(Program::Services{
+        {uiThread, *notifications, *directory, notifierThreads},
+        timers,
+        messages,
+        runner,
+        log,
+        settings,
+        [&uiThread](bool busy) { uiThread.setHeld(busy); },
+        host ? std::function<void()>([host] { host->showMainWindow(); }) : std::function<void()>(),
+        host ? std::function<void()>([host] { host->refreshWatcherList(); }) : std::function<void()>()});
     const auto windows = host ? host->open(program, log, settings) : nullptr;
     QtCommandEnds commandEnds(program.commands());
     // Every monitor stopped, no hand-over accepted any more, every notifier thread ended.

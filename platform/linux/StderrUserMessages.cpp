@@ -1,20 +1,14 @@
 #include "platform/linux/StderrUserMessages.h"
 
-#include <cstdio>
-
 namespace quorandel::platform_linux {
-namespace {
 
-void writeLine(const std::string& text) {
+void StderrUserMessages::writeLine(const std::string& text) {
     // One line per notice: a message holding line breaks must not look like several entries.
-    std::string line;
+    std::string line = "quorandel: ";
     for (char c : text)
         line += (c == '\n' || c == '\r') ? ' ' : c;
-    std::fprintf(stderr, "quorandel: %s\n", line.c_str());
-    std::fflush(stderr);
+    writer_.writeLine(line);
 }
-
-} // namespace
 
 void StderrUserMessages::showMessage(const std::string& text) {
     writeLine(text);

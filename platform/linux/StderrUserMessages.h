@@ -1,17 +1,25 @@
 #pragma once
 
 #include "platform/UserMessages.h"
+#include "platform/linux/StderrWriter.h"
 
 namespace quorandel::platform_linux {
 
 // Headless notices: one line on standard error each; questions take their default answer.
 class StderrUserMessages final : public platform::UserMessages {
 public:
+    explicit StderrUserMessages(StderrWriter& writer = StderrWriter::standardError()) : writer_(writer) {}
+
     void showMessage(const std::string& text) override;
     // "Watcher "<caption>": cannot run the command (<error>): <command line>".
     void showLaunchError(const std::string& watcher, const std::string& commandLine,
                          const std::string& errorText) override;
     bool confirm(const std::string& text, bool defaultAnswer) override;
+
+private:
+    void writeLine(const std::string& text);
+
+    StderrWriter& writer_;
 };
 
 } // namespace quorandel::platform_linux

@@ -50,6 +50,11 @@ public:
     std::map<std::string, std::string> environment;
     // Started instances get a standard error whose reader is already gone, instead of a file.
     bool closedStandardError = false;
+    // The next instance started gets a pipe as standard error that nobody reads until drainStandardError
+    // (one instance per run).
+    bool unreadStandardError = false;
+    // What the instances wrote into that pipe since the last call.
+    std::string drainStandardError();
     // The folder the program starts in; empty: the test's own.
     std::string workingDir;
     // Words before the program (a wrapper that ends by running it) and the program's own arguments.
@@ -62,6 +67,7 @@ private:
     TempDir dir_;
     std::vector<pid_t> started_;
     std::map<pid_t, int> exited_;
+    int unreadPipe_ = -1;
 };
 
 } // namespace quorandel::testing

@@ -165,5 +165,40 @@ TEST_F(StartAndDefinitionTest, AClosedStandardErrorNeverEndsTheProgram) {
     EXPECT_EQ(mask("SigIgn") & ~0x180000000ULL, 0u) << text;
 }
 
+// Nobody reads the program's standard error, yet it is still open: lines are dropped, never waited for.
+TEST_F(StartAndDefinitionTest, AStandardErrorNobodyReadsNeverHaltsTheProgram) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(20));
+    run.writeDefinition("in-1", in, "*.dat", 0, 0, run.probe() + " %s");
+    run.unreadStandardError = true;
+    const pid_t pid = run.start();
+    run.unreadStandardError = false;
+    // Long names make long log lines: a pipe's worth is soon written.
+    const std::string longName(200, 'n');
+    size_t n = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (int i = 0; i < 20; ++i)
+                touch(in + "/" + longName + std::to_string(n++) + ".dat");
+            return run.runs().size() >= 500 || !run.running(pid);
+        },
+        std::chrono::seconds(120)));
+    ASSERT_TRUE(run.running(pid));
+    // A second start is handed over to it.
+    const pid_t second = run.start();
+    EXPECT_EQ(run.wait(second), 0);
+    // Once the pipe is read again, the next line says how many were lost.
+    run.drainStandardError();
+    touch(in + "/last.dat");
+    std::string after;
+    ASSERT_TRUE(waitFor([&] {
+        after += run.drainStandardError();
+        return after.find("last.dat") != std::string::npos;
+    }));
+    EXPECT_NE(after.find(" lines dropped: standard error was full\n"), std::string::npos)
+        << after.substr(0, 300);
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
 } // namespace
 } // namespace quorandel::testing
