@@ -25,7 +25,11 @@ Program::Program(Services services)
           .readDefinition = ChangeQueue::loadDefinitionFile}),
       registry_(WatcherRegistry::Services{
           services_.engine, services_.timers, [this](const std::string& s) { appendLog(s); },
-          [this](FileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
+          [this](FileChangesMonitor& monitor) { queue_.monitorChanged(monitor); },
+          [this] {
+              if (services_.refreshWindow)
+                  services_.refreshWindow();
+          }}) {}
 
 void Program::init() {
     const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.path());

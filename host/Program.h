@@ -28,6 +28,8 @@ public:
         std::function<void(bool busy)> onBusyChanged;
         // Shows the watcher list; empty without a display, where the list goes to the log.
         std::function<void()> showWindow;
+        // Redraws the watcher list after its rows changed without a rebuild it asked for; optional.
+        std::function<void()> refreshWindow = {};
     };
 
     explicit Program(Services services);

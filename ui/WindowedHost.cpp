@@ -123,6 +123,11 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     return windows;
 }
 
+void WindowedHost::refreshWatcherList() {
+    if (const auto windows = windows_.lock())
+        windows->frmMain->fillFromRows();
+}
+
 void WindowedHost::showMainWindow() {
     if (const auto windows = windows_.lock())
         windows->frmMain->showRebuilt();

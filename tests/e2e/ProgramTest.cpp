@@ -176,8 +176,9 @@ TEST_F(ProgramTest, WatchersThatCannotStartAreReportedAndRetried) {
     ASSERT_TRUE(run.waitForOutput("gone   [PATH NOT FOUND]"));
     ASSERT_TRUE(run.waitForOutput("relative   [DRIVE OFFLINE]"));
     ASSERT_TRUE(run.waitForOutput("bad-mask   [ERROR]"));
-    ASSERT_TRUE(waitFor(
-        [&] { return count(run.errorOutput(), "loadMonitor: Invalid characters in search pattern") >= 3; }));
+    ASSERT_TRUE(waitFor([&] {
+        return count(run.errorOutput(), "loadMonitor: bad-mask (" + in + "): Invalid characters") >= 3;
+    }));
     EXPECT_EQ(run.stop(pid), 0);
 }
 
