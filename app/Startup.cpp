@@ -80,6 +80,8 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     // Before the instance guard, so that its receiver is gone before the hand-over it uses.
     QtUiThread uiThread;
     platform_linux::InstanceGuard instance;
+    // One copy per data folder too: another runtime folder (a service, a login shell) is no second home.
+    instance.setDataFolder(dataFolderPath());
     if (const auto first = instance.tryBecomeFirst(); !first)
         return handOver(instance, first.error(), messages);
 
@@ -105,6 +107,10 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     } catch (const std::exception& e) {
         log.add(std::string("Second starts cannot reach this instance: ") + e.what(), false);
     }
+    if (const auto& problem = instance.dataFolderLockProblem())
+        log.add("A copy started with another runtime folder is not kept off this data folder: " +
+                    instanceErrorText(*problem),
+                false);
 
     QtTimerFactory timers;
     const auto notifications = platform::makeChangeNotificationFactory();

@@ -201,6 +201,26 @@ TEST_F(ProgramTest, ASecondStartHandsOverAndEnds) {
     EXPECT_EQ(run.stop(first), 0);
 }
 
+// A service and a login shell: two runtime folders, one data folder, one copy that runs the files.
+TEST_F(ProgramTest, ASecondStartFromAnotherRuntimeFolderHandsOverToo) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(200));
+    run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " %s");
+    const pid_t first = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    const std::string otherRuntime = run.folder("run-other");
+    std::filesystem::permissions(otherRuntime, std::filesystem::perms::owner_all);
+    run.environment["XDG_RUNTIME_DIR"] = otherRuntime;
+    const pid_t second = run.start();
+    EXPECT_EQ(run.wait(second), 0) << run.errorOutput(1);
+    EXPECT_EQ(run.errorOutput(1).find(STARTED), std::string::npos) << "the second start loaded watchers";
+    ASSERT_TRUE(run.waitForOutput("Watcher: in-1"));
+    touch(in + "/once");
+    ASSERT_TRUE(run.waitForRuns(1));
+    EXPECT_EQ(run.stop(first), 0);
+    EXPECT_EQ(run.runs().size(), 1u);
+}
+
 TEST_F(ProgramTest, NoFileIsLostOrRunTwiceWhileCommandsRun) {
     const std::string in = run.folder("in");
     run.writeSettings(settings(50));
