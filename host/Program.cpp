@@ -17,7 +17,12 @@ Program::Program(Services services)
           .appendLog = [this](const std::string& s) { appendLog(s); },
           .nolockWaitMs =
               [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
-          .onBusyChanged = services_.onBusyChanged,
+          .onBusyChanged =
+              [this](bool busy) {
+                  dispatching_ = busy;
+                  if (services_.onBusyChanged)
+                      services_.onBusyChanged(busy);
+              },
           .findMonitor = [this](const std::string& name) { return registry_.findMonitor(name); },
           .definitionFileOf =
               [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
@@ -29,7 +34,10 @@ Program::Program(Services services)
           [this] {
               if (services_.refreshWindow)
                   services_.refreshWindow();
-          }}) {}
+          }}),
+      definitionWatch_(DefinitionFolderWatch::Services{services_.engine, services_.timers,
+                                                       [this] { reloadChangedDefinitions(); },
+                                                       [this] { return dispatching_; }}) {}
 
 void Program::init() {
     const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.path());
@@ -42,18 +50,40 @@ void Program::init() {
     const long long queueDelayMs = services_.settings.interval(Setting::ExecuteQueueDelay);
     const long long queueMaxWaitMs = services_.settings.interval(Setting::ExecuteQueueMaxWaitMs);
     services_.settings.checkedInteger(Setting::NolockWaitMs);
+    definitionWatch_.loading();
     const bool noneRunning = registry_.init(retryTimeMs, [&] {
         queue_.setDelay(queueDelayMs);
         queue_.setMaxWait(queueMaxWaitMs);
     });
+    // Edits by hand take effect on their own. Watched from here on: what changed before was read above.
+    try {
+        definitionWatch_.start(dataFolderPath());
+    } catch (const std::exception& e) {
+        appendLog("Definition files changed by hand take effect at the next start or reload only: " +
+                  std::string(e.what()));
+    }
     if (noneRunning)
         showMainWindow();
     else if (!services_.showWindow)
         logWatcherList();
 }
 
-void Program::showMainWindow() {
+void Program::reloadWatchers() {
+    definitionWatch_.loading();
     registry_.loadWatchers(false);
+}
+
+void Program::reloadChangedDefinitions() {
+    appendLog("Definition files changed on disk; the watchers are reloaded");
+    reloadWatchers();
+    if (services_.refreshWindow)
+        services_.refreshWindow();
+    if (!services_.showWindow)
+        logWatcherList();
+}
+
+void Program::showMainWindow() {
+    reloadWatchers();
     if (services_.showWindow) {
         services_.showWindow();
         return;
@@ -81,6 +111,7 @@ void Program::onInstanceCommand(InstanceCommand command) {
 }
 
 void Program::stop() {
+    definitionWatch_.stop();
     registry_.stopAll();
     // What is queued was reported and is owed its run; a clean stop does not drop it.
     queue_.dispatchPending();

@@ -2,6 +2,7 @@
 
 #include "config/Settings.h"
 #include "engine/EngineServices.h"
+#include "host/DefinitionFolderWatch.h"
 #include "host/InstanceMessage.h"
 #include "pipeline/ChangeQueue.h"
 #include "pipeline/CommandBound.h"
@@ -41,6 +42,10 @@ public:
     void init();
     // Rebuilds the watchers and shows their list.
     void showMainWindow();
+    // Rebuilds the watchers from the definition files, as every reload does; shows nothing.
+    void reloadWatchers();
+    // Definition files changed on disk: the watchers are reloaded and the list redrawn, no window shown.
+    void reloadChangedDefinitions();
     void onInstanceCommand(InstanceCommand command);
     // Stops every monitor and runs what is queued; the end of the session.
     void stop();
@@ -58,6 +63,8 @@ private:
     CommandBound commands_;
     ChangeQueue queue_;
     WatcherRegistry registry_;
+    bool dispatching_ = false;
+    DefinitionFolderWatch definitionWatch_;
 };
 
 // A watcher's row as one line of text: the caption and the mark the list shows for it.

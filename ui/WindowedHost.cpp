@@ -87,7 +87,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     const auto openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     MainWindow::Services services;
-    services.loadWatchers = [&program] { program.registry().loadWatchers(false); };
+    services.loadWatchers = [&program] { program.reloadWatchers(); };
     services.rows = [&program] { return program.registry().rows(); };
     services.editWatcher = [w](const std::string& filename) { return w->frmEdit->show(filename); };
     services.stopProgram = [&program] {

@@ -221,6 +221,35 @@ TEST_F(ProgramTest, ASecondStartFromAnotherRuntimeFolderHandsOverToo) {
     EXPECT_EQ(run.runs().size(), 1u);
 }
 
+// Definitions written by hand take effect on their own, as a second start would apply them: the new
+// watcher's folder keeps what was there as its snapshot, and the edited one runs its new command.
+TEST_F(ProgramTest, DefinitionsChangedOnDiskTakeEffectOnTheirOwn) {
+    const std::string a = run.folder("a"), b = run.folder("b");
+    run.writeSettings(settings(100));
+    run.writeDefinition("a-1", a, "*", 0, 0, run.probe() + " A %s");
+    touch(b + "/there-before");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    const std::string reloaded = "Definition files changed on disk; the watchers are reloaded";
+
+    run.writeDefinition("b-1", b, "*", 0, 0, run.probe() + " B %s");
+    ASSERT_TRUE(run.waitForOutput(reloaded));
+    ASSERT_TRUE(run.waitForOutput("Watcher: b-1"));
+    touch(b + "/new");
+    ASSERT_TRUE(run.waitForRuns(1));
+
+    run.writeDefinition("a-1", a, "*", 0, 0, run.probe() + " edited %s");
+    ASSERT_TRUE(waitFor([&] { return count(run.errorOutput(), reloaded) >= 2; }));
+    touch(a + "/1");
+    ASSERT_TRUE(run.waitForRuns(2));
+    EXPECT_EQ(run.stop(pid), 0);
+    const auto runs = run.runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(argsAfter(runs[0], 1), (std::vector<std::string>{"B", b + "/new"}));
+    EXPECT_EQ(argsAfter(runs[1], 1), (std::vector<std::string>{"edited", a + "/1"}));
+    EXPECT_EQ(count(run.errorOutput(), reloaded), 2u);
+}
+
 TEST_F(ProgramTest, NoFileIsLostOrRunTwiceWhileCommandsRun) {
     const std::string in = run.folder("in");
     run.writeSettings(settings(50));

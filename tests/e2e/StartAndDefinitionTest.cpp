@@ -173,20 +173,23 @@ TEST_F(StartAndDefinitionTest, AStandardErrorNobodyReadsNeverHaltsTheProgram) {
     run.unreadStandardError = true;
     const pid_t pid = run.start();
     run.unreadStandardError = false;
-    // Long names make long log lines: a pipe's worth is soon written.
+    // Long names make long log lines: these are far more than a pipe holds.
     const std::string longName(200, 'n');
-    size_t n = 0;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (int i = 0; i < 20; ++i)
-                touch(in + "/" + longName + std::to_string(n++) + ".dat");
-            return run.runs().size() >= 500 || !run.running(pid);
-        },
-        std::chrono::seconds(120)));
+    // The watch is armed at some point after the start; the first file after it runs.
+    int n = 0;
+    ASSERT_TRUE(waitFor([&] {
+        touch(in + "/first" + std::to_string(n++) + ".dat");
+        return run.runs().size() >= 1;
+    }));
+    const size_t before = run.runs().size();
+    constexpr size_t total = 400;
+    for (size_t i = 0; i < total; ++i)
+        touch(in + "/" + longName + std::to_string(i) + ".dat");
+    ASSERT_TRUE(run.waitForRuns(before + total, 120)) << run.runs().size();
     ASSERT_TRUE(run.running(pid));
     // A second start is handed over to it.
     const pid_t second = run.start();
-    EXPECT_EQ(run.wait(second), 0);
+    EXPECT_EQ(run.wait(second), 0) << run.errorOutput(1);
     // Once the pipe is read again, the next line says how many were lost.
     run.drainStandardError();
     touch(in + "/last.dat");
