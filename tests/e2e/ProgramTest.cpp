@@ -182,6 +182,26 @@ TEST_F(ProgramTest, WatchersThatCannotStartAreReportedAndRetried) {
     EXPECT_EQ(run.stop(pid), 0);
 }
 
+// A watcher whose folder is made after the start begins at the next retry; what the folder held then is
+// its snapshot. A name that is no UTF-8 shows its bytes escaped on standard error.
+TEST_F(ProgramTest, AWatcherStartsWhenItsFolderAppears) {
+    const std::string later = run.dir().str() + "/later";
+    run.writeSettings(settings(100, 0, 300));
+    run.writeDefinition("later", later, "*", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput("later   [PATH NOT FOUND]"));
+    std::filesystem::create_directories(later);
+    touch(later + "/there-before");
+    ASSERT_TRUE(run.waitForOutput("later: started on retry, watching " + later));
+    touch(later + "/caf\xE9");
+    ASSERT_TRUE(run.waitForRuns(1));
+    ASSERT_TRUE(run.waitForOutput("/caf\\xe9"));
+    EXPECT_EQ(run.stop(pid), 0);
+    const auto runs = run.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(argsAfter(runs[0], 1), std::vector<std::string>{later + "/caf\xE9"});
+}
+
 TEST_F(ProgramTest, ASecondStartHandsOverAndEnds) {
     const std::string in = run.folder("in");
     run.writeSettings(settings(200));
