@@ -23,6 +23,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <csignal>
+#include <memory>
 
 namespace quorandel {
 namespace {
@@ -31,6 +32,33 @@ namespace {
 void printLine(const std::string& line) {
     platform_linux::StderrWriter::standardError().writeLine(line);
 }
+
+// The event loop writes standard error's backlog as its reader makes room.
+class StderrDrain {
+public:
+    explicit StderrDrain(platform_linux::StderrWriter& writer) : writer_(writer) {
+        if (writer.waitableFd() < 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(writer.waitableFd(), QSocketNotifier::Write);
+        notifier_->setEnabled(false);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            if (writer_.flush())
+                notifier_->setEnabled(false);
+        });
+        // Lines may come from any thread; the notifier is the UI thread's.
+        writer.setOnBacklog([notifier = notifier_.get()] {
+            QMetaObject::invokeMethod(
+                notifier, [notifier] { notifier->setEnabled(true); }, Qt::QueuedConnection);
+        });
+    }
+    ~StderrDrain() { writer_.setOnBacklog({}); }
+    StderrDrain(const StderrDrain&) = delete;
+    StderrDrain& operator=(const StderrDrain&) = delete;
+
+private:
+    platform_linux::StderrWriter& writer_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
 
 // A second start: hands over to the running instance and ends, non-zero when that failed.
 int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
@@ -52,6 +80,7 @@ int handOver(platform::Instance& instance, const platform::InstanceError& lockFa
 } // namespace
 
 int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host) {
+    StderrDrain stderrDrain(platform_linux::StderrWriter::standardError());
     platform_linux::StderrUserMessages stderrMessages;
     platform::UserMessages& messages = host ? host->messages() : stderrMessages;
     try {

@@ -376,7 +376,7 @@ Failure InstanceGuard::send(const platform::InstanceMessage& message) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         path = handOverPath();
     }
-    const auto address = socketAddress(path);
+    auto address = socketAddress(path);
     if (!address)
         return address.error();
 
@@ -391,6 +391,14 @@ Failure InstanceGuard::send(const platform::InstanceMessage& message) {
         if (!transient || Clock::now() >= deadline)
             return failed(InstanceStep::Connect, path, error);
         std::this_thread::sleep_for(std::chrono::milliseconds(error == EINTR ? 0 : 20));
+        // A new holder of the data folder replaces the path a dead one left there once it listens.
+        if (const std::string now = handOverPath(); !now.empty() && now != path) {
+            auto renewed = socketAddress(now);
+            if (!renewed)
+                return renewed.error();
+            path = now;
+            address = std::move(renewed);
+        }
     }
     if (!sameUser(socket.get()))
         return InstanceError{InstanceStep::OtherUser, std::make_error_code(std::errc::permission_denied),

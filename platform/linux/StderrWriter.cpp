@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,17 +26,23 @@ StderrWriter::StderrWriter(int fd) : fd_(fd) {
     // that shares it; a description of our own changes nothing for them.
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     own_.reset(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (own_) {
+    // Without it (no reader at the moment, no /proc) only what poll says fits is written.
+    if (own_)
         fd_ = own_.get();
-        return;
-    }
-    // No reader at the moment, or no /proc: write only what poll says fits.
     mode_ = Mode::PollGuarded;
 }
 
 StderrWriter::~StderrWriter() {
     std::lock_guard lock(mutex_);
-    finishPending();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!backlog_.empty() && mode_ != Mode::Plain && !writeBacklog()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        pollfd p{fd_, POLLOUT, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0)
+            break;
+    }
 }
 
 StderrWriter& StderrWriter::standardError() {
@@ -48,16 +55,22 @@ std::size_t StderrWriter::dropped() const {
     return dropped_;
 }
 
-std::size_t StderrWriter::writeSome(std::string_view text) {
+void StderrWriter::setOnBacklog(std::function<void()> onBacklog) {
+    std::lock_guard lock(mutex_);
+    onBacklog_ = std::move(onBacklog);
+}
+
+bool StderrWriter::writeBacklog() {
     std::size_t written = 0;
-    while (written < text.size()) {
-        const char* data = text.data() + written;
-        std::size_t size = text.size() - written;
+    bool broken = false;
+    while (written < backlog_.size()) {
+        const char* data = backlog_.data() + written;
+        std::size_t size = backlog_.size() - written;
         ssize_t count = 0;
         if (mode_ == Mode::Socket) {
             count = ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
         } else {
-            if (mode_ == Mode::PollGuarded) {
+            if (mode_ == Mode::PollGuarded && !own_) {
                 pollfd p{fd_, POLLOUT, 0};
                 if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0)
                     break;
@@ -72,37 +85,48 @@ std::size_t StderrWriter::writeSome(std::string_view text) {
         }
         if (count < 0 && errno == EINTR)
             continue;
-        break; // full (EAGAIN), or the reader is gone
+        // Full (EAGAIN): the rest waits. Anything else: nobody will ever read it.
+        broken = !(count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+        break;
     }
-    return written;
+    backlog_.erase(0, written);
+    if (broken) {
+        dropped_ += static_cast<std::size_t>(std::count(backlog_.begin(), backlog_.end(), '\n'));
+        backlog_.clear();
+    }
+    return broken;
 }
 
-bool StderrWriter::finishPending() {
-    if (pending_.empty())
-        return true;
-    pending_.erase(0, writeSome(pending_));
-    return pending_.empty();
+bool StderrWriter::flush() {
+    std::lock_guard lock(mutex_);
+    writeBacklog();
+    return backlog_.empty();
 }
 
 void StderrWriter::writeLine(std::string_view line) {
-    std::lock_guard lock(mutex_);
-    if (!finishPending()) {
-        ++dropped_;
-        return;
+    std::function<void()> onBacklog;
+    {
+        std::lock_guard lock(mutex_);
+        writeBacklog();
+        std::string text;
+        if (dropped_ > 0)
+            text = "quorandel: " + std::to_string(dropped_) + (dropped_ == 1 ? " line" : " lines") +
+                   " dropped: standard error was full\n";
+        text.append(line);
+        text.push_back('\n');
+        if (!backlog_.empty() && backlog_.size() + text.size() > MaxBacklog) {
+            ++dropped_;
+            return;
+        }
+        const bool wasEmpty = backlog_.empty();
+        backlog_ += text;
+        dropped_ = 0;
+        writeBacklog();
+        if (wasEmpty && !backlog_.empty())
+            onBacklog = onBacklog_;
     }
-    std::string text;
-    if (dropped_ > 0)
-        text = "quorandel: " + std::to_string(dropped_) + (dropped_ == 1 ? " line" : " lines") +
-               " dropped: standard error was full\n";
-    text.append(line);
-    text.push_back('\n');
-    const std::size_t written = writeSome(text);
-    if (written == 0) {
-        ++dropped_;
-        return;
-    }
-    dropped_ = 0;
-    pending_ = text.substr(written);
+    if (onBacklog)
+        onBacklog();
 }
 
 } // namespace quorandel::platform_linux

@@ -2,6 +2,7 @@
 
 #include "platform/linux/UniqueFd.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -44,50 +45,69 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-TEST(StderrWriterTest, AFullPipeDropsLinesAndTheNextLineThroughCountsThem) {
+// A reader that stalls: what does not fit waits in a bounded backlog, the rest is dropped and counted.
+TEST(StderrWriterTest, AStalledReaderDropsLinesAndTheNextLineThroughCountsThem) {
     Pipe pipe;
     StderrWriter writer(pipe.writer.get());
-    constexpr int total = 5000;
-    // Far more than a pipe holds; none of it may block.
+    int backlogs = 0;
+    writer.setOnBacklog([&] { ++backlogs; });
+    constexpr int total = 20000;
+    const std::string filler(100, 'x');
+    // Far more than the pipe and the backlog hold; none of it may block.
     for (int i = 0; i < total; ++i)
-        writer.writeLine("line " + std::to_string(i) + " " + std::string(100, 'x'));
-    ASSERT_GT(writer.dropped(), 0u);
+        writer.writeLine("line " + std::to_string(i) + " " + filler);
+    EXPECT_EQ(backlogs, 1);
     const std::size_t dropped = writer.dropped();
+    ASSERT_GT(dropped, 0u);
     // The descriptor shared with whoever started the program keeps blocking.
     EXPECT_EQ(::fcntl(pipe.writer.get(), F_GETFL) & O_NONBLOCK, 0);
 
-    const auto before = lines(pipe.drain());
+    // The reader comes back: the backlog follows, whole lines in order.
+    std::string text;
+    do
+        text += pipe.drain();
+    while (!writer.flush());
+    text += pipe.drain();
+    const auto before = lines(text);
+    EXPECT_EQ(before.size() + dropped, static_cast<std::size_t>(total));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        ASSERT_EQ(before[i], "line " + std::to_string(i) + " " + filler);
+
     writer.writeLine("after");
     const auto after = lines(pipe.drain());
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0], "quorandel: " + std::to_string(dropped) + " lines dropped: standard error was full");
     EXPECT_EQ(after[1], "after");
-    // What got through came whole and in order, and with the dropped ones makes the total.
-    EXPECT_EQ(before.size() + dropped, static_cast<std::size_t>(total));
-    for (std::size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ(before[i], "line " + std::to_string(i) + " " + std::string(100, 'x'));
     EXPECT_EQ(writer.dropped(), 0u);
 }
 
-TEST(StderrWriterTest, ALineLongerThanThePipeIsFinishedBeforeTheNext) {
+// A reader that is slow but reads: a line longer than the pipe, and what follows it, arrive whole.
+TEST(StderrWriterTest, ALineLongerThanThePipeArrivesWholeAndFirst) {
     Pipe pipe;
     StderrWriter writer(pipe.writer.get());
     const std::string longLine(200 * 1024, 'y');
     writer.writeLine(longLine);
-    std::string out = pipe.drain();
-    // Still more to go: a line that starts is finished before any other, so this one waits.
-    writer.writeLine("dropped while the long line is unfinished");
-    out += pipe.drain();
-    for (int i = 0; i < 8 && out.size() < longLine.size() + 1; ++i) {
-        writer.writeLine("next");
+    writer.writeLine("next");
+    std::string out;
+    do
         out += pipe.drain();
-    }
-    ASSERT_GE(out.size(), longLine.size() + 1);
-    EXPECT_EQ(out.substr(0, longLine.size() + 1), longLine + "\n");
-    const auto rest = lines(out.substr(longLine.size() + 1));
-    ASSERT_FALSE(rest.empty());
-    EXPECT_NE(rest.front().find("dropped: standard error was full"), std::string::npos);
-    EXPECT_EQ(rest.back(), "next");
+    while (!writer.flush());
+    out += pipe.drain();
+    EXPECT_EQ(out, longLine + "\nnext\n");
+    EXPECT_EQ(writer.dropped(), 0u);
+}
+
+// Nobody will ever read: what waits is dropped at once instead of being kept. (The program ignores
+// SIGPIPE, as here.)
+TEST(StderrWriterTest, AReaderThatIsGoneLosesTheLinesWithoutAnError) {
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    Pipe pipe;
+    StderrWriter writer(pipe.writer.get());
+    pipe.reader.reset();
+    writer.writeLine("lost");
+    EXPECT_TRUE(writer.flush());
+    EXPECT_EQ(writer.dropped(), 1u);
+    std::signal(SIGPIPE, previous);
 }
 
 } // namespace
