@@ -23,6 +23,8 @@ constexpr Settings::Entry kWritten[] = {
 constexpr Settings::Entry kOptional[] = {
     // The longest a queued file waits for its dispatch while reports keep coming; 0: no limit.
     {"EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
+    // How often a folder on a network file system is compared as a whole; 0: events only.
+    {"EXECUTE_SETTINGS", "POLL_INTERVAL_MS", "2000"},
 };
 
 constexpr bool keyed(Setting setting, std::string_view key) {
@@ -34,7 +36,8 @@ static_assert(keyed(Setting::NolockWaitMs, "NOLOCK_WAIT_MS") &&
               keyed(Setting::ExecuteQueueDelay, "EXECUTE_QUEUE_DELAY") &&
               keyed(Setting::RetryTimeMs, "RETRY_TIME_MS") &&
               keyed(Setting::DropdownFileTypes, "DROPDOWN_FILE_TYPES") &&
-              keyed(Setting::ExecuteQueueMaxWaitMs, "EXECUTE_QUEUE_MAX_WAIT_MS"));
+              keyed(Setting::ExecuteQueueMaxWaitMs, "EXECUTE_QUEUE_MAX_WAIT_MS") &&
+              keyed(Setting::PollIntervalMs, "POLL_INTERVAL_MS"));
 
 } // namespace
 

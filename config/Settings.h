@@ -14,8 +14,9 @@ enum class Setting : std::size_t {
     RetryTimeMs,
     DropdownFileTypes,
     ExecuteQueueMaxWaitMs,
+    PollIntervalMs,
 };
-inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::ExecuteQueueMaxWaitMs) + 1;
+inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::PollIntervalMs) + 1;
 
 // The program settings: one table of section, key and default, read from the settings file and written
 // back at start-up. Values are held as text; callers convert them when they need them.

@@ -1,7 +1,11 @@
 #include "engine/FileChangesMonitor.h"
 
+#include "engine/FileMask.h"
+#include "platform/PathRules.h"
+
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace quorandel {
@@ -25,13 +29,12 @@ void FileChangesMonitor::watch(const std::string& f, const std::string& extensio
     // Watch first, list second: whatever arrives after the snapshot raises an event. Names recorded
     // from here on are changes the snapshot may not hold.
     armWatch(f);
-    // Only a watcher that reports changed files needs the names; asking for them is what starts their
-    // collection.
-    pendingNames_.reset();
-    if (watchesAttributes_) {
-        takeChangedNames();
-        pendingNames_.emplace();
-    }
+    snapshotFileSystem_ = watchedFileSystem();
+    keptSnapshots_.clear();
+    // Asking for the names is what starts their collection; from here on a hand-over reads just the
+    // entries they name.
+    takeChangedNames();
+    pendingNames_.emplace();
     std::vector<ListedFile> listing;
     try {
         listing = listMatchingFiles(services().directory, f, extensionMask_, watchesAttributes_);
@@ -50,50 +53,104 @@ void FileChangesMonitor::watch(const std::string& f, const std::string& extensio
     snapshotNames_ = previous->snapshotNames_;
     snapshotData_ = previous->snapshotData_;
     snapshotIndex_.assign(snapshotNames_);
-    bool behind = listing.size() != snapshotNames_.size();
+    keptSnapshots_ = previous->keptSnapshots_;
+    const std::uint64_t armedOn = std::exchange(snapshotFileSystem_, previous->snapshotFileSystem_);
+    // On another file system than the snapshot, the first hand-over sorts out which files are new.
+    bool behind = listing.size() != snapshotNames_.size() || armedOn != snapshotFileSystem_;
     for (std::size_t i = 0; !behind && i < listing.size(); ++i)
         behind = listing[i].path != snapshotNames_[i] ||
                  (watchesAttributes_ && listing[i].lastWrite != snapshotData_[i].lastWrite);
-    if (behind && watchesAttributes_)
-        // What changed meanwhile raised no event here: the first hand-over reads every time.
+    if (behind)
+        // What changed meanwhile raised no event here: the first hand-over lists the whole folder.
         forgetChangedNames();
     startNotifier(behind);
 }
 
 std::vector<ListedFile> FileChangesMonitor::listFolder() {
-    if (!watchesAttributes_)
-        return listMatchingFiles(services().directory, folder(), extensionMask_, false);
-    // Only a file that is new, or that an event named since the last listing, can have a time other than
-    // the one the snapshot holds: read just those times.
+    return listMatchingFiles(services().directory, folder(), extensionMask_, watchesAttributes_);
+}
+
+void FileChangesMonitor::readFolder() {
+    if (listing_ || delta_)
+        return;
     collectChangedNames();
-    const auto changed = std::move(pendingNames_);
-    // Whatever this listing misses is named again by later events; until then nothing is pending.
+    const auto named = std::move(pendingNames_);
+    // Whatever this reading misses is named again by later events; until then nothing is pending.
     pendingNames_.emplace();
-    if (!changed)
-        return listMatchingFiles(services().directory, folder(), extensionMask_, true);
-    const std::unordered_set<std::string_view> changedNames(changed->begin(), changed->end());
-    std::string path = folder();
-    const std::size_t prefix = path.size();
-    std::size_t cursor = 0;
-    const auto timeWanted = [&](std::string_view name) {
-        path.resize(prefix);
-        path.append(name);
-        const bool known = snapshotIndex_.find(path, cursor) != PathIndex::npos;
-        return !known || changedNames.contains(name);
-    };
-    std::vector<ListedFile> listing;
     try {
-        listing = listMatchingFiles(services().directory, folder(), extensionMask_, true, timeWanted);
+        if (named)
+            delta_ = readNamed(*named);
+        else
+            currentListing();
     } catch (...) {
-        // The names taken are lost with this listing: the next one reads every time.
+        // The names taken are lost with this reading: the next one lists the whole folder.
         pendingNames_.reset();
         throw;
     }
-    cursor = 0;
-    for (ListedFile& file : listing)
-        if (file.lastWrite == platform::kTimeNotRead)
-            file.lastWrite = snapshotData_[snapshotIndex_.find(file.path, cursor)].lastWrite;
-    return listing;
+}
+
+FileChangesMonitor::Delta FileChangesMonitor::readNamed(const std::vector<std::string>& names) {
+    platform::Directory& directory = services().directory;
+    // A folder that went away would make every named file look deleted.
+    if (!directory.isDirectory(folder()))
+        throw std::runtime_error("The specified path was not found");
+    const FileMask mask(extensionMask_);
+    std::unordered_set<std::string_view> seen;
+    Delta delta;
+    bool vanished = false;
+    for (const std::string& name : names) {
+        if (!seen.insert(name).second || !mask.matches(name))
+            continue;
+        auto read = directory.entry(folder(), name, watchesAttributes_);
+        if (!read)
+            throw std::runtime_error(read.error().message());
+        std::string path = folder() + name;
+        const std::size_t known = snapshotIndex_.find(path);
+        const auto& entry = *read;
+        if (!entry || entry->directory) {
+            vanished = vanished || !entry;
+            if (known != PathIndex::npos)
+                delta.removed.push_back(std::move(path));
+        } else if (known == PathIndex::npos) {
+            delta.added.push_back(std::move(path));
+            delta.addedTimes.push_back(entry->lastWriteNs);
+        } else if (watchesAttributes_ && snapshotData_[known].lastWrite != entry->lastWriteNs) {
+            delta.changed.push_back(std::move(path));
+            delta.changedTimes.push_back(entry->lastWriteNs);
+        }
+    }
+    if (vanished && !directory.isDirectory(folder()))
+        throw std::runtime_error("The specified path was not found");
+    return delta;
+}
+
+void FileChangesMonitor::apply(Delta delta) {
+    for (const std::string& path : delta.removed) {
+        const std::size_t at = snapshotIndex_.find(path);
+        if (at == PathIndex::npos)
+            continue;
+        // The last entry takes the place of the removed one: no shifting of a large snapshot.
+        const std::size_t last = snapshotNames_.size() - 1;
+        snapshotIndex_.erase(at);
+        if (at != last) {
+            snapshotIndex_.renumber(last, at);
+            snapshotNames_[at] = std::move(snapshotNames_[last]);
+            if (watchesAttributes_)
+                snapshotData_[at] = snapshotData_[last];
+        }
+        snapshotNames_.pop_back();
+        if (watchesAttributes_)
+            snapshotData_.pop_back();
+    }
+    for (std::size_t i = 0; i < delta.changed.size(); ++i)
+        if (const std::size_t at = snapshotIndex_.find(delta.changed[i]); at != PathIndex::npos)
+            snapshotData_[at].lastWrite = delta.changedTimes[i];
+    for (std::size_t i = 0; i < delta.added.size(); ++i) {
+        snapshotNames_.push_back(std::move(delta.added[i]));
+        if (watchesAttributes_)
+            snapshotData_.push_back({delta.addedTimes[i]});
+        snapshotIndex_.insert(snapshotNames_.size() - 1);
+    }
 }
 
 const std::vector<ListedFile>& FileChangesMonitor::currentListing() {
@@ -109,8 +166,11 @@ const std::vector<ListedFile>& FileChangesMonitor::currentListing() {
 }
 
 std::vector<std::string> FileChangesMonitor::collectNewFiles() {
+    readFolder();
+    if (delta_)
+        return delta_->added;
     std::vector<std::string> result;
-    const auto& listing = currentListing();
+    const auto& listing = *listing_;
     for (std::size_t i = 0; i < listing.size(); ++i)
         if (listingIndex_[i] == PathIndex::npos)
             result.push_back(listing[i].path);
@@ -121,7 +181,10 @@ std::vector<std::string> FileChangesMonitor::collectChangedFiles() {
     std::vector<std::string> result;
     if (!watchesAttributes_)
         return result;
-    const auto& listing = currentListing();
+    readFolder();
+    if (delta_)
+        return delta_->changed;
+    const auto& listing = *listing_;
     for (std::size_t i = 0; i < listing.size(); ++i) {
         const std::size_t known = listingIndex_[i];
         if (known != PathIndex::npos && snapshotData_[known].lastWrite != listing[i].lastWrite)
@@ -131,7 +194,13 @@ std::vector<std::string> FileChangesMonitor::collectChangedFiles() {
 }
 
 void FileChangesMonitor::resetFileLists() {
-    if (listing_ && listingMatchesSnapshot()) {
+    readFolder();
+    if (delta_) {
+        apply(std::move(*delta_));
+        delta_.reset();
+        return;
+    }
+    if (listingMatchesSnapshot()) {
         // The same files in the same order: only their times can have moved, and the index stays valid.
         if (watchesAttributes_)
             for (std::size_t i = 0; i < listing_->size(); ++i)
@@ -139,7 +208,7 @@ void FileChangesMonitor::resetFileLists() {
         listing_.reset();
         return;
     }
-    std::vector<ListedFile> listing = listing_ ? std::move(*listing_) : listFolder();
+    std::vector<ListedFile> listing = std::move(*listing_);
     listing_.reset();
     takeSnapshot(std::move(listing));
 }
@@ -155,14 +224,46 @@ bool FileChangesMonitor::listingMatchesSnapshot() const {
 
 void FileChangesMonitor::handOverStarting() {
     listing_.reset();
+    delta_.reset();
     // Taken at every hand-over, also one that lists nothing (a dispatch holding it back), so the names
     // never pile up in the notification.
     collectChangedNames();
+    followFileSystem();
+}
+
+void FileChangesMonitor::followFileSystem() {
+    const std::uint64_t now = watchedFileSystem();
+    if (now == 0 || now == snapshotFileSystem_)
+        return;
+    if (snapshotFileSystem_ == 0) {
+        snapshotFileSystem_ = now;
+        return;
+    }
+    auto kept = std::find_if(keptSnapshots_.begin(), keptSnapshots_.end(),
+                             [now](const auto& entry) { return entry.first == now; });
+    // Listed before anything changes: a listing that fails leaves all as it was for the next hand-over.
+    std::optional<std::vector<ListedFile>> fresh;
+    if (kept == keptSnapshots_.end())
+        fresh = listMatchingFiles(services().directory, folder(), extensionMask_, watchesAttributes_);
+    Snapshot current{std::move(snapshotNames_), std::move(snapshotData_)};
+    snapshotIndex_.clear();
+    // The names the events gave belong to the other file system: read every time once.
+    pendingNames_.reset();
+    if (fresh) {
+        takeSnapshot(std::move(*fresh));
+    } else {
+        snapshotNames_ = std::move(kept->second.names);
+        snapshotData_ = std::move(kept->second.data);
+        snapshotIndex_.assign(snapshotNames_);
+        keptSnapshots_.erase(kept);
+    }
+    keptSnapshots_.emplace_back(snapshotFileSystem_, std::move(current));
+    if (keptSnapshots_.size() > kKeptSnapshots)
+        keptSnapshots_.erase(keptSnapshots_.begin());
+    snapshotFileSystem_ = now;
 }
 
 void FileChangesMonitor::collectChangedNames() {
-    if (!watchesAttributes_)
-        return;
     auto taken = takeChangedNames();
     if (!taken || !pendingNames_) {
         pendingNames_.reset();

@@ -2,7 +2,9 @@
 
 #include "engine/EngineServices.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +35,9 @@ public:
         // since the last hand-over that succeeded.
         FolderMonitor* monitor = nullptr;
         bool errorReported = false;
+        // The file system of the folder as last armed (0: not known); written by the thread before the
+        // hand-over that follows the arm.
+        std::atomic<std::uint64_t> fileSystem{0};
     };
 
     FolderMonitorThread(std::shared_ptr<Shared> shared, platform::UiThread& uiThread,
@@ -51,6 +56,9 @@ private:
     bool watchStep();
     HandOver handOver();
     bool reportUnavailable(const std::error_code& armError);
+    // After a re-arm: says that the folder is back after it was reported unavailable, or else that
+    // another file system lies there now; false once the thread is to stop.
+    bool reportRearmed(bool wasUnavailable);
     // Reports through the monitor's OnError; false once the thread is to stop.
     bool reportOnUiThread(const std::string& message);
     bool pauseUnlessStopped(std::chrono::milliseconds pause);
@@ -71,6 +79,7 @@ private:
     // the first step.
     bool handOverDue_ = false;
     bool started_ = false;
+    bool reportedUnavailable_ = false;
 
 public:
     // Hand over once as soon as the watch is armed, before waiting for any change.
@@ -92,6 +101,9 @@ public:
     // the folder cannot be watched for a whole arming cycle, or the watch had to restart after an unexpected
     // error; not again until a hand-over succeeds. A failed hand-over is tried again at the next change.
     void setOnError(ErrorHandler onError) { onError_ = std::move(onError); }
+    // Runs on the UI thread when a watch comes back: the folder is available again after a reported
+    // failure, or lies on another file system than before (a disk mounted over it or unmounted).
+    void setOnNotice(ErrorHandler onNotice) { onNotice_ = std::move(onNotice); }
 
     // Starts the notifier thread on f (a "/" is appended unless f ends with one). The folder need not
     // exist yet. Calling it again restarts the watch on the new folder. Raises, starting nothing, when a
@@ -102,8 +114,13 @@ public:
     void cancel() noexcept;
 
     const std::string& folder() const { return folder_; }
+    // How often the folder is compared as a whole besides its events (a network file system); none when
+    // its events tell everything.
+    std::optional<std::chrono::milliseconds> pollInterval() const;
 
 protected:
+    // The file system the folder lay on when last armed; 0 when not known.
+    std::uint64_t watchedFileSystem() const;
     // Runs on the UI thread at the start of each hand-over, before changeHandler.
     virtual void handOverStarting() {}
     const EngineServices& services() const { return services_; }
@@ -124,6 +141,7 @@ private:
     std::string folder_;
     ChangeHandler onChange_;
     ErrorHandler onError_;
+    ErrorHandler onNotice_;
     std::shared_ptr<FolderMonitorThread::Shared> thread_;
     std::shared_ptr<FolderMonitorThread> pending_;
 };

@@ -3,6 +3,8 @@
 #include "config/Captions.h"
 #include "config/DataFolder.h"
 
+#include <chrono>
+
 namespace quorandel {
 
 Program::Program(Services services)
@@ -49,6 +51,8 @@ void Program::init() {
     const long long retryTimeMs = services_.settings.interval(Setting::RetryTimeMs);
     const long long queueDelayMs = services_.settings.interval(Setting::ExecuteQueueDelay);
     const long long queueMaxWaitMs = services_.settings.interval(Setting::ExecuteQueueMaxWaitMs);
+    services_.engine.notifications.setPollInterval(
+        std::chrono::milliseconds(services_.settings.interval(Setting::PollIntervalMs)));
     services_.settings.checkedInteger(Setting::NolockWaitMs);
     definitionWatch_.loading();
     const bool noneRunning = registry_.init(retryTimeMs, [&] {

@@ -7,11 +7,19 @@
 #include "platform/PathRules.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
 namespace quorandel {
 namespace {
+
+// "polled every 2 s (network file system)": whole seconds as seconds, anything else in ms.
+std::string pollNotice(std::chrono::milliseconds every) {
+    const auto ms = every.count();
+    const std::string amount = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return "polled every " + amount + " (network file system)";
+}
 
 bool isDirectory(const std::string& path) {
     std::error_code ignored;
@@ -180,6 +188,9 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
     monitor->setOnError([log = services_.appendLog](FolderMonitor& sender, const std::string& message) {
         log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message);
     });
+    monitor->setOnNotice([log = services_.appendLog](FolderMonitor& sender, const std::string& message) {
+        log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message);
+    });
     try {
         monitor->watch(folder, loader_.matchMask(), loader_.watchesChangedFiles(), loader_.watchesNewFiles(),
                        previous);
@@ -193,6 +204,12 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
         return false;
     }
     monitor->setName(filenameToCaption(file));
+    if (const auto every = monitor->pollInterval()) {
+        const std::string polled = pollNotice(*every);
+        services_.appendLog(monitor->name() + ": " + polled);
+        if (rule)
+            rule->loadNotice = rule->loadNotice.empty() ? polled : rule->loadNotice + "; " + polled;
+    }
     runningMonitors_.push_back(std::move(monitor));
     monitorFiles_.push_back(file);
     return true;
