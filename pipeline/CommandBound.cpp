@@ -35,17 +35,23 @@ std::error_code CommandBound::executeCommand(const CommandToRun& run) {
     Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(), run, {}};
     if (bounded() && running_ >= static_cast<std::size_t>(limit_)) {
         // Started later, from the UI thread; a launch that fails then is reported there.
-        waiting_.push_back(std::move(command));
+        wait(std::move(command));
         return {};
     }
     return start(command);
+}
+
+void CommandBound::wait(Command command) {
+    services_.appendLog(command.watcher + ": waiting for a free slot, " + std::to_string(running_) +
+                        " running - " + command.text());
+    waiting_.push_back(std::move(command));
 }
 
 void CommandBound::executeVerb(const std::string& verb, const std::string& path) {
     Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(),
                     CommandToRun{path, {}}, verb};
     if (bounded() && running_ >= static_cast<std::size_t>(limit_)) {
-        waiting_.push_back(std::move(command));
+        wait(std::move(command));
         return;
     }
     start(command);
@@ -147,6 +153,7 @@ void CommandBound::startWaiting() {
     while (!waiting_.empty() && (!bounded() || running_ < static_cast<std::size_t>(limit_))) {
         const Command command = std::move(waiting_.front());
         waiting_.pop_front();
+        services_.appendLog(command.watcher + ": started after waiting - " + command.text());
         start(command);
     }
 }
@@ -155,6 +162,7 @@ void CommandBound::startOwed() {
     while (!waiting_.empty()) {
         const Command command = std::move(waiting_.front());
         waiting_.pop_front();
+        services_.appendLog(command.watcher + ": started after waiting - " + command.text());
         start(command);
     }
 }

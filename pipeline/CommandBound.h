@@ -24,11 +24,11 @@ MaxRunningCommands readMaxRunningCommands(const std::string& settingsFile);
 
 // Runs the dispatch's commands through another runner, at most a given number at once: a command
 // started while that many run waits, in order, until one ends. Nothing waits on the UI thread: a
-// waiting command is only queued, and it starts from the UI thread when a running one has ended.
-// It reports every failure of a command in the log and to onFailure, never in a box: a command that
-// cannot start, and a process that ends with an exit code other than 0, by a signal or past its time
-// limit (with the last lines of its standard error). Every operation runs on the UI thread except
-// processStarted, processEnded and timeLimitMs.
+// waiting command is only queued, and it starts from the UI thread when a running one has ended; the log
+// says when a command waits and when it starts after waiting. It reports every failure of a command in
+// the log and to onFailure, never in a box: a command that cannot start, and a process that ends with
+// an exit code other than 0, by a signal or past its time limit (with the last lines of its standard
+// error). Every operation runs on the UI thread except processStarted, processEnded and timeLimitMs.
 class CommandBound final : public CommandRunner, public platform::ProcessObserver {
 public:
     struct Services {
@@ -96,6 +96,7 @@ private:
     void ended(const std::shared_ptr<Started>& started, platform::ProcessEnd end);
     void startWaiting();
     void reportFailure(const std::string& watcher, const std::string& text);
+    void wait(Command command);
 
     Services services_;
     std::function<void(std::function<void()>)> post_;

@@ -103,7 +103,15 @@ TEST_F(CommandBoundTest, AtMostTheLimitRunAndTheOthersStartInOrderAsRunningOnesE
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"run a", "run b", "run c", "run d", "run e"}));
     EXPECT_EQ(bound.waiting(), 0u);
     EXPECT_EQ(bound.running(), 3u);
-    EXPECT_TRUE(log.empty());
+    // The log says when each held-back command waits and when it starts.
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "photos: waiting for a free slot, 2 running - c",
+                       "photos: waiting for a free slot, 2 running - d",
+                       "photos: waiting for a free slot, 2 running - e",
+                       "photos: started after waiting - c",
+                       "photos: started after waiting - d",
+                       "photos: started after waiting - e",
+                   }));
 }
 
 // A command that cannot start is one log line and one call of the failure hook, whether it starts at
@@ -120,11 +128,18 @@ TEST_F(CommandBoundTest, OnlyCommandsWithARunningProcessCountAndEveryLaunchFailu
     EXPECT_FALSE(bound.executeCommand(run("broken")));
     bound.executeVerb("open", "/in/x.jpg");
     EXPECT_EQ(bound.waiting(), 2u);
-    EXPECT_EQ(log, std::vector<std::string>{"photos: cannot start - broken: error 2"});
+    const auto cannotStart = [&] {
+        std::vector<std::string> lines;
+        for (const auto& line : log)
+            if (line.find(": cannot start - ") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
+    EXPECT_EQ(cannotStart(), std::vector<std::string>{"photos: cannot start - broken: error 2"});
 
     end(101); // slow: the queued "broken" fails now, and the verb follows
-    EXPECT_EQ(log, (std::vector<std::string>{"photos: cannot start - broken: error 2",
-                                             "scans: cannot start - broken: error 2"}));
+    EXPECT_EQ(cannotStart(), (std::vector<std::string>{"photos: cannot start - broken: error 2",
+                                                       "scans: cannot start - broken: error 2"}));
     EXPECT_EQ(failures, (std::vector<std::string>{"photos | cannot start - broken: error 2",
                                                   "scans | cannot start - broken: error 2"}));
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"run opened-elsewhere", "run broken", "run slow",
@@ -136,8 +151,8 @@ TEST_F(CommandBoundTest, OnlyCommandsWithARunningProcessCountAndEveryLaunchFailu
     end(inner.lastPid);
     calls.failures["cmd 'open"] = EINVAL;
     bound.executeCommand({"cmd 'open", {}, "Unmatched single quote in command line"});
-    EXPECT_EQ(log, std::vector<std::string>{
-                       "scans: cannot start - cmd 'open: Unmatched single quote in command line"});
+    EXPECT_EQ(cannotStart(), std::vector<std::string>{
+                                 "scans: cannot start - cmd 'open: Unmatched single quote in command line"});
 }
 
 platform::ProcessEnd ending(bool signalled, int code, long long timedOutAfterMs = 0,
