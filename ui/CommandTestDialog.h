@@ -32,21 +32,21 @@ public:
 
 private:
     void setStatus(const QString& text);
-    void btnExecuteClick();
-    void btnUpdateClick();
-    void btnCloseClick();
-    void txtCommandChange();
+    void execute();
+    void acceptCommand();
+    void cancel();
+    void onCommandEdited();
 
     platform::Directory& directory_;
     CommandRunner& runner_;
-    std::string fFolder;
+    std::string folder_;
     std::vector<ListedFile> files_;
-    QLineEdit* txtCommand;
-    QComboBox* cbxFiles;
-    QPushButton* btnExecute;
-    QPushButton* btnUpdate;
-    QPushButton* btnClose;
-    QLabel* statusPanel;
+    QLineEdit* commandEdit_;
+    QComboBox* fileCombo_;
+    QPushButton* executeButton_;
+    QPushButton* updateButton_;
+    QPushButton* cancelButton_;
+    QLabel* statusLabel_;
 };
 
 } // namespace quorandel::ui

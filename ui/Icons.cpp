@@ -76,7 +76,7 @@ void drawPlus(QPainter& p) {
 
 } // namespace
 
-QPixmap ruleImage(int index, int size) {
+QPixmap watcherImage(int index, int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -105,7 +105,7 @@ QPixmap ruleImage(int index, int size) {
 QIcon programIcon() {
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(ruleImage(0, size));
+        icon.addPixmap(watcherImage(0, size));
     return icon;
 }
 

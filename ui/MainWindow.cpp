@@ -47,7 +47,7 @@ MainWindow::MainWindow(Services services, QWidget* parent)
       services_(std::move(services)) {
     setWindowTitle(QStringLiteral("Quorandel"));
     setWindowIcon(programIcon());
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(QStringLiteral("mainWindow"));
     resize(580, 467);
     // Centred on the screen; placed before the first show, so the window manager keeps it there.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -56,86 +56,88 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         move(frame.topLeft());
     }
 
-    vstActions_ = new QListView(this);
-    vstActions_->setObjectName(QStringLiteral("vstActions"));
-    model_ = new WatcherListModel(vstActions_);
-    vstActions_->setModel(model_);
-    vstActions_->setItemDelegate(new WatcherRowDelegate(vstActions_));
-    vstActions_->setSelectionMode(QAbstractItemView::SingleSelection);
-    vstActions_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vstActions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vstActions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    vstActions_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    vstActions_->setContextMenuPolicy(Qt::CustomContextMenu);
-    vstActions_->setMouseTracking(true);
-    QPalette white = vstActions_->palette();
+    watcherList_ = new QListView(this);
+    watcherList_->setObjectName(QStringLiteral("watcherList"));
+    model_ = new WatcherListModel(watcherList_);
+    watcherList_->setModel(model_);
+    watcherList_->setItemDelegate(new WatcherRowDelegate(watcherList_));
+    watcherList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    watcherList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    watcherList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    watcherList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    watcherList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    watcherList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    watcherList_->setMouseTracking(true);
+    QPalette white = watcherList_->palette();
     white.setColor(QPalette::Base, Qt::white);
-    vstActions_->setPalette(white);
-    vstActions_->installEventFilter(this);
+    watcherList_->setPalette(white);
+    watcherList_->installEventFilter(this);
 
-    btnAbout_ = new QPushButton(QStringLiteral("About"), this);
-    btnAbout_->setObjectName(QStringLiteral("btnAbout"));
-    btnAbout_->setAutoDefault(false);
-    btnAbout_->installEventFilter(this);
-    auto* pnl1 = new QWidget(this);
-    pnl1->setFixedHeight(40);
-    auto* panelLayout = new QHBoxLayout(pnl1);
+    aboutButton_ = new QPushButton(QStringLiteral("About"), this);
+    aboutButton_->setObjectName(QStringLiteral("aboutButton"));
+    aboutButton_->setAutoDefault(false);
+    aboutButton_->installEventFilter(this);
+    auto* buttonPanel = new QWidget(this);
+    buttonPanel->setFixedHeight(40);
+    auto* panelLayout = new QHBoxLayout(buttonPanel);
     panelLayout->setContentsMargins(8, 0, 0, 0);
     panelLayout->addStretch();
-    panelLayout->addWidget(btnAbout_, 0, Qt::AlignVCenter);
+    panelLayout->addWidget(aboutButton_, 0, Qt::AlignVCenter);
     panelLayout->addSpacing(1);
     // The window stays resizable by its corner, as it was with a status bar.
-    panelLayout->addWidget(new QSizeGrip(pnl1), 0, Qt::AlignBottom | Qt::AlignRight);
+    panelLayout->addWidget(new QSizeGrip(buttonPanel), 0, Qt::AlignBottom | Qt::AlignRight);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(vstActions_, 1);
-    layout->addWidget(pnl1);
+    layout->addWidget(watcherList_, 1);
+    layout->addWidget(buttonPanel);
 
-    pmAction_ = new QMenu(this);
-    MIEnableDisable_ =
-        pmAction_->addAction(QStringLiteral("Enable/Disable"), this, &MainWindow::MIEnableDisableClick);
-    pmAction_->addSeparator();
-    MIDuplicate_ = pmAction_->addAction(QStringLiteral("Duplicate"), this, &MainWindow::MIDuplicateClick);
-    MIDelete_ = pmAction_->addAction(QStringLiteral("Delete"), this, &MainWindow::MIDeleteClick);
+    watcherMenu_ = new QMenu(this);
+    enableDisableAction_ = watcherMenu_->addAction(QStringLiteral("Enable/Disable"), this,
+                                                   &MainWindow::toggleSelectedWatcherEnabled);
+    watcherMenu_->addSeparator();
+    duplicateAction_ =
+        watcherMenu_->addAction(QStringLiteral("Duplicate"), this, &MainWindow::duplicateSelectedWatcher);
+    deleteAction_ =
+        watcherMenu_->addAction(QStringLiteral("Delete"), this, &MainWindow::deleteSelectedWatcher);
 
     // Several notification areas deliver no plain click, so the icon has a small menu as well.
-    TrayIcon1_ = new QSystemTrayIcon(programIcon(), this);
-    TrayIcon1_->setToolTip(QStringLiteral("Quorandel"));
+    trayIcon_ = new QSystemTrayIcon(programIcon(), this);
+    trayIcon_->setToolTip(QStringLiteral("Quorandel"));
     trayMenu_ = new QMenu(this);
-    trayMenu_->addAction(QStringLiteral("Show Quorandel"), this, &MainWindow::TrayIcon1Click);
+    trayMenu_->addAction(QStringLiteral("Show Quorandel"), this, &MainWindow::onTrayIconActivated);
     trayMenu_->addSeparator();
     trayMenu_->addAction(QStringLiteral("Quit"), this, [this] {
-        if (FormCloseQuery())
+        if (confirmQuit())
             quitProgram();
     });
-    TrayIcon1_->setContextMenu(trayMenu_);
-    connect(TrayIcon1_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    trayIcon_->setContextMenu(trayMenu_);
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
             reason == QSystemTrayIcon::MiddleClick)
-            TrayIcon1Click();
+            onTrayIconActivated();
     });
-    TrayIcon1_->show();
+    trayIcon_->show();
 
     trayPoll_ = new QTimer(this);
     trayPoll_->setInterval(TrayPollMs);
     connect(trayPoll_, &QTimer::timeout, this, &MainWindow::pollTray);
 
-    connect(vstActions_, &QListView::clicked, this,
-            [this](const QModelIndex& index) { vstActionsNodeClick(index.row()); });
-    connect(vstActions_, &QListView::doubleClicked, this,
-            [this](const QModelIndex& index) { vstActionsNodeDblClick(index.row()); });
-    connect(vstActions_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QMenu* menu = vstActionsGetPopupMenu(pos))
-            menu->popup(vstActions_->viewport()->mapToGlobal(pos));
+    connect(watcherList_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { onRowClicked(index.row()); });
+    connect(watcherList_, &QListView::doubleClicked, this,
+            [this](const QModelIndex& index) { onRowDoubleClicked(index.row()); });
+    connect(watcherList_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QMenu* menu = watcherMenuAt(pos))
+            menu->popup(watcherList_->viewport()->mapToGlobal(pos));
     });
-    connect(btnAbout_, &QPushButton::clicked, this, &MainWindow::btnAboutClick);
+    connect(aboutButton_, &QPushButton::clicked, this, &MainWindow::showAbout);
 
     // The end of the desktop session, or a quit asked from outside (a signal), asks nothing.
     quitWatch_ = new QuitWatch(this, [this] { terminating_ = true; });
     qApp->installEventFilter(quitWatch_);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { WMEndSession(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { onSessionEnding(); });
 }
 
 MainWindow::~MainWindow() {
@@ -143,16 +145,12 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::rebuild() {
-    services_.loadRules();
+    services_.reloadWatchers();
     fillFromRows();
 }
 
 void MainWindow::fillFromRows() {
     model_->setRows(services_.rows());
-}
-
-void MainWindow::FormShow() {
-    rebuild();
 }
 
 void MainWindow::bringToFront(bool rebuildWhenHidden) {
@@ -161,7 +159,7 @@ void MainWindow::bringToFront(bool rebuildWhenHidden) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     if (wasHidden && rebuildWhenHidden)
-        FormShow();
+        rebuild();
     ForceForegroundWindow(this);
 }
 
@@ -187,52 +185,52 @@ void MainWindow::pollTray() {
 }
 
 bool MainWindow::trayShown() const {
-    return TrayIcon1_->isVisible() && services_.trayAvailable();
+    return trayIcon_->isVisible() && services_.trayAvailable();
 }
 
-void MainWindow::TrayIcon1Click() {
+void MainWindow::onTrayIconActivated() {
     showAndRaise();
 }
 
-void MainWindow::btnAboutClick() {
+void MainWindow::showAbout() {
     if (services_.showAbout)
         services_.showAbout();
 }
 
-void MainWindow::vstActionsNodeClick(int row) {
-    if (row < 0 || row >= model_->rowCount() || !isAddRow(model_->getRuleData(row)))
+void MainWindow::onRowClicked(int row) {
+    if (row < 0 || row >= model_->rowCount() || !isAddRow(model_->rowAt(row)))
         return;
-    vstActions_->clearSelection();
-    vstActions_->setCurrentIndex({});
+    watcherList_->clearSelection();
+    watcherList_->setCurrentIndex({});
     services_.editWatcher(std::string());
     // Saved or cancelled, the watchers start afresh.
     rebuild();
 }
 
-void MainWindow::vstActionsNodeDblClick(int row) {
+void MainWindow::onRowDoubleClicked(int row) {
     // The add row's own click has already opened the editor.
-    if (row < 0 || row >= model_->rowCount() || isAddRow(model_->getRuleData(row)))
+    if (row < 0 || row >= model_->rowCount() || isAddRow(model_->rowAt(row)))
         return;
     // The file the row was listed from: two files can share a caption.
-    if (services_.editWatcher(model_->getRuleData(row).config) == QDialog::Accepted)
+    if (services_.editWatcher(model_->rowAt(row).config) == QDialog::Accepted)
         rebuild();
 }
 
-QMenu* MainWindow::vstActionsGetPopupMenu(const QPoint& pos) {
-    const QModelIndex index = vstActions_->indexAt(pos);
-    rightClicked_.clear();
-    if (!index.isValid() || isAddRow(model_->getRuleData(index.row())))
+QMenu* MainWindow::watcherMenuAt(const QPoint& pos) {
+    const QModelIndex index = watcherList_->indexAt(pos);
+    menuWatcherFile_.clear();
+    if (!index.isValid() || isAddRow(model_->rowAt(index.row())))
         return nullptr;
-    vstActions_->setCurrentIndex(index);
-    rightClicked_ = model_->getRuleData(index.row()).config;
-    return pmAction_;
+    watcherList_->setCurrentIndex(index);
+    menuWatcherFile_ = model_->rowAt(index.row()).config;
+    return watcherMenu_;
 }
 
 void MainWindow::onRightClicked(const std::function<void(const std::string& file)>& command) {
-    if (rightClicked_.empty())
+    if (menuWatcherFile_.empty())
         return;
     try {
-        command(rightClicked_);
+        command(menuWatcherFile_);
     } catch (const WatcherMissing& e) {
         showError(this, QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
@@ -243,23 +241,23 @@ void MainWindow::onRightClicked(const std::function<void(const std::string& file
     rebuild();
 }
 
-void MainWindow::MIEnableDisableClick() {
+void MainWindow::toggleSelectedWatcherEnabled() {
     onRightClicked([](const std::string& file) { toggleWatcherEnabled(file); });
 }
 
-void MainWindow::MIDuplicateClick() {
+void MainWindow::duplicateSelectedWatcher() {
     onRightClicked([](const std::string& file) { duplicateWatcher(file); });
 }
 
-void MainWindow::MIDeleteClick() {
-    if (rightClicked_.empty())
+void MainWindow::deleteSelectedWatcher() {
+    if (menuWatcherFile_.empty())
         return;
     // Only an explicit Yes deletes; Esc and the close box answer No.
     if (askQuestion(this, QStringLiteral("Delete this folder monitor ?"), QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::Yes, QMessageBox::No) != QMessageBox::Yes)
         return;
     try {
-        deleteWatcher(rightClicked_);
+        deleteWatcher(menuWatcherFile_);
     } catch (const std::exception& e) {
         showError(this, QString::fromStdString(e.what()));
     }
@@ -274,11 +272,11 @@ void MainWindow::quitProgram() {
     services_.stopProgram();
 }
 
-void MainWindow::WMEndSession() {
+void MainWindow::onSessionEnding() {
     quitProgram();
 }
 
-bool MainWindow::FormCloseQuery() {
+bool MainWindow::confirmQuit() {
     if (terminating_)
         return true;
     QWidget* parent = isVisible() ? this : nullptr;
@@ -291,7 +289,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    if (!confirmQuit()) {
         event->ignore();
         return;
     }
@@ -310,21 +308,21 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == btnAbout_ && event->type() == QEvent::MouseButtonPress) {
+    if (watched == aboutButton_ && event->type() == QEvent::MouseButtonPress) {
         // Ctrl with any button opens the log; with the left one the click then opens About as well.
         if (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier && services_.showLog)
             services_.showLog();
         return false;
     }
-    if (watched == vstActions_ && event->type() == QEvent::KeyPress) {
+    if (watched == watcherList_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const QModelIndex current = vstActions_->currentIndex();
+        const QModelIndex current = watcherList_->currentIndex();
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current.isValid()) {
             // The keyboard's way to the editor: Enter acts as the click (add row) or double click.
-            if (isAddRow(model_->getRuleData(current.row())))
-                vstActionsNodeClick(current.row());
+            if (isAddRow(model_->rowAt(current.row())))
+                onRowClicked(current.row());
             else
-                vstActionsNodeDblClick(current.row());
+                onRowDoubleClicked(current.row());
             return true;
         }
     }

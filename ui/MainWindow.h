@@ -26,7 +26,7 @@ class MainWindow final : public QWidget {
 public:
     struct Services {
         // Stops every monitor, reloads the definition files, starts the monitors again.
-        std::function<void()> loadRules;
+        std::function<void()> reloadWatchers;
         // The rows of the last rebuild, the add row last.
         std::function<std::vector<WatcherRow>()> rows;
         // Runs the watcher editor modally on a definition file (empty: a new watcher); QDialog::Accepted
@@ -57,31 +57,30 @@ public:
     // Whether the tray icon is really shown: it is set visible and a notification area exists.
     bool trayShown() const;
 
-    // Handlers, named after the events they serve.
-    void FormShow();
-    void TrayIcon1Click();
-    void btnAboutClick();
-    void vstActionsNodeClick(int row);
-    void vstActionsNodeDblClick(int row);
+    // What the window does on a click, a key or a menu item; public so that tests can drive them.
+    void onTrayIconActivated();
+    void showAbout();
+    void onRowClicked(int row);
+    void onRowDoubleClicked(int row);
     // The row menu for a point of the list, or none (the add row and empty space have none).
-    QMenu* vstActionsGetPopupMenu(const QPoint& pos);
-    void MIEnableDisableClick();
-    void MIDuplicateClick();
-    void MIDeleteClick();
-    void WMEndSession();
+    QMenu* watcherMenuAt(const QPoint& pos);
+    void toggleSelectedWatcherEnabled();
+    void duplicateSelectedWatcher();
+    void deleteSelectedWatcher();
+    void onSessionEnding();
     // The close question; true when the program is to end.
-    bool FormCloseQuery();
+    bool confirmQuit();
 
     // For tests and the host.
-    QListView* vstActions() const { return vstActions_; }
+    QListView* watcherList() const { return watcherList_; }
     WatcherListModel* model() const { return model_; }
-    QPushButton* btnAbout() const { return btnAbout_; }
-    QSystemTrayIcon* trayIcon() const { return TrayIcon1_; }
-    QMenu* pmAction() const { return pmAction_; }
+    QPushButton* aboutButton() const { return aboutButton_; }
+    QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+    QMenu* watcherMenu() const { return watcherMenu_; }
     QMenu* trayMenu() const { return trayMenu_; }
-    QAction* MIEnableDisable() const { return MIEnableDisable_; }
-    QAction* MIDuplicate() const { return MIDuplicate_; }
-    QAction* MIDelete() const { return MIDelete_; }
+    QAction* enableDisableAction() const { return enableDisableAction_; }
+    QAction* duplicateAction() const { return duplicateAction_; }
+    QAction* deleteAction() const { return deleteAction_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,19 +96,19 @@ private:
     void onRightClicked(const std::function<void(const std::string& file)>& command);
 
     Services services_;
-    QListView* vstActions_;
+    QListView* watcherList_;
     WatcherListModel* model_;
-    QPushButton* btnAbout_;
-    QSystemTrayIcon* TrayIcon1_;
+    QPushButton* aboutButton_;
+    QSystemTrayIcon* trayIcon_;
     QMenu* trayMenu_;
-    QMenu* pmAction_;
-    QAction* MIEnableDisable_;
-    QAction* MIDuplicate_;
-    QAction* MIDelete_;
+    QMenu* watcherMenu_;
+    QAction* enableDisableAction_;
+    QAction* duplicateAction_;
+    QAction* deleteAction_;
     QTimer* trayPoll_;
     QuitWatch* quitWatch_;
     // The definition file of the row the row menu was opened on.
-    std::string rightClicked_;
+    std::string menuWatcherFile_;
     bool terminating_ = false;
 };
 

@@ -20,12 +20,12 @@ QString qs(const std::string& text) {
 // The system's grey text, as the secondary colour of unselected rows.
 const QColor kGrayText(109, 109, 109);
 
-void drawPicture(QPainter& painter, const QRect& cell, const WatcherRow& rule) {
-    static const QPixmap pictures[] = {ruleImage(0), ruleImage(1), ruleImage(2), ruleImage(3)};
-    const QPixmap& picture = pictures[watcherImageIndex(rule)];
+void drawPicture(QPainter& painter, const QRect& cell, const WatcherRow& watcher) {
+    static const QPixmap pictures[] = {watcherImage(0), watcherImage(1), watcherImage(2), watcherImage(3)};
+    const QPixmap& picture = pictures[watcherImageIndex(watcher)];
     // A disabled row shows its picture faded, its colours (a red eye) still readable.
     painter.save();
-    if (rule.rowDisabled)
+    if (watcher.rowDisabled)
         painter.setOpacity(0.45);
     painter.drawPixmap(cell.center().x() - picture.width() / 2 + 1,
                        cell.center().y() - picture.height() / 2 + 1, picture);
@@ -47,19 +47,19 @@ int WatcherListModel::rowCount(const QModelIndex& parent) const {
 QVariant WatcherListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const WatcherRow& rule = getRuleData(index.row());
+    const WatcherRow& watcher = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return qs(describeWatcher(rule)).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return qs(describeWatcher(watcher)).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     case Qt::ToolTipRole: {
-        const std::string hint = watcherHint(rule);
+        const std::string hint = watcherHint(watcher);
         if (hint.empty())
             return {};
         return qs(hint).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     }
-    case RuleRole:
-        return QVariant::fromValue(static_cast<const void*>(&rule));
+    case WatcherRole:
+        return QVariant::fromValue(static_cast<const void*>(&watcher));
     default:
         return {};
     }
@@ -74,9 +74,9 @@ QSize WatcherRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void WatcherRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
-    const auto* rule =
-        static_cast<const WatcherRow*>(index.data(WatcherListModel::RuleRole).value<const void*>());
-    if (!rule)
+    const auto* watcher =
+        static_cast<const WatcherRow*>(index.data(WatcherListModel::WatcherRole).value<const void*>());
+    if (!watcher)
         return;
     painter->save();
     const QRect row = option.rect;
@@ -87,26 +87,26 @@ void WatcherRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
     const QColor buttonFace = option.palette.color(QPalette::Button);
 
-    if (isAddRow(*rule)) {
+    if (isAddRow(*watcher)) {
         painter->fillRect(row, selected ? highlight : buttonFace);
-        drawPicture(*painter, iconCell, *rule);
+        drawPicture(*painter, iconCell, *watcher);
         painter->setPen(option.palette.color(QPalette::Active,
                                              selected ? QPalette::HighlightedText : QPalette::ButtonText));
         painter->drawText(actionCell.adjusted(CellMargin, 0, -CellMargin, 0),
-                          Qt::AlignLeft | Qt::AlignVCenter, qs(rule->caption));
+                          Qt::AlignLeft | Qt::AlignVCenter, qs(watcher->caption));
     } else {
         painter->fillRect(iconCell, kIconCellColour);
         painter->fillRect(actionCell, selected ? highlight : option.palette.color(QPalette::Base));
-        drawPicture(*painter, iconCell, *rule);
-        vstActionsDrawText(*painter, option, *rule, actionCell.adjusted(CellMargin, 0, -CellMargin, 0));
+        drawPicture(*painter, iconCell, *watcher);
+        drawText(*painter, option, *watcher, actionCell.adjusted(CellMargin, 0, -CellMargin, 0));
     }
     painter->setPen(kGridColour);
     painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
     painter->restore();
 }
 
-void WatcherRowDelegate::vstActionsDrawText(QPainter& painter, const QStyleOptionViewItem& option,
-                                            const WatcherRow& rule, const QRect& cell) const {
+void WatcherRowDelegate::drawText(QPainter& painter, const QStyleOptionViewItem& option,
+                                  const WatcherRow& watcher, const QRect& cell) const {
     const bool selected = option.state & QStyle::State_Selected;
     const QColor mainColour = selected ? QColor(Qt::white) : QColor(Qt::black);
     const QColor secondary = selected ? kSelectedSecondary : kGrayText;
@@ -132,8 +132,8 @@ void WatcherRowDelegate::vstActionsDrawText(QPainter& painter, const QStyleOptio
     };
 
     painter.setFont(big);
-    painter.setPen(ruleCaptionGreyed(rule) ? secondary : mainColour);
-    line(cell.left(), y0, hB, qs(rule.caption + watcherCaptionMark(rule)));
+    painter.setPen(ruleCaptionGreyed(watcher) ? secondary : mainColour);
+    line(cell.left(), y0, hB, qs(watcher.caption + watcherCaptionMark(watcher)));
 
     painter.setFont(normal);
     painter.setPen(secondary);
@@ -142,8 +142,8 @@ void WatcherRowDelegate::vstActionsDrawText(QPainter& painter, const QStyleOptio
     line(cell.left() + w / 3, commandY, hN, QStringLiteral("command:"));
     line(cell.left() + w / 3, filesY, hN, QStringLiteral("files:"));
     const int valuesX = cell.left() + w + w / 3 + 16;
-    line(valuesX, commandY, hN, qs(rule.command));
-    line(valuesX, filesY, hN, qs(watcherFilesText(rule)));
+    line(valuesX, commandY, hN, qs(watcher.command));
+    line(valuesX, filesY, hN, qs(watcherFilesText(watcher)));
 }
 
 } // namespace quorandel::ui

@@ -13,12 +13,12 @@ class WatcherListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     // The row's WatcherRow, for the delegate.
-    static constexpr int RuleRole = Qt::UserRole + 1;
+    static constexpr int WatcherRole = Qt::UserRole + 1;
 
     using QAbstractListModel::QAbstractListModel;
 
     void setRows(std::vector<WatcherRow> rows);
-    const WatcherRow& getRuleData(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    const WatcherRow& rowAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -43,8 +43,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void vstActionsDrawText(QPainter& painter, const QStyleOptionViewItem& option, const WatcherRow& rule,
-                            const QRect& cell) const;
+    void drawText(QPainter& painter, const QStyleOptionViewItem& option, const WatcherRow& watcher,
+                  const QRect& cell) const;
 };
 
 } // namespace quorandel::ui

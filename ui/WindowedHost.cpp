@@ -53,24 +53,24 @@ struct WindowedHost::Windows {
     platform_linux::FileLockProbe locks;
     LauncherRunner runner{shell, locks, platform::systemClock()};
 
-    std::unique_ptr<MainWindow> frmMain;
-    std::unique_ptr<UpdateCheckDialog> frmCheckForUpdate;
-    std::unique_ptr<AboutBox> frmAbout;
-    std::unique_ptr<WatcherEditor> frmEdit;
-    std::unique_ptr<LogWindow> frmDebug;
-    std::unique_ptr<FileTypesDialog> frmFileTypes;
-    std::unique_ptr<CommandTestDialog> frmTest;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<UpdateCheckDialog> updateCheck;
+    std::unique_ptr<AboutBox> aboutBox;
+    std::unique_ptr<WatcherEditor> editor;
+    std::unique_ptr<LogWindow> logWindow;
+    std::unique_ptr<FileTypesDialog> fileTypesDialog;
+    std::unique_ptr<CommandTestDialog> commandTest;
 
     ~Windows() {
         // Top-level windows without a parent, gone in the reverse order of their making, before the
         // program they show.
-        frmDebug.reset();
-        frmEdit.reset();
-        frmTest.reset();
-        frmFileTypes.reset();
-        frmAbout.reset();
-        frmCheckForUpdate.reset();
-        frmMain.reset();
+        logWindow.reset();
+        editor.reset();
+        commandTest.reset();
+        fileTypesDialog.reset();
+        aboutBox.reset();
+        updateCheck.reset();
+        mainWindow.reset();
     }
 };
 
@@ -87,45 +87,45 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     const auto openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     MainWindow::Services services;
-    services.loadRules = [&program] { program.registry().loadRules(false); };
+    services.reloadWatchers = [&program] { program.registry().loadRules(false); };
     services.rows = [&program] { return program.registry().rows(); };
-    services.editWatcher = [w](const std::string& filename) { return w->frmEdit->show(filename); };
+    services.editWatcher = [w](const std::string& filename) { return w->editor->show(filename); };
     services.stopProgram = [&program] {
         program.stop();
         QCoreApplication::quit();
     };
     services.showAbout = [w] {
-        w->frmAbout->show();
-        w->frmAbout->raise();
-        w->frmAbout->activateWindow();
+        w->aboutBox->show();
+        w->aboutBox->raise();
+        w->aboutBox->activateWindow();
     };
     services.showLog = [w] {
-        if (w->frmDebug->isVisible())
-            w->frmDebug->FormShow();
+        if (w->logWindow->isVisible())
+            w->logWindow->refill();
         else
-            w->frmDebug->show();
+            w->logWindow->show();
     };
     services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    w->frmMain = std::make_unique<MainWindow>(std::move(services));
+    w->mainWindow = std::make_unique<MainWindow>(std::move(services));
 
-    w->frmCheckForUpdate = std::make_unique<UpdateCheckDialog>(UpdateCheckDialog::Services{
+    w->updateCheck = std::make_unique<UpdateCheckDialog>(UpdateCheckDialog::Services{
         Version{kVersionMajor, kVersionMinor}, [] { return ReadUpdateUrl(GetSettingsFile()); }, openUrl});
-    w->frmAbout = std::make_unique<AboutBox>(*w->frmCheckForUpdate, openUrl);
+    w->aboutBox = std::make_unique<AboutBox>(*w->updateCheck, openUrl);
     // The editor's dialogs first: it is made over them.
-    w->frmFileTypes = std::make_unique<FileTypesDialog>(w->fileTypes);
-    w->frmTest = std::make_unique<CommandTestDialog>(w->directory, w->runner);
-    w->frmEdit = std::make_unique<WatcherEditor>(settings, *w->frmFileTypes, *w->frmTest);
-    w->frmDebug = std::make_unique<LogWindow>(log);
+    w->fileTypesDialog = std::make_unique<FileTypesDialog>(w->fileTypes);
+    w->commandTest = std::make_unique<CommandTestDialog>(w->directory, w->runner);
+    w->editor = std::make_unique<WatcherEditor>(settings, *w->fileTypesDialog, *w->commandTest);
+    w->logWindow = std::make_unique<LogWindow>(log);
 
     // Once the watchers have started: without a notification area the window is the only way in.
-    QTimer::singleShot(0, w->frmMain.get(), [w] { w->frmMain->startTrayWatch(); });
+    QTimer::singleShot(0, w->mainWindow.get(), [w] { w->mainWindow->startTrayWatch(); });
     windows_ = windows;
     return windows;
 }
 
 void WindowedHost::showMainWindow() {
     if (const auto windows = windows_.lock())
-        windows->frmMain->showRebuilt();
+        windows->mainWindow->showRebuilt();
 }
 
 } // namespace quorandel::ui

@@ -9,6 +9,7 @@
 #include "platform/linux/GioShell.h"
 #include "platform/linux/PosixDirectory.h"
 #include "tests/support/ConfigDataFolder.h"
+#include "tests/support/DesktopFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui_edit/UiFixtures.h"
 #include "ui/CommandTestDialog.h"
@@ -57,7 +58,7 @@ void saveWithMenu(QWidget* window, QMenu* menu, const QString& folder, const QSt
 
 int main(int argc, char** argv) {
     testing::TempDir desktop;
-    testing::installDesktopFixture(desktop.str());
+    testing::installDesktopFixture(desktop.str(), testing::fixtureProbe());
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int grabAt = args.indexOf("--grab");
@@ -123,8 +124,8 @@ int main(int argc, char** argv) {
     }
     testing::whenModal(&editor, [&] {
         save(&editor, grabFolder, "editor");
-        editor.findChild<QToolButton*>("btnExamples")->click();
-        auto* menu = editor.findChild<QMenu*>("pmExamples");
+        editor.findChild<QToolButton*>("examplesButton")->click();
+        auto* menu = editor.findChild<QMenu*>("examplesMenu");
         saveWithMenu(&editor, menu, grabFolder, "editor-examples");
         menu->hide();
         editor.reject();
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     });
     test.show("xdg-open \"%s\"", watched.str(), "*.zip");
     testing::whenModal(&fileTypes, [&] {
-        fileTypes.findChild<QLineEdit*>("txtFind")->setText("qn");
+        fileTypes.findChild<QLineEdit*>("findEdit")->setText("qn");
         save(&fileTypes, grabFolder, "filetypes");
         fileTypes.reject();
     });

@@ -22,7 +22,7 @@ struct FakeMainServices {
 
     ui::MainWindow::Services services() {
         ui::MainWindow::Services s;
-        s.loadRules = [this] { ++loads; };
+        s.reloadWatchers = [this] { ++loads; };
         s.rows = [this] { return rows; };
         s.editWatcher = [this](const std::string& file) {
             edits.push_back(file);

@@ -22,7 +22,7 @@ class MainWindowTest : public QObject {
 private:
     std::unique_ptr<ConfigDataFolder> data;
     FakeMainServices fake;
-    std::unique_ptr<ui::MainWindow> frmMain;
+    std::unique_ptr<ui::MainWindow> mainWindow;
 
     void writeWatcher(const std::string& caption, bool enabled = true) {
         data->dir().write(caption + ".qd.ini", definitionText("/srv/in", "*.pdf", 0, 0, "lp %s", enabled));
@@ -30,11 +30,11 @@ private:
     // Shows the window with the fake's rows; the first show rebuilds the list.
     void showWith(std::vector<WatcherRow> rows) {
         fake.rows = std::move(rows);
-        frmMain->showAndRaise();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMain.get()));
+        mainWindow->showAndRaise();
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
     }
     QPoint centreOf(int row) const {
-        return frmMain->vstActions()->visualRect(frmMain->model()->index(row)).center();
+        return mainWindow->watcherList()->visualRect(mainWindow->model()->index(row)).center();
     }
     bool readEnabled(const std::string& caption) const {
         WatcherDefinition definition;
@@ -46,42 +46,42 @@ private slots:
     void init() {
         data = std::make_unique<ConfigDataFolder>();
         fake = FakeMainServices{};
-        frmMain = std::make_unique<ui::MainWindow>(fake.services());
+        mainWindow = std::make_unique<ui::MainWindow>(fake.services());
     }
     void cleanup() {
-        frmMain.reset();
+        mainWindow.reset();
         data.reset();
     }
 
     void showingTheWindowRebuildsTheListOnlyWhenItWasHidden() {
-        QCOMPARE(frmMain->windowTitle(), QString("Quorandel"));
+        QCOMPARE(mainWindow->windowTitle(), QString("Quorandel"));
         showWith({addRow()});
         QCOMPARE(fake.loads, 1);
-        frmMain->TrayIcon1Click();
+        mainWindow->onTrayIconActivated();
         QCOMPARE(fake.loads, 1);
-        frmMain->hide();
-        frmMain->TrayIcon1Click();
+        mainWindow->hide();
+        mainWindow->onTrayIconActivated();
         QCOMPARE(fake.loads, 2);
         // After the program rebuilt the watchers itself, showing only takes its rows.
-        frmMain->hide();
+        mainWindow->hide();
         fake.rows = {watcherRow("scans", GetDataFolder()), addRow()};
-        frmMain->showRebuilt();
+        mainWindow->showRebuilt();
         QCOMPARE(fake.loads, 2);
-        QCOMPARE(frmMain->model()->rowCount(), 2);
+        QCOMPARE(mainWindow->model()->rowCount(), 2);
     }
 
     void rowsShowTextHintsAndTheirDrawnLook() {
         const std::string folder = GetDataFolder();
         showWith({watcherRow("running", folder), watcherRow("off", folder, false),
                   watcherRow("failed", folder, true, LoadError::LE_OTHER), addRow()});
-        auto* model = frmMain->model();
+        auto* model = mainWindow->model();
         QCOMPARE(model->rowCount(), 4);
         QVERIFY(model->index(1).data().toString().startsWith("off\nFOLDER:     \"/srv/in\" (disabled)\n"));
         QCOMPARE(model->index(0).data(Qt::ToolTipRole).toString(), QString("/srv/in"));
         QVERIFY(!model->index(3).data(Qt::ToolTipRole).isValid());
         QCOMPARE(model->index(3).data().toString(), QString("[ Add new Watcher ]"));
 
-        auto* list = frmMain->vstActions();
+        auto* list = mainWindow->watcherList();
         for (int row = 0; row < 4; ++row)
             QVERIFY2(list->visualRect(model->index(row)).height() >= 60, qPrintable(QString::number(row)));
         const QImage picture = list->viewport()->grab().toImage();
@@ -108,33 +108,34 @@ private slots:
 
     void rowMenuIsOfferedOnWatcherRowsOnly() {
         showWith({watcherRow("scans", GetDataFolder()), addRow()});
-        QMenu* menu = frmMain->vstActionsGetPopupMenu(centreOf(0));
-        QCOMPARE(menu, frmMain->pmAction());
-        for (QAction* action : {frmMain->MIEnableDisable(), frmMain->MIDuplicate(), frmMain->MIDelete()})
+        QMenu* menu = mainWindow->watcherMenuAt(centreOf(0));
+        QCOMPARE(menu, mainWindow->watcherMenu());
+        for (QAction* action :
+             {mainWindow->enableDisableAction(), mainWindow->duplicateAction(), mainWindow->deleteAction()})
             QVERIFY(action->isEnabled() && action->isVisible());
-        QCOMPARE(frmMain->MIEnableDisable()->text(), QString("Enable/Disable"));
-        QCOMPARE(frmMain->vstActions()->currentIndex().row(), 0);
+        QCOMPARE(mainWindow->enableDisableAction()->text(), QString("Enable/Disable"));
+        QCOMPARE(mainWindow->watcherList()->currentIndex().row(), 0);
         // No menu, and so nothing written under the add row's caption.
-        QVERIFY(frmMain->vstActionsGetPopupMenu(centreOf(1)) == nullptr);
-        QVERIFY(frmMain->vstActionsGetPopupMenu(
-                    QPoint(10, frmMain->vstActions()->viewport()->height() - 3)) == nullptr);
-        frmMain->MIEnableDisableClick();
-        frmMain->MIDuplicateClick();
+        QVERIFY(mainWindow->watcherMenuAt(centreOf(1)) == nullptr);
+        QVERIFY(mainWindow->watcherMenuAt(QPoint(10, mainWindow->watcherList()->viewport()->height() - 3)) ==
+                nullptr);
+        mainWindow->toggleSelectedWatcherEnabled();
+        mainWindow->duplicateSelectedWatcher();
         QVERIFY(!std::filesystem::exists(data->file("[ Add new Watcher ].qd.ini")));
     }
 
     void menuCommandsWriteTheDefinitionAndRebuild() {
         writeWatcher("scans");
         showWith({watcherRow("scans", GetDataFolder()), addRow()});
-        QVERIFY(frmMain->vstActionsGetPopupMenu(centreOf(0)));
+        QVERIFY(mainWindow->watcherMenuAt(centreOf(0)));
 
-        frmMain->MIEnableDisableClick();
+        mainWindow->toggleSelectedWatcherEnabled();
         QVERIFY(!readEnabled("scans"));
         QCOMPARE(fake.loads, 2);
-        frmMain->MIEnableDisableClick();
+        mainWindow->toggleSelectedWatcherEnabled();
         QVERIFY(readEnabled("scans"));
 
-        frmMain->MIDuplicateClick();
+        mainWindow->duplicateSelectedWatcher();
         QVERIFY(std::filesystem::exists(data->file("in-1.qd.ini")));
         QCOMPARE(fake.loads, 4);
     }
@@ -153,12 +154,12 @@ private slots:
         QFETCH(bool, deleted);
         writeWatcher("scans");
         showWith({watcherRow("scans", GetDataFolder()), addRow()});
-        QVERIFY(frmMain->vstActionsGetPopupMenu(centreOf(0)));
+        QVERIFY(mainWindow->watcherMenuAt(centreOf(0)));
         const ModalAnswerer::Action actions[] = {
             ModalAnswerer::click(QMessageBox::Yes), ModalAnswerer::click(QMessageBox::No),
             ModalAnswerer::key(Qt::Key_Escape), ModalAnswerer::close(), ModalAnswerer::key(Qt::Key_Return)};
         ModalAnswerer answerer({actions[answer]});
-        frmMain->MIDeleteClick();
+        mainWindow->deleteSelectedWatcher();
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(answerer.seen()[0].text, QString("Delete this folder monitor ?"));
         QCOMPARE(answerer.seen()[0].defaultButton, QMessageBox::Yes);
@@ -168,11 +169,11 @@ private slots:
     void vanishedWatcherIsReportedAndTheListRebuilt() {
         showWith({watcherRow("gone", GetDataFolder()), addRow()});
         for (const auto command :
-             {&ui::MainWindow::MIEnableDisableClick, &ui::MainWindow::MIDuplicateClick}) {
-            QVERIFY(frmMain->vstActionsGetPopupMenu(centreOf(0)));
+             {&ui::MainWindow::toggleSelectedWatcherEnabled, &ui::MainWindow::duplicateSelectedWatcher}) {
+            QVERIFY(mainWindow->watcherMenuAt(centreOf(0)));
             const int loadsBefore = fake.loads;
             ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
-            (frmMain.get()->*command)();
+            (mainWindow.get()->*command)();
             QCOMPARE(answerer.count(), 1);
             QVERIFY2(answerer.seen()[0].text.contains("\"gone\""), qPrintable(answerer.seen()[0].text));
             QCOMPARE(fake.loads, loadsBefore + 1);
@@ -183,34 +184,34 @@ private slots:
 
     void addRowOpensANewWatcherAndAlwaysRebuilds() {
         showWith({watcherRow("scans", GetDataFolder()), addRow()});
-        QTest::mouseClick(frmMain->vstActions()->viewport(), Qt::LeftButton, {}, centreOf(1));
+        QTest::mouseClick(mainWindow->watcherList()->viewport(), Qt::LeftButton, {}, centreOf(1));
         QCOMPARE(fake.edits, std::vector<std::string>{""});
         QCOMPARE(fake.loads, 2);
-        QVERIFY(!frmMain->vstActions()->selectionModel()->hasSelection());
+        QVERIFY(!mainWindow->watcherList()->selectionModel()->hasSelection());
         // A click on a watcher row opens nothing.
-        QTest::mouseClick(frmMain->vstActions()->viewport(), Qt::LeftButton, {}, centreOf(0));
+        QTest::mouseClick(mainWindow->watcherList()->viewport(), Qt::LeftButton, {}, centreOf(0));
         QCOMPARE(fake.edits.size(), std::size_t(1));
     }
 
     void doubleClickEditsTheWatcherAndRebuildsOnlyWhenSaved() {
         showWith({watcherRow("scans", GetDataFolder()), addRow()});
-        frmMain->vstActionsNodeDblClick(0);
+        mainWindow->onRowDoubleClicked(0);
         QCOMPARE(fake.edits.back(), data->file("scans.qd.ini"));
         QCOMPARE(fake.loads, 1);
         fake.editResult = QDialog::Accepted;
-        QTest::mouseClick(frmMain->vstActions()->viewport(), Qt::LeftButton, {}, centreOf(0));
-        QTest::mouseDClick(frmMain->vstActions()->viewport(), Qt::LeftButton, {}, centreOf(0));
+        QTest::mouseClick(mainWindow->watcherList()->viewport(), Qt::LeftButton, {}, centreOf(0));
+        QTest::mouseDClick(mainWindow->watcherList()->viewport(), Qt::LeftButton, {}, centreOf(0));
         QCOMPARE(fake.edits.size(), std::size_t(2));
         QCOMPARE(fake.loads, 2);
         // Enter on a row is the keyboard's double click.
-        frmMain->vstActions()->setCurrentIndex(frmMain->model()->index(0));
-        QTest::keyClick(frmMain->vstActions(), Qt::Key_Return);
+        mainWindow->watcherList()->setCurrentIndex(mainWindow->model()->index(0));
+        QTest::keyClick(mainWindow->watcherList(), Qt::Key_Return);
         QCOMPARE(fake.edits.size(), std::size_t(3));
     }
 
     void aboutButtonWithCtrlOpensTheLog() {
         showWith({addRow()});
-        QPushButton* about = frmMain->btnAbout();
+        QPushButton* about = mainWindow->aboutButton();
         QTest::mouseClick(about, Qt::LeftButton);
         QCOMPARE(fake.abouts, 1);
         QCOMPARE(fake.logs, 0);
@@ -226,29 +227,29 @@ private slots:
         showWith({addRow()});
         {
             ModalAnswerer answerer({ModalAnswerer::key(Qt::Key_Return)});
-            QVERIFY(!frmMain->close());
+            QVERIFY(!mainWindow->close());
             QCOMPARE(answerer.seen().at(0).text, QString("Close Quorandel?"));
             QCOMPARE(answerer.seen().at(0).defaultButton, QMessageBox::Cancel);
             QCOMPARE(fake.stops, 0);
-            QVERIFY(frmMain->isVisible());
+            QVERIFY(mainWindow->isVisible());
         }
         {
             ModalAnswerer answerer({ModalAnswerer::close()});
-            QVERIFY(!frmMain->close());
+            QVERIFY(!mainWindow->close());
             QCOMPARE(fake.stops, 0);
         }
         ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Yes)});
-        QVERIFY(frmMain->close());
+        QVERIFY(mainWindow->close());
         QCOMPARE(fake.stops, 1);
-        QVERIFY(frmMain->terminating());
+        QVERIFY(mainWindow->terminating());
     }
 
     void endOfSessionQuitsWithoutAsking() {
         showWith({addRow()});
         ModalAnswerer answerer;
-        frmMain->WMEndSession();
+        mainWindow->onSessionEnding();
         QCOMPARE(fake.stops, 1);
-        QVERIFY(frmMain->close());
+        QVERIFY(mainWindow->close());
         QCOMPARE(answerer.count(), 0);
     }
 };

@@ -15,10 +15,10 @@ class TrayTest : public QObject {
 
 private:
     FakeMainServices fake;
-    std::unique_ptr<ui::MainWindow> frmMain;
+    std::unique_ptr<ui::MainWindow> mainWindow;
 
     void minimise() {
-        frmMain->setWindowState(frmMain->windowState() | Qt::WindowMinimized);
+        mainWindow->setWindowState(mainWindow->windowState() | Qt::WindowMinimized);
         QTest::qWait(50);
     }
 
@@ -26,9 +26,9 @@ private slots:
     void init() {
         fake = FakeMainServices{};
         fake.rows = {addRow()};
-        frmMain = std::make_unique<ui::MainWindow>(fake.services());
+        mainWindow = std::make_unique<ui::MainWindow>(fake.services());
     }
-    void cleanup() { frmMain.reset(); }
+    void cleanup() { mainWindow.reset(); }
 
     void startShowsTheWindowOnlyWithoutANotificationArea_data() {
         QTest::addColumn<bool>("tray");
@@ -38,47 +38,47 @@ private slots:
     void startShowsTheWindowOnlyWithoutANotificationArea() {
         QFETCH(bool, tray);
         fake.tray = tray;
-        frmMain->startTrayWatch();
-        QCOMPARE(frmMain->isVisible(), !tray);
-        QCOMPARE(frmMain->trayIcon()->toolTip(), QString("Quorandel"));
-        QVERIFY(frmMain->trayIcon()->isVisible());
+        mainWindow->startTrayWatch();
+        QCOMPARE(mainWindow->isVisible(), !tray);
+        QCOMPARE(mainWindow->trayIcon()->toolTip(), QString("Quorandel"));
+        QVERIFY(mainWindow->trayIcon()->isVisible());
     }
 
     void minimisingHidesOnlyWhileTheTrayIconIsShown() {
         fake.tray = true;
-        frmMain->showAndRaise();
+        mainWindow->showAndRaise();
         minimise();
-        QTRY_VERIFY(!frmMain->isVisible());
+        QTRY_VERIFY(!mainWindow->isVisible());
         // A click on the icon brings it back, restored, and rebuilds the list.
         const int loads = fake.loads;
-        emit frmMain->trayIcon()->activated(QSystemTrayIcon::Trigger);
-        QVERIFY(frmMain->isVisible());
-        QVERIFY(!frmMain->isMinimized());
+        emit mainWindow->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(mainWindow->isVisible());
+        QVERIFY(!mainWindow->isMinimized());
         QCOMPARE(fake.loads, loads + 1);
         // A click while it is visible only brings it forward.
-        emit frmMain->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        emit mainWindow->trayIcon()->activated(QSystemTrayIcon::Trigger);
         QCOMPARE(fake.loads, loads + 1);
 
         fake.tray = false;
         minimise();
         QTest::qWait(100);
-        QVERIFY(frmMain->isVisible());
+        QVERIFY(mainWindow->isVisible());
     }
 
     void windowComesBackWhenTheNotificationAreaGoes() {
         fake.tray = true;
-        frmMain->startTrayWatch();
-        QVERIFY(!frmMain->isVisible());
+        mainWindow->startTrayWatch();
+        QVERIFY(!mainWindow->isVisible());
         fake.tray = false;
-        QTRY_VERIFY_WITH_TIMEOUT(frmMain->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow->isVisible(), 10000);
     }
 
     void trayMenuShowsTheWindowAndQuitsThroughTheCloseQuestion() {
         fake.tray = true;
-        const auto actions = frmMain->trayMenu()->actions();
+        const auto actions = mainWindow->trayMenu()->actions();
         QCOMPARE(actions.size(), 3);
         actions[0]->trigger();
-        QVERIFY(frmMain->isVisible());
+        QVERIFY(mainWindow->isVisible());
         {
             ModalAnswerer answerer({ModalAnswerer::key(Qt::Key_Escape)});
             actions[2]->trigger();

@@ -4,7 +4,7 @@
 
 namespace quorandel::ui {
 
-class FrmEditTest : public QObject {
+class WatcherEditorTest : public QObject {
     Q_OBJECT
 private slots:
     void opensFreshForANewWatcher();
