@@ -41,11 +41,11 @@ int handOver(platform::Instance& instance, const platform::InstanceError& lockFa
     if (sent)
         return 0;
     const std::string sendError = InstanceErrorText(sent.error());
-    if (heldElsewhere)
-        messages.showMessage("Quorandel is already running, but the hand-over to it failed: " + sendError);
-    else
-        messages.showMessage("Cannot start: " + lockError +
-                             "; and no running instance could be reached: " + sendError);
+    const std::string reason =
+        heldElsewhere
+            ? "Quorandel is already running, but the hand-over to it failed: " + sendError
+            : "Cannot start: " + lockError + "; and no running instance could be reached: " + sendError;
+    messages.showMessage(reason);
     return 1;
 }
 
@@ -80,8 +80,16 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     // Before the instance guard, so that its receiver is gone before the hand-over it uses.
     QtUiThread uiThread;
     platform_linux::InstanceGuard instance;
-    if (const auto first = instance.tryBecomeFirst(); !first)
+    if (const auto first = instance.tryBecomeFirst(); !first) {
+        // A box that says why the hand-over failed must not outlive SIGTERM or Ctrl+C.
+        QSocketNotifier stopNotifier(programSignals.fd(), QSocketNotifier::Read);
+        QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&programSignals, host] {
+            programSignals.take();
+            if (host)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), "closeAllWindows");
+        });
         return handOver(instance, first.error(), messages);
+    }
 
     // Listening starts right after the lock is taken, so a second start during a long start-up finds
     // the socket. Until start-up is over its command is answered at once and acted on afterwards.

@@ -124,7 +124,8 @@ void CommandBound::startWaiting() {
         const Command command = std::move(waiting_.front());
         waiting_.pop_front();
         if (const int code = start(command); code != 0)
-            services_.messages.showMessage(services_.inner.errorText(code));
+            services_.messages.showLaunchError(command.watcher, command.text(),
+                                               services_.inner.errorText(code));
     }
 }
 

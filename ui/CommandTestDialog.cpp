@@ -16,7 +16,9 @@ namespace quorandel::ui {
 
 CommandTestDialog::CommandTestDialog(platform::Directory& directory, CommandRunner& runner, QWidget* parent)
     : ButtonClosedDialog(parent), directory_(directory), runner_(runner) {
-    setObjectName("commandTest");
+    setObjectName("commandTestDialog");
+    // Modal to its own window only: the tray icon, its menu and the log window stay usable.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle("Test Command");
 
     auto* commandBox = new QGroupBox("Command and file to use", this);

@@ -13,6 +13,8 @@ FileTypesDialog::FileTypesDialog(platform::FileTypes& types, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       lookup_(types) {
     setObjectName("fileTypesDialog");
+    // Modal to its own window only: the tray icon, its menu and the log window stay usable.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle("Desktop File Types");
 
     auto* findPanel = new QWidget(this);

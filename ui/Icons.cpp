@@ -102,11 +102,27 @@ QPixmap watcherImage(int index, int size) {
     return pixmap;
 }
 
-QIcon programIcon() {
+namespace {
+
+QIcon iconOf(int image) {
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(watcherImage(0, size));
+        icon.addPixmap(watcherImage(image, size));
     return icon;
+}
+
+} // namespace
+
+QIcon programIcon() {
+    return iconOf(0);
+}
+
+QIcon attentionIcon() {
+    return iconOf(3);
+}
+
+QIcon pausedIcon() {
+    return iconOf(2);
 }
 
 } // namespace quorandel::ui

@@ -11,5 +11,9 @@ QPixmap watcherImage(int index, int size = 48);
 
 // The program's icon (window, tray, About box): the folder with the green eye.
 QIcon programIcon();
+// The tray icon while a watcher has failed: the folder with the red eye.
+QIcon attentionIcon();
+// The tray icon while every watcher is paused: the folder with the grey eye.
+QIcon pausedIcon();
 
 } // namespace quorandel::ui

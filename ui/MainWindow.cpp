@@ -25,16 +25,19 @@
 
 namespace quorandel::ui {
 
-// Sees the application's quit request before the windows are asked to close.
+// Takes the application's quit request (a signal, the end of the session, Quit) before Qt asks the
+// windows to close: a dialog that only its own buttons close would otherwise refuse, and the quit would
+// be lost.
 class QuitWatch final : public QObject {
 public:
     QuitWatch(QObject* parent, std::function<void()> onQuit) : QObject(parent), onQuit_(std::move(onQuit)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == qApp && event->type() == QEvent::Quit)
-            onQuit_();
-        return false;
+        if (watched != qApp || event->type() != QEvent::Quit)
+            return false;
+        onQuit_();
+        return true;
     }
 
 private:
@@ -105,10 +108,12 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     // Several notification areas deliver no plain click, so the icon has a small menu as well.
     trayIcon_ = new QSystemTrayIcon(programIcon(), this);
     trayIcon_->setToolTip(QStringLiteral("Quorandel"));
-    trayMenu_ = new QMenu(this);
-    trayMenu_->addAction(QStringLiteral("Show Quorandel"), this, &MainWindow::onTrayIconActivated);
+    // Without a parent, so that an open dialog, modal to this window, leaves the menu usable.
+    trayMenu_ = new QMenu;
+    trayMenu_->addAction(QStringLiteral("&Show Quorandel"), this, &MainWindow::onTrayIconActivated);
+    trayMenu_->addAction(QStringLiteral("&Log"), this, &MainWindow::showLog);
     trayMenu_->addSeparator();
-    trayMenu_->addAction(QStringLiteral("Quit"), this, [this] {
+    trayMenu_->addAction(QStringLiteral("&Quit"), this, [this] {
         if (confirmQuit())
             quitProgram();
     });
@@ -135,13 +140,14 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     connect(aboutButton_, &QPushButton::clicked, this, &MainWindow::showAbout);
 
     // The end of the desktop session, or a quit asked from outside (a signal), asks nothing.
-    quitWatch_ = new QuitWatch(this, [this] { terminating_ = true; });
+    quitWatch_ = new QuitWatch(this, [this] { endEventLoops(); });
     qApp->installEventFilter(quitWatch_);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { onSessionEnding(); });
 }
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(quitWatch_);
+    delete trayMenu_;
 }
 
 void MainWindow::rebuild() {
@@ -165,11 +171,47 @@ void MainWindow::bringToFront(bool rebuildWhenHidden) {
 
 void MainWindow::showAndRaise() {
     bringToFront(true);
+    bringModalDialogForward();
 }
 
 void MainWindow::showRebuilt() {
     fillFromRows();
     bringToFront(false);
+    bringModalDialogForward();
+}
+
+void MainWindow::bringModalDialogForward() {
+    // An open dialog (or a box over it) is what the user has to answer: it goes on top, restored.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == this)
+        return;
+    if (modal->isMinimized())
+        modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+    modal->show();
+    modal->raise();
+    modal->activateWindow();
+}
+
+void MainWindow::showLog() {
+    if (services_.showLog)
+        services_.showLog();
+}
+
+void MainWindow::setFailingWatchers(const QStringList& watchers) {
+    failing_ = watchers;
+    updateTrayLook();
+}
+
+void MainWindow::updateTrayLook() {
+    QString tip = QStringLiteral("Quorandel");
+    if (!failing_.isEmpty()) {
+        QStringList names;
+        for (const QString& name : failing_)
+            names << (name.isEmpty() ? QStringLiteral("Quorandel") : name);
+        tip += QStringLiteral("\nFailing: ") + names.join(QStringLiteral(", "));
+    }
+    trayIcon_->setIcon(failing_.isEmpty() ? programIcon() : attentionIcon());
+    trayIcon_->setToolTip(tip);
 }
 
 void MainWindow::startTrayWatch() {
@@ -203,8 +245,9 @@ void MainWindow::onRowClicked(int row) {
     watcherList_->clearSelection();
     watcherList_->setCurrentIndex({});
     services_.editWatcher(std::string());
-    // Saved or cancelled, the watchers start afresh.
-    rebuild();
+    // Saved or cancelled, the watchers start afresh; unless the program is ending.
+    if (!terminating_)
+        rebuild();
 }
 
 void MainWindow::onRowDoubleClicked(int row) {
@@ -212,7 +255,7 @@ void MainWindow::onRowDoubleClicked(int row) {
     if (row < 0 || row >= model_->rowCount() || isAddRow(model_->rowAt(row)))
         return;
     // The file the row was listed from: two files can share a caption.
-    if (services_.editWatcher(model_->rowAt(row).config) == QDialog::Accepted)
+    if (services_.editWatcher(model_->rowAt(row).config) == QDialog::Accepted && !terminating_)
         rebuild();
 }
 
@@ -254,7 +297,8 @@ void MainWindow::deleteSelectedWatcher() {
         return;
     // Only an explicit Yes deletes; Esc and the close box answer No.
     if (askQuestion(this, QStringLiteral("Delete this folder monitor ?"), QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::Yes, QMessageBox::No) != QMessageBox::Yes)
+                    QMessageBox::Yes, QMessageBox::No) != QMessageBox::Yes ||
+        terminating_)
         return;
     try {
         deleteWatcher(menuWatcherFile_);
@@ -276,12 +320,33 @@ void MainWindow::onSessionEnding() {
     quitProgram();
 }
 
+void MainWindow::endEventLoops() {
+    terminating_ = true;
+    trayPoll_->stop();
+    // Every open dialog and box ends as by Cancel; the code after it sees terminating_ and starts nothing.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+    // Ends every event loop, nested ones included, and any later one at once; runProgram then stops the
+    // watchers, runs what is queued and returns 0.
+    QCoreApplication::exit(0);
+}
+
 bool MainWindow::confirmQuit() {
     if (terminating_)
         return true;
+    if (askingQuit_) {
+        // Asked already: the open question comes forward instead of a second one.
+        bringModalDialogForward();
+        return false;
+    }
+    askingQuit_ = true;
     QWidget* parent = isVisible() ? this : nullptr;
-    return askQuestion(parent, QStringLiteral("Close Quorandel?"), QMessageBox::Yes | QMessageBox::Cancel,
-                       QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
+    const bool yes =
+        askQuestion(parent, QStringLiteral("Close Quorandel?"), QMessageBox::Yes | QMessageBox::Cancel,
+                    QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
+    askingQuit_ = false;
+    return yes && !terminating_;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

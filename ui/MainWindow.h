@@ -2,6 +2,7 @@
 
 #include "pipeline/WatcherRow.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -53,12 +54,19 @@ public:
 
     // Stops every monitor and ends the program without asking.
     void quitProgram();
+    // Closes every open dialog and box as by Cancel and ends the event loops: the program's end, whatever
+    // is open. The application's quit request comes here.
+    void endEventLoops();
     bool terminating() const { return terminating_; }
     // Whether the tray icon is really shown: it is set visible and a notification area exists.
     bool trayShown() const;
 
     // What the window does on a click, a key or a menu item; public so that tests can drive them.
     void onTrayIconActivated();
+    void showLog();
+    // The watchers whose failures the user has not seen yet: the tray icon asks for attention and its
+    // tooltip names them.
+    void setFailingWatchers(const QStringList& watchers);
     void showAbout();
     void onRowClicked(int row);
     void onRowDoubleClicked(int row);
@@ -91,6 +99,8 @@ private:
     void rebuild();
     void fillFromRows();
     void bringToFront(bool rebuildWhenHidden);
+    void bringModalDialogForward();
+    void updateTrayLook();
     void pollTray();
     // Runs a row command on the right-clicked watcher, reporting what fails.
     void onRightClicked(const std::function<void(const std::string& file)>& command);
@@ -109,7 +119,9 @@ private:
     QuitWatch* quitWatch_;
     // The definition file of the row the row menu was opened on.
     std::string menuWatcherFile_;
+    QStringList failing_;
     bool terminating_ = false;
+    bool askingQuit_ = false;
 };
 
 } // namespace quorandel::ui

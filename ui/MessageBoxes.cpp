@@ -13,6 +13,7 @@ QString title() {
 
 void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, title(), text, QMessageBox::Ok, parent);
+    box.setWindowModality(Qt::WindowModal);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
@@ -33,6 +34,7 @@ QMessageBox::StandardButton askQuestion(QWidget* parent, const QString& text,
                                         QMessageBox::StandardButton defaultButton,
                                         QMessageBox::StandardButton escapeAnswer) {
     QMessageBox box(QMessageBox::Question, title(), text, buttons, parent);
+    box.setWindowModality(Qt::WindowModal);
     box.setDefaultButton(defaultButton);
     box.setEscapeButton(escapeAnswer);
     const int answer = box.exec();
@@ -43,10 +45,27 @@ QMessageBox::StandardButton askQuestion(QWidget* parent, const QString& text,
 }
 
 void QtUserMessages::showMessage(const std::string& text) {
+    if (unattended_) {
+        unattended_({}, text);
+        return;
+    }
     showNotice(parent_, QString::fromStdString(text));
 }
 
+void QtUserMessages::showLaunchError(const std::string& watcher, const std::string& commandLine,
+                                     const std::string& errorText) {
+    if (!unattended_) {
+        showNotice(parent_, QString::fromStdString(errorText));
+        return;
+    }
+    unattended_(watcher, "cannot start - " + commandLine + ": " + errorText);
+}
+
 bool QtUserMessages::confirm(const std::string& text, bool defaultAnswer) {
+    if (unattended_) {
+        unattended_({}, text);
+        return defaultAnswer;
+    }
     return askQuestion(parent_, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
                        defaultAnswer ? QMessageBox::Yes : QMessageBox::No,
                        QMessageBox::No) == QMessageBox::Yes;

@@ -24,6 +24,8 @@ UpdateCheckDialog::UpdateCheckDialog(Services services, QWidget* parent)
       services_(std::move(services)) {
     setWindowTitle(QStringLiteral("Check for Update"));
     setObjectName(QStringLiteral("updateCheckDialog"));
+    // Modal to its own window only: the tray icon, its menu and the log window stay usable.
+    setWindowModality(Qt::WindowModal);
     messageLabel_ =
         new QLabel(QStringLiteral("A newer official version of the program has been found."), this);
     messageLabel_->setWordWrap(true);

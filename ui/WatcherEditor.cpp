@@ -1,7 +1,7 @@
 #include "ui/WatcherEditor.h"
 
 #include "config/Captions.h"
-#include "config/EditorRules.h"
+#include "pipeline/EditorRules.h"
 #include "shell/ExamplesMenu.h"
 #include "ui/CommandTestDialog.h"
 #include "ui/EditorIcons.h"
@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -55,7 +56,9 @@ QComboBox* makeList(const QStringList& items, const QString& name, QWidget* pare
 WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileTypes, CommandTestDialog& test,
                              QWidget* parent)
     : ButtonClosedDialog(parent), settings_(settings), fileTypes_(fileTypes), test_(test) {
-    setObjectName("editor");
+    setObjectName("watcherEditor");
+    // Modal to its own window only: the tray icon, its menu and the log window stay usable.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle("Edit Action");
 
     auto* filesBox = new QGroupBox("Files to monitor", this);
@@ -115,6 +118,12 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     layout->setSpacing(12);
     layout->addWidget(filesBox);
     layout->addWidget(commandBox);
+    // Why Save is greyed, in the dialog's own colours; empty while it is offered.
+    refusalLabel_ = new QLabel(this);
+    refusalLabel_->setObjectName("refusalLabel");
+    refusalLabel_->setWordWrap(true);
+    refusalLabel_->setContentsMargins(8, 0, 8, 0);
+    layout->addWidget(refusalLabel_);
     layout->addStretch(1);
     layout->addLayout(buttons);
     resize(556, 284);
@@ -177,6 +186,7 @@ int WatcherEditor::show(const std::string& filename) {
     if (filename.empty() && !masks.empty())
         definition_.setCbxType(masks.front());
     definition_.load(filename);
+    savedFolder_ = filename.empty() ? std::string() : definition_.txtFolder();
 
     QString caption = "Edit Action";
     if (!filename.empty())
@@ -204,7 +214,9 @@ void WatcherEditor::resetForShow() {
 }
 
 void WatcherEditor::updateButtons() {
-    saveButton_->setEnabled(canSaveDefinition(definition_));
+    const std::string refusal = saveRefusal(definition_, savedFolder_);
+    saveButton_->setEnabled(refusal.empty());
+    refusalLabel_->setText(qs(refusal));
     testButton_->setEnabled(canTestCommand(definition_));
 }
 
@@ -226,6 +238,7 @@ void WatcherEditor::onMaskEdited() {
 void WatcherEditor::browseForFolder() {
     QFileDialog folderDialog(this);
     folderDialog.setObjectName("folderDialog");
+    folderDialog.setWindowModality(Qt::WindowModal);
     folderDialog.setFileMode(QFileDialog::Directory);
     folderDialog.setOption(QFileDialog::ShowDirsOnly);
     if (folderDialog.exec() != QDialog::Accepted)
@@ -325,7 +338,7 @@ void WatcherEditor::testCommand() {
 }
 
 void WatcherEditor::save() {
-    if (!canSaveDefinition(definition_))
+    if (!canSaveDefinition(definition_, savedFolder_))
         return;
     try {
         definition_.btnSaveClick();

@@ -9,6 +9,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -61,6 +62,8 @@ private:
     FileTypesDialog& fileTypes_;
     CommandTestDialog& test_;
     WatcherDefinition definition_;
+    // The folder of the watcher being edited as it was saved; empty for a new one.
+    std::string savedFolder_;
     std::vector<std::string> verbCommands_;
 
     QComboBox* eventCombo_;
@@ -74,6 +77,7 @@ private:
     QToolButton* examplesButton_;
     QPushButton* saveButton_;
     QPushButton* cancelButton_;
+    QLabel* refusalLabel_;
     QMenu* examplesMenu_;
     QAction* examplesSeparator_;
     // What the last press of Examples added in front of the fixed items.

@@ -4,6 +4,7 @@
 #include "config/UpdateCheck.h"
 #include "host/Program.h"
 #include "pipeline/LauncherRunner.h"
+#include "pipeline/WatcherRowText.h"
 #include "platform/Clock.h"
 #include "platform/linux/FileLockProbe.h"
 #include "platform/linux/GioFileTypes.h"
@@ -11,6 +12,8 @@
 #include "platform/linux/PosixDirectory.h"
 #include "ui/AboutBox.h"
 #include "ui/CommandTestDialog.h"
+#include "ui/FailureLogLines.h"
+#include "ui/FailureNotifier.h"
 #include "ui/FileTypesDialog.h"
 #include "ui/Icons.h"
 #include "ui/LogWindow.h"
@@ -26,6 +29,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace quorandel::ui {
 namespace {
@@ -60,14 +64,46 @@ struct WindowedHost::Windows {
     std::unique_ptr<LogWindow> logWindow;
     std::unique_ptr<FileTypesDialog> fileTypesDialog;
     std::unique_ptr<CommandTestDialog> commandTest;
+    std::unique_ptr<FailureNotifier> notifier;
+
+    DiagnosticLog* log = nullptr;
+    DiagnosticLog::ObserverId failureLines = 0;
+    // The captions of the watchers listed last, and the start failures already reported.
+    std::vector<std::string> captions;
+    std::map<std::string, std::string> startFailures;
+
+    // Reports each watcher of a rebuild that could not start, once for each reason.
+    void reportStartFailures(const std::vector<WatcherRow>& rows) {
+        std::map<std::string, std::string> failures;
+        captions.clear();
+        for (const WatcherRow& row : rows) {
+            if (isAddRow(row))
+                continue;
+            captions.push_back(row.caption);
+            if (row.loadErr == LoadError::LE_NONE)
+                continue;
+            std::string mark = watcherCaptionMark(row);
+            mark.erase(0, mark.find_first_not_of(' '));
+            failures[row.caption] =
+                "cannot start - " + mark + " " + (row.loadErrMsg.empty() ? row.folder : row.loadErrMsg);
+        }
+        for (const auto& [caption, text] : failures) {
+            const auto known = startFailures.find(caption);
+            if (known == startFailures.end() || known->second != text)
+                notifier->report(QString::fromStdString(caption), QString::fromStdString(text));
+        }
+        startFailures = std::move(failures);
+    }
 
     ~Windows() {
-        // Top-level windows without a parent, gone in the reverse order of their making, before the
-        // program they show.
+        if (log)
+            log->removeObserver(failureLines);
+        // Gone before the windows they are transient for, and all before the program they show.
         logWindow.reset();
-        editor.reset();
         commandTest.reset();
         fileTypesDialog.reset();
+        editor.reset();
+        notifier.reset();
         aboutBox.reset();
         updateCheck.reset();
         mainWindow.reset();
@@ -88,7 +124,11 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
 
     MainWindow::Services services;
     services.reloadWatchers = [&program] { program.registry().loadRules(false); };
-    services.rows = [&program] { return program.registry().rows(); };
+    services.rows = [&program, w] {
+        auto rows = program.registry().rows();
+        w->reportStartFailures(rows);
+        return rows;
+    };
     services.editWatcher = [w](const std::string& filename) { return w->editor->show(filename); };
     services.stopProgram = [&program] {
         program.stop();
@@ -104,21 +144,61 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
             w->logWindow->refill();
         else
             w->logWindow->show();
+        // Looked at: the tray icon stops calling for attention.
+        w->notifier->acknowledge();
     };
     services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     w->mainWindow = std::make_unique<MainWindow>(std::move(services));
 
-    w->updateCheck = std::make_unique<UpdateCheckDialog>(UpdateCheckDialog::Services{
-        Version{kVersionMajor, kVersionMinor}, [] { return ReadUpdateUrl(GetSettingsFile()); }, openUrl});
-    w->aboutBox = std::make_unique<AboutBox>(*w->updateCheck, openUrl);
+    w->updateCheck = std::make_unique<UpdateCheckDialog>(
+        UpdateCheckDialog::Services{Version{kVersionMajor, kVersionMinor},
+                                    [] { return ReadUpdateUrl(GetSettingsFile()); }, openUrl},
+        w->mainWindow.get());
+    w->aboutBox = std::make_unique<AboutBox>(*w->updateCheck, openUrl, w->mainWindow.get());
     // The editor's dialogs first: it is made over them.
     w->fileTypesDialog = std::make_unique<FileTypesDialog>(w->fileTypes);
     w->commandTest = std::make_unique<CommandTestDialog>(w->directory, w->runner);
-    w->editor = std::make_unique<WatcherEditor>(settings, *w->fileTypesDialog, *w->commandTest);
+    // Every dialog is transient for the main window; the editor's own dialogs for the editor.
+    w->editor =
+        std::make_unique<WatcherEditor>(settings, *w->fileTypesDialog, *w->commandTest, w->mainWindow.get());
+    w->fileTypesDialog->setParent(w->editor.get(), w->fileTypesDialog->windowFlags());
+    w->commandTest->setParent(w->editor.get(), w->commandTest->windowFlags());
     w->logWindow = std::make_unique<LogWindow>(log);
 
-    // Once the watchers have started: without a notification area the window is the only way in.
-    QTimer::singleShot(0, w->mainWindow.get(), [w] { w->mainWindow->startTrayWatch(); });
+    w->notifier = std::make_unique<FailureNotifier>(FailureNotifier::Services{
+        QDBusConnection::sessionBus(),
+        [w](const QString& title, const QString& text) {
+            if (!w->mainWindow->trayShown())
+                return false;
+            w->mainWindow->trayIcon()->showMessage(title, text, QSystemTrayIcon::Warning);
+            return true;
+        },
+        {}});
+    QObject::connect(w->notifier.get(), &FailureNotifier::logRequested, w->mainWindow.get(),
+                     [w] { w->mainWindow->showLog(); });
+    QObject::connect(w->mainWindow->trayIcon(), &QSystemTrayIcon::messageClicked, w->mainWindow.get(),
+                     [w] { w->mainWindow->showLog(); });
+    QObject::connect(w->notifier.get(), &FailureNotifier::failingChanged, w->mainWindow.get(),
+                     [w] { w->mainWindow->setFailingWatchers(w->notifier->failingWatchers()); });
+    w->log = &log;
+    w->failureLines = log.addObserver([w](const std::string& entry) {
+        if (const auto failure = failureInLogEntry(entry, w->captions))
+            w->notifier->report(QString::fromStdString(failure->watcher),
+                                QString::fromStdString(failure->text));
+    });
+    log_ = &log;
+
+    // Once the watchers have started: without a notification area the window is the only way in. From
+    // then on the program runs unattended: what the core reports goes to the log and a notification.
+    QTimer::singleShot(0, w->mainWindow.get(), [this, w, &program] {
+        w->reportStartFailures(program.registry().rows());
+        w->mainWindow->startTrayWatch();
+        messages_.setUnattended([this](const std::string& watcher, const std::string& text) {
+            log_->AppendLog(watcher.empty() ? text : watcher + ": " + text, false);
+            if (const auto windows = windows_.lock())
+                windows->notifier->report(QString::fromStdString(watcher), QString::fromStdString(text));
+        });
+    });
     windows_ = windows;
     return windows;
 }

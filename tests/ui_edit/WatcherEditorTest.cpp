@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -221,49 +222,63 @@ void WatcherEditorTest::saveIsOfferedOnlyForAWatcherThatCanWork_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("canSave");
+    QTest::addColumn<QString>("refusal");
+    const QString noFolder = "The folder does not exist";
+    const QString badMask = "The mask is not valid: Invalid characters in search pattern";
     QTest::newRow("all there") << ""
                                << "*.txt"
-                               << "run %s" << true;
+                               << "run %s"
+                               << "";
     QTest::newRow("verb command") << ""
                                   << ".txt"
-                                  << "Explorer: (open)" << true;
+                                  << "Explorer: (open)"
+                                  << "";
     QTest::newRow("missing folder") << "/missing"
                                     << "*.txt"
-                                    << "run %s" << false;
+                                    << "run %s" << noFolder;
     QTest::newRow("a file, not a folder") << "/file.txt"
                                           << "*.txt"
-                                          << "run %s" << false;
+                                          << "run %s" << noFolder;
     QTest::newRow("no mask") << ""
                              << ""
-                             << "run %s" << false;
+                             << "run %s" << badMask;
+    QTest::newRow("mask the listing refuses") << ""
+                                              << "photo/[a"
+                                              << "run %s" << badMask;
     QTest::newRow("no command") << ""
                                 << "*.txt"
-                                << "" << false;
+                                << ""
+                                << "The command is empty";
     QTest::newRow("blank command") << ""
                                    << "*.txt"
-                                   << "   " << false;
+                                   << "   "
+                                   << "The command is empty";
 }
 
-// The folder, the mask and the command each decide at once, as they are typed.
+// The folder, the mask and the command each decide at once, as they are typed; while Save is greyed,
+// a line says why.
 void WatcherEditorTest::saveIsOfferedOnlyForAWatcherThatCanWork() {
     QFETCH(QString, folder);
     QFETCH(QString, mask);
     QFETCH(QString, command);
-    QFETCH(bool, canSave);
+    QFETCH(QString, refusal);
     Editor e;
     e.watched.write("file.txt");
     const QString base = QString::fromStdString(e.watched.str());
+    auto* reason = e.form.findChild<QLabel*>("refusalLabel");
+    QVERIFY(reason != nullptr);
     testing::whenModal(&e.form, [&] {
         e.type(e.folderEdit, base);
         e.type(e.maskCombo, "*.txt");
         e.type(e.commandEdit, "run %s");
         QVERIFY(e.saveButton->isEnabled());
+        QCOMPARE(reason->text(), QString());
         e.type(e.folderEdit, base + folder);
         e.type(e.maskCombo, mask);
         e.type(e.commandEdit, command);
-        QCOMPARE(e.saveButton->isEnabled(), canSave);
-        if (!canSave) {
+        QCOMPARE(e.saveButton->isEnabled(), refusal.isEmpty());
+        QCOMPARE(reason->text(), refusal);
+        if (!refusal.isEmpty()) {
             // Clicking a disabled Save writes nothing.
             QTest::mouseClick(e.saveButton, Qt::LeftButton);
             QVERIFY(e.form.isVisible());
@@ -271,6 +286,28 @@ void WatcherEditorTest::saveIsOfferedOnlyForAWatcherThatCanWork() {
         e.cancelButton->click();
     });
     QCOMPARE(e.form.show(""), int(QDialog::Rejected));
+}
+
+// A watcher whose folder is away (an unplugged disk) can still be edited and saved with that folder;
+// a relative folder never.
+void WatcherEditorTest::aWatcherKeepsItsOwnMissingFolder() {
+    Editor e;
+    const std::string away = e.watched.str() + "/unplugged";
+    const auto file = e.watcher("Disk-1", testing::definitionText(away, "*.txt", 0, 0, "run %s"));
+    auto* reason = e.form.findChild<QLabel*>("refusalLabel");
+    testing::whenModal(&e.form, [&] {
+        QVERIFY(e.saveButton->isEnabled());
+        e.type(e.folderEdit, QString::fromStdString(away + "2"));
+        QCOMPARE(reason->text(), QString("The folder does not exist"));
+        e.type(e.folderEdit, "w2a");
+        QCOMPARE(reason->text(), QString("The folder is not a full path"));
+        e.type(e.folderEdit, QString::fromStdString(away));
+        e.type(e.commandEdit, "run --now %s");
+        QVERIFY(e.saveButton->isEnabled());
+        e.saveButton->click();
+    });
+    QCOMPARE(e.form.show(file), int(QDialog::Accepted));
+    QVERIFY(readFile(file).find("txtCommand=run --now %s") != std::string::npos);
 }
 
 void WatcherEditorTest::testIsOfferedForCommandLinesOnly_data() {

@@ -12,6 +12,7 @@ private slots:
     void tabOrderAndNoFocusOnSpeedButtons();
     void saveIsOfferedOnlyForAWatcherThatCanWork_data();
     void saveIsOfferedOnlyForAWatcherThatCanWork();
+    void aWatcherKeepsItsOwnMissingFolder();
     void testIsOfferedForCommandLinesOnly_data();
     void testIsOfferedForCommandLinesOnly();
     void savesWithAltSAndNothingElseCloses();

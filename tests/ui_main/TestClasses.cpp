@@ -8,6 +8,7 @@ std::unique_ptr<QObject> makeLogWindowTest();
 std::unique_ptr<QObject> makeAboutBoxTest();
 std::unique_ptr<QObject> makeUpdateCheckDialogTest();
 std::unique_ptr<QObject> makeWindowedHostTest();
+std::unique_ptr<QObject> makeFailureNotifierTest();
 
 TestClassList uiMainTestClasses() {
     return {{"MainWindowTest", makeMainWindowTest},
@@ -15,7 +16,8 @@ TestClassList uiMainTestClasses() {
             {"LogWindowTest", makeLogWindowTest},
             {"AboutBoxTest", makeAboutBoxTest},
             {"UpdateCheckDialogTest", makeUpdateCheckDialogTest},
-            {"WindowedHostTest", makeWindowedHostTest}};
+            {"WindowedHostTest", makeWindowedHostTest},
+            {"FailureNotifierTest", makeFailureNotifierTest}};
 }
 
 } // namespace quorandel::testing

@@ -1,9 +1,15 @@
 #include "FakeMainServices.h"
 #include "ModalAnswerer.h"
+#include "ui/Icons.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace quorandel::testing {
@@ -73,21 +79,112 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mainWindow->isVisible(), 10000);
     }
 
-    void trayMenuShowsTheWindowAndQuitsThroughTheCloseQuestion() {
+    void trayMenuShowsTheWindowAndTheLogAndQuitsThroughTheCloseQuestion() {
         fake.tray = true;
         const auto actions = mainWindow->trayMenu()->actions();
-        QCOMPARE(actions.size(), 3);
+        QStringList texts;
+        for (const QAction* action : actions)
+            texts << (action->isSeparator() ? "-" : action->text());
+        QCOMPARE(texts, QStringList({"&Show Quorandel", "&Log", "-", "&Quit"}));
         actions[0]->trigger();
         QVERIFY(mainWindow->isVisible());
+        actions[1]->trigger();
+        QCOMPARE(fake.logs, 1);
         {
             ModalAnswerer answerer({ModalAnswerer::key(Qt::Key_Escape)});
-            actions[2]->trigger();
+            actions[3]->trigger();
             QCOMPARE(answerer.seen().at(0).text, QString("Close Quorandel?"));
             QCOMPARE(fake.stops, 0);
         }
+        // A cancelled quit left nothing behind: the close box asks again.
+        {
+            ModalAnswerer answerer({ModalAnswerer::key(Qt::Key_Escape)});
+            QVERIFY(!mainWindow->close());
+            QCOMPARE(answerer.count(), 1);
+        }
         ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Yes)});
-        actions[2]->trigger();
+        actions[3]->trigger();
         QCOMPARE(fake.stops, 1);
+    }
+
+    // A quit from outside (a signal, the session's end) while a dialog or a box is open: it closes as by
+    // Cancel, nothing is rebuilt or asked afterwards, and the program is ending.
+    void aQuitRequestEndsWhateverIsOpen_data() {
+        QTest::addColumn<bool>("inEditor");
+        QTest::newRow("editor") << true;
+        QTest::newRow("close question") << false;
+    }
+    void aQuitRequestEndsWhateverIsOpen() {
+        QFETCH(bool, inEditor);
+        fake.tray = true;
+        mainWindow->showAndRaise();
+        const auto requestQuit = [] {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+        };
+        QPointer<QDialog> editor;
+        fake.editor = [&](const std::string&) {
+            // Like the editor: only its own buttons close it.
+            struct Stubborn : QDialog {
+                using QDialog::QDialog;
+                void closeEvent(QCloseEvent* event) override { event->ignore(); }
+            } dialog(mainWindow.get());
+            editor = &dialog;
+            dialog.setWindowModality(Qt::WindowModal);
+            QTimer::singleShot(50, requestQuit);
+            return dialog.exec();
+        };
+        const int loads = fake.loads;
+        if (inEditor) {
+            mainWindow->onRowClicked(0);
+            QCOMPARE(fake.edits.size(), std::size_t(1));
+        } else {
+            QTimer::singleShot(50, requestQuit);
+            QVERIFY(!mainWindow->confirmQuit());
+        }
+        QVERIFY(mainWindow->terminating());
+        QCOMPARE(fake.loads, loads);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        // The close box no longer asks.
+        ModalAnswerer answerer;
+        QVERIFY(mainWindow->close());
+        QCOMPARE(answerer.count(), 0);
+        // The program would end here; the tests that follow need event loops that run again.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
+    // A click on the icon (or Show in its menu) brings an open dialog forward, restored.
+    void theTrayBringsAnOpenDialogBack() {
+        fake.tray = true;
+        mainWindow->showAndRaise();
+        bool restored = false;
+        fake.editor = [&](const std::string&) {
+            QDialog dialog(mainWindow.get());
+            dialog.setWindowModality(Qt::WindowModal);
+            QTimer::singleShot(50, [&] {
+                dialog.setWindowState(Qt::WindowMinimized);
+                QTimer::singleShot(50, [&] {
+                    emit mainWindow->trayIcon()->activated(QSystemTrayIcon::Trigger);
+                    restored = !dialog.isMinimized() && dialog.isVisible() &&
+                               QApplication::activeModalWidget() == &dialog;
+                    dialog.reject();
+                });
+            });
+            return dialog.exec();
+        };
+        mainWindow->onRowClicked(0);
+        QVERIFY(restored);
+    }
+
+    void failingWatchersShowOnTheTrayIconUntilSeen() {
+        mainWindow->setFailingWatchers({"Incoming-1", "scans"});
+        QCOMPARE(mainWindow->trayIcon()->toolTip(), QString("Quorandel\nFailing: Incoming-1, scans"));
+        QCOMPARE(mainWindow->trayIcon()->icon().pixmap(32).toImage(),
+                 ui::attentionIcon().pixmap(32).toImage());
+        mainWindow->setFailingWatchers({});
+        QCOMPARE(mainWindow->trayIcon()->toolTip(), QString("Quorandel"));
+        QCOMPARE(mainWindow->trayIcon()->icon().pixmap(32).toImage(), ui::programIcon().pixmap(32).toImage());
     }
 };
 
