@@ -36,11 +36,11 @@ void printLine(const std::string& line) {
 int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
              platform::UserMessages& messages) {
     const bool heldElsewhere = lockFailure.step == platform::InstanceStep::LockHeldElsewhere;
-    const std::string lockError = InstanceErrorText(lockFailure);
-    const auto sent = SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
+    const std::string lockError = instanceErrorText(lockFailure);
+    const auto sent = sendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
     if (sent)
         return 0;
-    const std::string sendError = InstanceErrorText(sent.error());
+    const std::string sendError = instanceErrorText(sent.error());
     const std::string reason =
         heldElsewhere
             ? "Quorandel is already running, but the hand-over to it failed: " + sendError
@@ -62,13 +62,13 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     }
 
     DiagnosticLog log;
-    log.setDataFolder(GetDataFolder());
+    log.setDataFolder(dataFolderPath());
     log.addObserver(printLine);
 
     // Read and written back by every start, also one that only hands over.
     Settings settings;
     try {
-        settings.FormCreate();
+        settings.loadAndComplete();
     } catch (const std::exception& e) {
         messages.showMessage(e.what());
     }
@@ -94,7 +94,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     // Listening starts right after the lock is taken, so a second start during a long start-up finds
     // the socket. Until start-up is over its command is answered at once and acted on afterwards.
     try {
-        const auto listening = ListenForInstanceCommands(instance, [&](InstanceCommand command) {
+        const auto listening = listenForInstanceCommands(instance, [&](InstanceCommand command) {
             if (Program* program = started.load()) {
                 uiThread.runAndWait([&] { program->onInstanceCommand(command); });
                 return;
@@ -108,10 +108,10 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
                 Qt::QueuedConnection);
         });
         if (!listening)
-            log.AppendLog("Second starts cannot reach this instance: " + InstanceErrorText(listening.error()),
+            log.add("Second starts cannot reach this instance: " + instanceErrorText(listening.error()),
                           false);
     } catch (const std::exception& e) {
-        log.AppendLog(std::string("Second starts cannot reach this instance: ") + e.what(), false);
+        log.add(std::string("Second starts cannot reach this instance: ") + e.what(), false);
     }
 
     QtTimerFactory timers;
@@ -148,8 +148,8 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
         shutDown();
         return 1;
     }
-    log.AppendLog(std::string(host ? "Started; " : "Started without windows; ") +
-                      std::to_string(program.registry().fileChangesList().size()) + " watcher(s) running",
+    log.add(std::string(host ? "Started; " : "Started without windows; ") +
+                      std::to_string(program.registry().runningMonitors().size()) + " watcher(s) running",
                   false);
     started = &program;
 
@@ -162,8 +162,8 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
             }
             // Without a log window, this is how the log is saved.
             try {
-                log.SaveLog("Debug.txt");
-                log.AppendLog("Debug.txt Created", false);
+                log.saveTo("Debug.txt");
+                log.add("Debug.txt Created", false);
             } catch (const std::exception& e) {
                 messages.showMessage(e.what());
             }

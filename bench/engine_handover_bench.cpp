@@ -55,15 +55,15 @@ template <bool NamesKnown> void BM_HandOver(benchmark::State& state) {
     quorandel::NotifierThreads threads;
     quorandel::EngineServices services{ui, notifications, *directory, threads};
     quorandel::FileChangesMonitor monitor(services);
-    monitor.MonitorFolder(folder.string(), "*.jp*g", true, true);
+    monitor.watch(folder.string(), "*.jp*g", true, true);
     for (auto _ : state) {
-        auto added = monitor.GetNewFiles();
-        auto changed = monitor.GetChangedFiles();
-        monitor.resetAllFileLists();
+        auto added = monitor.collectNewFiles();
+        auto changed = monitor.collectChangedFiles();
+        monitor.resetFileLists();
         benchmark::DoNotOptimize(added);
         benchmark::DoNotOptimize(changed);
     }
-    monitor.Cancel();
+    monitor.cancel();
 }
 
 // The usual hand-over: times are read for new files and for the files that events named.

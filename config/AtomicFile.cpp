@@ -119,7 +119,7 @@ void writeFileAtomically(const std::string& path, const std::string& bytes) {
     }
 }
 
-void SetFileSync(platform::FileSync* sync) {
+void setFileSync(platform::FileSync* sync) {
     fileSync() = sync;
 }
 

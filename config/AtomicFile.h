@@ -20,6 +20,6 @@ void writeFileAtomically(const std::string& path, const std::string& bytes);
 
 // What makes the written data durable: the temporary file is synced before the rename, its folder after
 // it. The program installs the system's at start-up; without one (nullptr) nothing is synced.
-void SetFileSync(platform::FileSync* sync);
+void setFileSync(platform::FileSync* sync);
 
 } // namespace quorandel

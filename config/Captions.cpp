@@ -8,7 +8,7 @@
 namespace quorandel {
 
 std::string captionToFilename(const std::string& caption) {
-    return GetDataFolder() + caption + kDefinitionSuffix;
+    return dataFolderPath() + caption + kDefinitionSuffix;
 }
 
 std::string filenameToCaption(const std::string& filename) {
@@ -39,7 +39,7 @@ std::string folderCaptionStem(const std::string& folder) {
 
 std::string nextDefinitionFilename(const std::string& folder,
                                    const std::function<bool(const std::string&)>& taken) {
-    const std::string stem = GetDataFolder() + folderCaptionStem(folder) + "-";
+    const std::string stem = dataFolderPath() + folderCaptionStem(folder) + "-";
     for (unsigned long n = 1;; ++n) {
         std::string candidate = stem + std::to_string(n) + kDefinitionSuffix;
         if (!taken(candidate))

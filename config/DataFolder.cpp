@@ -17,19 +17,19 @@ std::string& settingsFile() {
 
 } // namespace
 
-void SetDataFolder(const std::string& folder) {
+void setDataFolderPath(const std::string& folder) {
     dataFolder() = platform::withTrailingSeparator(folder);
 }
 
-std::string GetDataFolder() {
+std::string dataFolderPath() {
     return dataFolder();
 }
 
-void SetSettingsFile(const std::string& path) {
+void setSettingsFilePath(const std::string& path) {
     settingsFile() = path;
 }
 
-std::string GetSettingsFile() {
+std::string settingsFilePath() {
     return settingsFile();
 }
 

@@ -2,7 +2,7 @@
 
 namespace quorandel {
 
-void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
     for (const char quote : {'"', '\''}) {
         if (!value.empty() && value.front() == quote && value.back() == quote) {
             writeRaw(section, key, quote + value + quote);

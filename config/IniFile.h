@@ -11,7 +11,7 @@ class IniFile : public ProfileFile {
 public:
     using ProfileFile::ProfileFile;
 
-    void WriteString(const std::string& section, const std::string& key, const std::string& value) override;
+    void writeString(const std::string& section, const std::string& key, const std::string& value) override;
 };
 
 } // namespace quorandel

@@ -44,7 +44,7 @@ std::optional<int> tryStrToInt(const std::string& text) {
     return static_cast<int>(static_cast<std::int32_t>(result));
 }
 
-int StrToInt(const std::string& text) {
+int parseStrictInt(const std::string& text) {
     if (const auto value = tryStrToInt(text))
         return *value;
     throw std::runtime_error("''" + text + "'' is not a valid integer value");

@@ -10,7 +10,7 @@ namespace quorandel {
 std::optional<int> tryStrToInt(const std::string& text);
 
 // tryStrToInt, raising "''<text>'' is not a valid integer value" for anything it refuses.
-int StrToInt(const std::string& text);
+int parseStrictInt(const std::string& text);
 
 // Integers in definition files: a text of three or more characters starting "0x" or "0X" is
 // hexadecimal, otherwise tryStrToInt applies; nullopt means the value counts as missing.

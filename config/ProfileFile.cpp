@@ -90,7 +90,7 @@ ProfileFile::Position ProfileFile::find(const std::string& section, const std::s
     return pos;
 }
 
-std::string ProfileFile::ReadString(const std::string& section, const std::string& key,
+std::string ProfileFile::readString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, bool* cut) const {
     if (cut)
         *cut = false;
@@ -108,24 +108,24 @@ std::string ProfileFile::ReadString(const std::string& section, const std::strin
     return kept;
 }
 
-int ProfileFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
-    return parseIniInteger(ReadString(section, key, {})).value_or(defaultValue);
+int ProfileFile::readInteger(const std::string& section, const std::string& key, int defaultValue) const {
+    return parseIniInteger(readString(section, key, {})).value_or(defaultValue);
 }
 
-bool ProfileFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue) const {
-    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+bool ProfileFile::readBool(const std::string& section, const std::string& key, bool defaultValue) const {
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void ProfileFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+void ProfileFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
     writeRaw(section, key, value);
 }
 
-void ProfileFile::WriteInteger(const std::string& section, const std::string& key, int value) {
-    WriteString(section, key, std::to_string(value));
+void ProfileFile::writeInteger(const std::string& section, const std::string& key, int value) {
+    writeString(section, key, std::to_string(value));
 }
 
-void ProfileFile::WriteBool(const std::string& section, const std::string& key, bool value) {
-    WriteString(section, key, value ? "1" : "0");
+void ProfileFile::writeBool(const std::string& section, const std::string& key, bool value) {
+    writeString(section, key, value ? "1" : "0");
 }
 
 const std::string& ProfileFile::newLineEnd() const {
@@ -166,7 +166,7 @@ void ProfileFile::writeRaw(const std::string& section, const std::string& key, c
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
 }
 
-void ProfileFile::UpdateFile() {
+void ProfileFile::save() {
     if (!modified_)
         return;
     std::string text;

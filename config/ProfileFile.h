@@ -12,36 +12,36 @@ namespace quorandel {
 // without regard to (ASCII) case, blanks around names and values are ignored, one pair of matching
 // quotes around a value is removed on reading and a value is read with room for 2047 UTF-16 units.
 // Writing changes only the line of the key written; every other line, the order, the encoding and the
-// line ends stay as they were. Writes collect in memory until UpdateFile replaces the file at once.
+// line ends stay as they were. Writes collect in memory until save replaces the file at once.
 class ProfileFile {
 public:
     static constexpr std::size_t kValueCapacity = 2047;
 
-    // Reads the file; a missing or unreadable one reads as empty and is created by UpdateFile.
+    // Reads the file; a missing or unreadable one reads as empty and is created by save.
     explicit ProfileFile(std::string fileName);
     ProfileFile(const ProfileFile&) = delete;
     ProfileFile& operator=(const ProfileFile&) = delete;
     virtual ~ProfileFile() = default;
 
-    const std::string& FileName() const { return fileName_; }
-    TextEncoding Encoding() const { return encoding_; }
+    const std::string& path() const { return fileName_; }
+    TextEncoding encoding() const { return encoding_; }
 
     // cut, when given, tells whether the stored value was longer than kValueCapacity and was cut.
-    std::string ReadString(const std::string& section, const std::string& key,
+    std::string readString(const std::string& section, const std::string& key,
                            const std::string& defaultValue, bool* cut = nullptr) const;
     // Hexadecimal as "0x…" or "$…", else decimal; any other text gives defaultValue.
-    int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
-    bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
+    int readInteger(const std::string& section, const std::string& key, int defaultValue) const;
+    bool readBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
     // A value holding a line break would split its line into other keys or sections, so it is refused
     // with "Invalid characters in value of <key>" before anything changes.
-    virtual void WriteString(const std::string& section, const std::string& key, const std::string& value);
-    void WriteInteger(const std::string& section, const std::string& key, int value);
-    void WriteBool(const std::string& section, const std::string& key, bool value);
+    virtual void writeString(const std::string& section, const std::string& key, const std::string& value);
+    void writeInteger(const std::string& section, const std::string& key, int value);
+    void writeBool(const std::string& section, const std::string& key, bool value);
 
     // Replaces the file with the current content; raises "Unable to write to <file>" when it cannot.
     // A file whose encoding cannot hold a written value is stored as UTF-8 with a byte-order mark.
-    void UpdateFile();
+    void save();
 
 protected:
     void writeRaw(const std::string& section, const std::string& key, const std::string& value);

@@ -23,6 +23,8 @@ constexpr Settings::Entry kWritten[] = {
 constexpr Settings::Entry kOptional[] = {
     // The longest a queued file waits for its dispatch while reports keep coming; 0: no limit.
     {"EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
+    // How often a folder on a network file system is compared as a whole; 0: events only.
+    {"EXECUTE_SETTINGS", "POLL_INTERVAL_MS", "2000"},
 };
 
 constexpr bool keyed(Setting setting, std::string_view key) {
@@ -34,7 +36,8 @@ static_assert(keyed(Setting::NolockWaitMs, "NOLOCK_WAIT_MS") &&
               keyed(Setting::ExecuteQueueDelay, "EXECUTE_QUEUE_DELAY") &&
               keyed(Setting::RetryTimeMs, "RETRY_TIME_MS") &&
               keyed(Setting::DropdownFileTypes, "DROPDOWN_FILE_TYPES") &&
-              keyed(Setting::ExecuteQueueMaxWaitMs, "EXECUTE_QUEUE_MAX_WAIT_MS"));
+              keyed(Setting::ExecuteQueueMaxWaitMs, "EXECUTE_QUEUE_MAX_WAIT_MS") &&
+              keyed(Setting::PollIntervalMs, "POLL_INTERVAL_MS"));
 
 } // namespace
 
@@ -53,27 +56,27 @@ const Settings::Entry& Settings::entry(Setting setting) {
     return i < table().size() ? table()[i] : optionalTable().at(i - table().size());
 }
 
-Settings::Settings() : Settings(GetSettingsFile()) {}
+Settings::Settings() : Settings(settingsFilePath()) {}
 
 Settings::Settings(std::string path) : path_(std::move(path)) {
     for (std::size_t i = 0; i < kSettingCount; ++i)
         values_.emplace_back(entry(static_cast<Setting>(i)).defaultValue);
 }
 
-void Settings::FormCreate() {
+void Settings::loadAndComplete() {
     // Plain profile rules here, without the definition files' extra quoting. Everything is read before
     // anything is written, so a file that refuses the write still gives every value it holds.
     ProfileFile ini(path_);
     const std::size_t written = table().size();
     for (std::size_t i = written; i < kSettingCount; ++i) {
         const Entry& optional = entry(static_cast<Setting>(i));
-        values_[i] = ini.ReadString(optional.section, optional.key, values_[i]);
+        values_[i] = ini.readString(optional.section, optional.key, values_[i]);
     }
     for (std::size_t i = 0; i < written; ++i)
-        values_[i] = ini.ReadString(table()[i].section, table()[i].key, values_[i]);
+        values_[i] = ini.readString(table()[i].section, table()[i].key, values_[i]);
     for (std::size_t i = 0; i < written; ++i)
-        ini.WriteString(table()[i].section, table()[i].key, values_[i]);
-    ini.UpdateFile();
+        ini.writeString(table()[i].section, table()[i].key, values_[i]);
+    ini.save();
 }
 
 const std::string& Settings::text(Setting setting) const {
@@ -81,7 +84,7 @@ const std::string& Settings::text(Setting setting) const {
 }
 
 int Settings::integer(Setting setting) const {
-    return StrToInt(text(setting));
+    return parseStrictInt(text(setting));
 }
 
 int Settings::checkedInteger(Setting setting) const {

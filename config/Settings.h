@@ -14,8 +14,9 @@ enum class Setting : std::size_t {
     RetryTimeMs,
     DropdownFileTypes,
     ExecuteQueueMaxWaitMs,
+    PollIntervalMs,
 };
-inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::ExecuteQueueMaxWaitMs) + 1;
+inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::PollIntervalMs) + 1;
 
 // The program settings: one table of section, key and default, read from the settings file and written
 // back at start-up. Values are held as text; callers convert them when they need them.
@@ -33,19 +34,19 @@ public:
     // The entry of a setting, in one of the tables above.
     static const Entry& entry(Setting setting);
 
-    // Holds the defaults of the settings file at path (GetSettingsFile() when not given).
+    // Holds the defaults of the settings file at path (settingsFilePath() when not given).
     Settings();
     explicit Settings(std::string path);
 
     // Reads every setting, keeping its text, and writes it back at once, so a new file gets all of them
     // and a partial one is completed in place; keys it does not declare stay untouched. A refused write
     // raises "Unable to write to <file>"; the values read from the file are kept all the same.
-    void FormCreate();
+    void loadAndComplete();
 
-    const std::string& FileName() const { return path_; }
+    const std::string& path() const { return path_; }
     // The current text of a setting.
     const std::string& text(Setting setting) const;
-    // The setting through StrToInt: raises "''<text>'' is not a valid integer value".
+    // The setting through parseStrictInt: raises "''<text>'' is not a valid integer value".
     int integer(Setting setting) const;
     // integer(), its error naming the setting and the file: "<key> in <file>: ''<text>'' is not ...".
     int checkedInteger(Setting setting) const;

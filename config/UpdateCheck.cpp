@@ -46,12 +46,12 @@ const char* programKey(ProgramName pn) {
     return "";
 }
 
-std::string ReadUpdateUrl(const std::string& settingsFile) {
+std::string readUpdateUrl(const std::string& settingsFile) {
     std::error_code ignored;
     if (!std::filesystem::exists(settingsFile, ignored))
         return {};
     ProfileFile ini(settingsFile);
-    return ini.ReadString("UI_SETTINGS", "UPDATE_URL", "");
+    return ini.readString("UI_SETTINGS", "UPDATE_URL", "");
 }
 
 std::optional<Version> parseVersion(std::string_view text) {

@@ -20,7 +20,7 @@ inline constexpr int kUpdateTimeoutMs = 15000;
 inline constexpr std::size_t kUpdateReplyLimit = 64 * 1024;
 
 // UPDATE_URL of [UI_SETTINGS] in the settings file, or empty. Optional: never written.
-std::string ReadUpdateUrl(const std::string& settingsFile);
+std::string readUpdateUrl(const std::string& settingsFile);
 
 // major.minor, each a whole number: "1.06" and "1.6" are the same version, "1.7" is newer than both.
 struct Version {

@@ -24,8 +24,8 @@ const std::string& existingDefinition(const std::string& file) {
 bool toggleWatcherEnabled(const std::string& file) {
     WatcherDefinition definition;
     definition.load(existingDefinition(file));
-    definition.setActionEnabled(!definition.ActionEnabled());
-    return definition.ActionEnabled();
+    definition.setEnabledAndSave(!definition.enabled());
+    return definition.enabled();
 }
 
 std::string duplicateWatcher(const std::string& file) {

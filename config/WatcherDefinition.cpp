@@ -20,10 +20,10 @@ const char* const kSectionMisc = "Misc";
 const char* const kExplorerPrefix = "Explorer: (";
 constexpr std::size_t kExplorerPrefixLength = 11;
 
-int eventIndex(int index) {
+int validEventIndex(int index) {
     return index >= 0 && index <= 2 ? index : WatcherDefinition::kNone;
 }
-int actionIndex(int index) {
+int validRunModeIndex(int index) {
     return index >= 0 && index <= 1 ? index : WatcherDefinition::kNone;
 }
 
@@ -36,18 +36,18 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 } // namespace
 
-void WatcherDefinition::setCbxEvent(int index) {
-    cbxEvent_ = eventIndex(index);
+void WatcherDefinition::setEventIndex(int index) {
+    eventIndex_ = validEventIndex(index);
 }
-void WatcherDefinition::setCbxAction(int index) {
-    cbxAction_ = actionIndex(index);
+void WatcherDefinition::setRunModeIndex(int index) {
+    runModeIndex_ = validRunModeIndex(index);
 }
 
 void WatcherDefinition::load(const std::string& datafile) {
     filename_ = datafile;
     cutKeys_.clear();
     if (datafile.empty()) {
-        fEnabled = true;
+        enabled_ = true;
         return;
     }
     // A key the file lacks takes the value of a new definition, never the one the previous load left.
@@ -55,18 +55,18 @@ void WatcherDefinition::load(const std::string& datafile) {
     const ProfileFile ini(datafile);
     const auto readText = [&](const char* section, const char* key, const std::string& defaultValue) {
         bool cut = false;
-        std::string value = ini.ReadString(section, key, defaultValue, &cut);
+        std::string value = ini.readString(section, key, defaultValue, &cut);
         if (cut)
             cutKeys_.emplace_back(key);
         return value;
     };
-    txtFolder_ = readText(kSectionFolder, "txtFolder", fresh.txtFolder_);
-    originalFolder_ = txtFolder_;
-    cbxType_ = readText(kSectionFolder, "cbxType", fresh.cbxType_);
-    cbxEvent_ = eventIndex(ini.ReadInteger(kSectionEvent, "cbxEvent", fresh.cbxEvent_));
-    cbxAction_ = actionIndex(ini.ReadInteger(kSectionAction, "cbxAction", fresh.cbxAction_));
-    txtCommand_ = readText(kSectionAction, "txtCommand", fresh.txtCommand_);
-    fEnabled = ini.ReadBool(kSectionMisc, "enabled", fresh.fEnabled);
+    folder_ = readText(kSectionFolder, "txtFolder", fresh.folder_);
+    originalFolder_ = folder_;
+    mask_ = readText(kSectionFolder, "cbxType", fresh.mask_);
+    eventIndex_ = validEventIndex(ini.readInteger(kSectionEvent, "cbxEvent", fresh.eventIndex_));
+    runModeIndex_ = validRunModeIndex(ini.readInteger(kSectionAction, "cbxAction", fresh.runModeIndex_));
+    command_ = readText(kSectionAction, "txtCommand", fresh.command_);
+    enabled_ = ini.readBool(kSectionMisc, "enabled", fresh.enabled_);
 }
 
 std::vector<std::string> WatcherDefinition::missingKeys() const {
@@ -74,31 +74,31 @@ std::vector<std::string> WatcherDefinition::missingKeys() const {
         return value.find_first_not_of(" \t") == std::string::npos;
     };
     std::vector<std::string> missing;
-    if (blank(txtFolder_))
+    if (blank(folder_))
         missing.emplace_back("txtFolder");
-    if (blank(txtCommand_))
+    if (blank(command_))
         missing.emplace_back("txtCommand");
     return missing;
 }
 
 void WatcherDefinition::save(const std::string& file) const {
     IniFile ini(file);
-    ini.WriteString(kSectionFolder, "txtFolder", txtFolder_);
-    ini.WriteString(kSectionFolder, "cbxType", cbxType_);
-    ini.WriteInteger(kSectionEvent, "cbxEvent", cbxEvent_);
-    ini.WriteInteger(kSectionAction, "cbxAction", cbxAction_);
-    ini.WriteString(kSectionAction, "txtCommand", txtCommand_);
-    ini.WriteBool(kSectionMisc, "enabled", fEnabled);
-    ini.UpdateFile();
+    ini.writeString(kSectionFolder, "txtFolder", folder_);
+    ini.writeString(kSectionFolder, "cbxType", mask_);
+    ini.writeInteger(kSectionEvent, "cbxEvent", eventIndex_);
+    ini.writeInteger(kSectionAction, "cbxAction", runModeIndex_);
+    ini.writeString(kSectionAction, "txtCommand", command_);
+    ini.writeBool(kSectionMisc, "enabled", enabled_);
+    ini.save();
 }
 
-std::string WatcherDefinition::btnSaveClick() {
+std::string WatcherDefinition::saveEdit() {
     std::string retired;
-    if (!filename_.empty() && txtFolder_ != originalFolder_)
+    if (!filename_.empty() && folder_ != originalFolder_)
         retired = filename_;
     std::string target = retired.empty() ? filename_ : std::string();
     if (target.empty()) {
-        target = nextDefinitionFilename(txtFolder_, [&](const std::string& candidate) {
+        target = nextDefinitionFilename(folder_, [&](const std::string& candidate) {
             std::error_code ec;
             const bool exists = fs::exists(fs::symlink_status(candidate, ec));
             return exists && !(!retired.empty() && sameFile(candidate, retired));
@@ -111,35 +111,35 @@ std::string WatcherDefinition::btnSaveClick() {
         fs::remove(retired, ignored);
     }
     filename_ = target;
-    originalFolder_ = txtFolder_;
+    originalFolder_ = folder_;
     return target;
 }
 
 std::string WatcherDefinition::duplicate(const std::string& datafile) {
     load(datafile);
     filename_.clear();
-    return btnSaveClick();
+    return saveEdit();
 }
 
-void WatcherDefinition::setActionEnabled(bool enabled) {
-    fEnabled = enabled;
+void WatcherDefinition::setEnabledAndSave(bool enabled) {
+    enabled_ = enabled;
     save(filename_);
 }
 
-std::string WatcherDefinition::FileType() const {
-    if (!cbxType_.empty() && cbxType_.front() == '.')
-        return "*" + cbxType_;
-    return cbxType_;
+std::string WatcherDefinition::matchMask() const {
+    if (!mask_.empty() && mask_.front() == '.')
+        return "*" + mask_;
+    return mask_;
 }
 
-bool WatcherDefinition::IsExplorerCommand() const {
-    return startsWithIgnoringAsciiCase(txtCommand_, std::string_view(kExplorerPrefix, kExplorerPrefixLength));
+bool WatcherDefinition::isVerbCommand() const {
+    return startsWithIgnoringAsciiCase(command_, std::string_view(kExplorerPrefix, kExplorerPrefixLength));
 }
 
-std::string WatcherDefinition::ExplorerCommand() const {
-    if (txtCommand_.size() <= kExplorerPrefixLength)
+std::string WatcherDefinition::verb() const {
+    if (command_.size() <= kExplorerPrefixLength)
         return {};
-    std::string verb = txtCommand_.substr(kExplorerPrefixLength);
+    std::string verb = command_.substr(kExplorerPrefixLength);
     popLastCharacter(verb);
     return verb;
 }

@@ -34,49 +34,49 @@ public:
     // the next free "<last folder name>-<n>.qd.ini". A file given up for a new name is removed only
     // after the new one is written; on failure nothing changes, on disk or here. Afterwards filename
     // and originalFolder name the file written, so saving again rewrites that file.
-    std::string btnSaveClick();
+    std::string saveEdit();
     // A copy of the watcher in datafile under the next free caption of its folder; returns its file.
     std::string duplicate(const std::string& datafile);
 
-    bool ActionEnabled() const { return fEnabled; }
+    bool enabled() const { return enabled_; }
     // Stores the flag and rewrites the file named by filename at once.
-    void setActionEnabled(bool enabled);
+    void setEnabledAndSave(bool enabled);
 
-    const std::string& Folder() const { return txtFolder_; }
+    const std::string& folder() const { return folder_; }
     // The mask, with "*" put before a bare extension such as ".txt".
-    std::string FileType() const;
-    const std::string& Command() const { return txtCommand_; }
-    bool MonitorNewFiles() const { return cbxEvent_ == kEventNew || cbxEvent_ == kEventNewOrChanged; }
-    bool MonitorChangedFiles() const { return cbxEvent_ == kEventChanged || cbxEvent_ == kEventNewOrChanged; }
-    bool SingleRun() const { return cbxAction_ == kActionAllFiles && !IsExplorerCommand(); }
+    std::string matchMask() const;
+    const std::string& command() const { return command_; }
+    bool watchesNewFiles() const { return eventIndex_ == kEventNew || eventIndex_ == kEventNewOrChanged; }
+    bool watchesChangedFiles() const {
+        return eventIndex_ == kEventChanged || eventIndex_ == kEventNewOrChanged;
+    }
+    bool runsOnceForAll() const { return runModeIndex_ == kActionAllFiles && !isVerbCommand(); }
     // A shell verb command "Explorer: (verb)"; the prefix is compared without regard to case.
-    bool IsExplorerCommand() const;
+    bool isVerbCommand() const;
     // The verb of a verb command: the command without its first 11 and its last character.
-    std::string ExplorerCommand() const;
+    std::string verb() const;
 
     // The values as the editor shows them (the mask without the added "*", the indexes as stored).
-    const std::string& txtFolder() const { return txtFolder_; }
-    const std::string& cbxType() const { return cbxType_; }
-    int cbxEvent() const { return cbxEvent_; }
-    int cbxAction() const { return cbxAction_; }
-    const std::string& txtCommand() const { return txtCommand_; }
-    void setTxtFolder(const std::string& folder) { txtFolder_ = folder; }
-    void setCbxType(const std::string& mask) { cbxType_ = mask; }
+    const std::string& mask() const { return mask_; }
+    int eventIndex() const { return eventIndex_; }
+    int runModeIndex() const { return runModeIndex_; }
+    void setFolder(const std::string& folder) { folder_ = folder; }
+    void setMask(const std::string& mask) { mask_ = mask; }
     // An index outside the list selects nothing (kNone).
-    void setCbxEvent(int index);
-    void setCbxAction(int index);
-    void setTxtCommand(const std::string& command) { txtCommand_ = command; }
+    void setEventIndex(int index);
+    void setRunModeIndex(int index);
+    void setCommand(const std::string& command) { command_ = command; }
 
     const std::string& filename() const { return filename_; }
     const std::string& originalFolder() const { return originalFolder_; }
 
 private:
-    std::string txtFolder_;
-    std::string cbxType_ = "*.*";
-    int cbxEvent_ = kEventNew;
-    int cbxAction_ = kActionEachFile;
-    std::string txtCommand_;
-    bool fEnabled = true;
+    std::string folder_;
+    std::string mask_ = "*.*";
+    int eventIndex_ = kEventNew;
+    int runModeIndex_ = kActionEachFile;
+    std::string command_;
+    bool enabled_ = true;
     std::string filename_;
     std::string originalFolder_;
     std::vector<std::string> cutKeys_;

@@ -15,14 +15,14 @@ public:
     ChangeSource& operator=(const ChangeSource&) = delete;
     virtual ~ChangeSource() = default;
 
-    virtual const std::string& getName() const = 0;
+    virtual const std::string& name() const = 0;
     virtual bool watchingNewFiles() const = 0;
     virtual bool watchingAttributes() const = 0;
     // The files found since the last reset, in listing order; asked only for the events counted.
-    virtual std::vector<std::string> GetNewFiles() = 0;
-    virtual std::vector<std::string> GetChangedFiles() = 0;
+    virtual std::vector<std::string> collectNewFiles() = 0;
+    virtual std::vector<std::string> collectChangedFiles() = 0;
     // Takes the files found into the snapshot, so the next report starts from here.
-    virtual void resetAllFileLists() = 0;
+    virtual void resetFileLists() = 0;
 };
 
 } // namespace quorandel

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorandel {
@@ -27,53 +28,65 @@ public:
 
     // Takes the first snapshot and starts the notifier thread. A listing error is raised and then no
     // thread is started. An empty mask means "*.*".
-    void MonitorFolder(const std::string& f, const std::string& extensionMask, bool watchAttributes,
-                       bool watchNewFiles);
+    void watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
+               bool watchNewFiles);
     // The same, taking over the snapshot of the monitor this one replaces when it watched the same folder
     // with the same mask and flags: files that arrived or changed while neither watched are then reported
     // by a first hand-over instead of being absorbed into a fresh snapshot.
-    void MonitorFolder(const std::string& f, const std::string& extensionMask, bool watchAttributes,
-                       bool watchNewFiles, const FileChangesMonitor* previous);
+    void watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
+               bool watchNewFiles, const FileChangesMonitor* previous);
 
-    void setName(const std::string& caption) { fName = caption; }
-    const std::string& getName() const override { return fName; }
-    bool watchingNewFiles() const override { return fNewFiles; }
-    bool watchingAttributes() const override { return fWatchAttributes; }
-    const std::string& extensionMask() const { return fExtensionMask; }
+    void setName(const std::string& caption) { name_ = caption; }
+    const std::string& name() const override { return name_; }
+    bool watchingNewFiles() const override { return watchesNewFiles_; }
+    bool watchingAttributes() const override { return watchesAttributes_; }
+    const std::string& extensionMask() const { return extensionMask_; }
 
     // Matching files not in the snapshot, in listing order. The snapshot is left unchanged.
-    std::vector<std::string> GetNewFiles() override;
+    std::vector<std::string> collectNewFiles() override;
     // Files in the snapshot whose last-write time differs now, in listing order; empty unless changed
     // files are watched. The snapshot is left unchanged.
-    std::vector<std::string> GetChangedFiles() override;
+    std::vector<std::string> collectChangedFiles() override;
     // Renews the snapshot from the listing the queries used (or a fresh one). When the folder cannot be
     // listed the error is raised and the snapshot kept as it was.
-    void resetAllFileLists() override;
+    void resetFileLists() override;
 
 protected:
     void handOverStarting() override;
 
 private:
     const std::vector<ListedFile>& currentListing();
-    std::vector<ListedFile> getFileList();
+    std::vector<ListedFile> listFolder();
     // Moves the names the notification collected into pendingNames_ (changed files watched only).
     void collectChangedNames();
     void takeSnapshot(std::vector<ListedFile> listing);
+    // At a hand-over after the folder was armed on another file system: the snapshot of that file system
+    // comes back when one was kept (files added meanwhile are new), else one is taken of what is there.
+    void followFileSystem();
     bool listingMatchesSnapshot() const;
 
-    std::vector<std::string> fileList;
-    std::vector<WatchedFileData> fileData; // parallel to fileList when changed files are watched
-    PathIndex fileIndex;
-    // For each file of listing_, its position in fileList, or PathIndex::npos for a new file.
+    struct Snapshot {
+        std::vector<std::string> names;
+        std::vector<WatchedFileData> data;
+    };
+    // The file system snapshotNames_ was taken on (0: not known), and the snapshots of the file systems
+    // the folder lay on before, the latest few.
+    std::uint64_t snapshotFileSystem_ = 0;
+    static constexpr std::size_t kKeptSnapshots = 4;
+    std::vector<std::pair<std::uint64_t, Snapshot>> keptSnapshots_;
+    std::vector<std::string> snapshotNames_;
+    std::vector<WatchedFileData> snapshotData_; // parallel to snapshotNames_ when changed files are watched
+    PathIndex snapshotIndex_;
+    // For each file of listing_, its position in snapshotNames_, or PathIndex::npos for a new file.
     std::vector<std::size_t> listingIndex_;
     std::optional<std::vector<ListedFile>> listing_;
     // Names that events were about since the last listing; none when unknown (every time is read then).
     static constexpr std::size_t kMaxPendingNames = 4096;
     std::optional<std::vector<std::string>> pendingNames_;
-    std::string fExtensionMask = "*.*";
-    std::string fName;
-    bool fWatchAttributes = false;
-    bool fNewFiles = false;
+    std::string extensionMask_ = "*.*";
+    std::string name_;
+    bool watchesAttributes_ = false;
+    bool watchesNewFiles_ = false;
 };
 
 } // namespace quorandel

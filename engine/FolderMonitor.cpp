@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace quorandel {
 
@@ -18,7 +19,7 @@ FolderMonitorThread::FolderMonitorThread(std::shared_ptr<Shared> shared, platfor
     : shared_(std::move(shared)), uiThread_(uiThread), directory_(directory), folder_(std::move(folder)),
       armed_(armed) {}
 
-void FolderMonitorThread::Execute() {
+void FolderMonitorThread::run() {
     while (step()) {
     }
 }
@@ -66,7 +67,12 @@ bool FolderMonitorThread::armStep() {
     if (armed) {
         armAttempts_ = 0;
         phase_ = Phase::Watch;
-        return true;
+        const std::uint64_t now = notification.fileSystem();
+        const std::uint64_t before = shared_->fileSystem.exchange(now);
+        const bool fileSystemChanged = before != 0 && now != 0 && before != now;
+        if (!reportedUnavailable_ && !fileSystemChanged)
+            return true;
+        return reportRearmed(std::exchange(reportedUnavailable_, false));
     }
     handOverDue_ = true;
     if (armAttempts_ < kArmAttempts)
@@ -142,7 +148,7 @@ FolderMonitorThread::HandOver FolderMonitorThread::handOver() {
                 return;
             monitor->handOverStarting();
             // A copy: the callback may cancel and destroy its own monitor.
-            const ChangeHandler onChange = monitor->fOnChange;
+            const ChangeHandler onChange = monitor->onChange_;
             try {
                 if (onChange)
                     onChange(*monitor);
@@ -164,9 +170,38 @@ FolderMonitorThread::HandOver FolderMonitorThread::handOver() {
 }
 
 bool FolderMonitorThread::reportUnavailable(const std::error_code& armError) {
+    reportedUnavailable_ = true;
     const std::string reason = armErrorText(armError);
     return reportOnUiThread("The folder is not available: " + folder_ +
                             (reason.empty() ? "" : " (" + reason + ")"));
+}
+
+bool FolderMonitorThread::reportRearmed(bool wasUnavailable) {
+    Shared& shared = *shared_;
+    const std::string& folder = folder_;
+    bool ran = false;
+    try {
+        ran = uiThread_.runAndWait([&shared, &folder, wasUnavailable] {
+            FolderMonitor* monitor = shared.monitor;
+            if (monitor == nullptr)
+                return;
+            const std::string message = wasUnavailable
+                                            ? "The folder is available again: " + folder
+                                            : "The folder lies on another file system now: " + folder;
+            if (wasUnavailable)
+                shared.errorReported = false;
+            const ErrorHandler onNotice = monitor->onNotice_;
+            if (!onNotice)
+                return;
+            try {
+                onNotice(*monitor, message);
+            } catch (...) {
+                // Best effort, as reports are.
+            }
+        });
+    } catch (...) {
+    }
+    return ran && !shared.notification->stopRequested();
 }
 
 bool FolderMonitorThread::reportOnUiThread(const std::string& message) {
@@ -184,7 +219,7 @@ void FolderMonitorThread::reportError(Shared& shared, const std::string& message
     if (monitor == nullptr || shared.errorReported)
         return;
     shared.errorReported = true;
-    const ErrorHandler onError = monitor->fOnError;
+    const ErrorHandler onError = monitor->onError_;
     if (!onError)
         return;
     try {
@@ -197,16 +232,16 @@ void FolderMonitorThread::reportError(Shared& shared, const std::string& message
 FolderMonitor::FolderMonitor(const EngineServices& services) : services_(services) {}
 
 FolderMonitor::~FolderMonitor() {
-    Cancel();
+    cancel();
 }
 
-void FolderMonitor::MonitorFolder(const std::string& f) {
+void FolderMonitor::watch(const std::string& f) {
     armWatch(f);
     startNotifier();
 }
 
 void FolderMonitor::armWatch(const std::string& f) {
-    Cancel();
+    cancel();
     pending_.reset();
     std::string folder = platform::withTrailingSeparator(f);
     auto shared = std::make_shared<FolderMonitorThread::Shared>();
@@ -215,6 +250,7 @@ void FolderMonitor::armWatch(const std::string& f) {
     // Armed here, before the caller lists the folder and before the thread runs: a file created in
     // between raises an event instead of waiting unreported for some later change.
     const auto armed = shared->notification->arm(services_.directory.finalPath(folder).value_or(folder));
+    shared->fileSystem = shared->notification->fileSystem();
     if (!armed && platform::refusedByLimit(armed.error()))
         // The folder is fine but the system allows no further watch: no retry of the thread would help,
         // and the owner must not count this watcher as running.
@@ -229,8 +265,16 @@ void FolderMonitor::startNotifier(bool handOverFirst) {
     if (!pending_)
         return;
     pending_->handOverFirst = handOverFirst;
-    services_.threads.start([thread = std::move(pending_)] { thread->Execute(); });
+    services_.threads.start([thread = std::move(pending_)] { thread->run(); });
     pending_.reset();
+}
+
+std::optional<std::chrono::milliseconds> FolderMonitor::pollInterval() const {
+    return thread_ ? thread_->notification->pollInterval() : std::nullopt;
+}
+
+std::uint64_t FolderMonitor::watchedFileSystem() const {
+    return thread_ ? thread_->fileSystem.load() : 0;
 }
 
 std::optional<std::vector<std::string>> FolderMonitor::takeChangedNames() {
@@ -246,10 +290,10 @@ void FolderMonitor::forgetChangedNames() {
 
 void FolderMonitor::discardWatch() noexcept {
     pending_.reset();
-    Cancel();
+    cancel();
 }
 
-void FolderMonitor::Cancel() noexcept {
+void FolderMonitor::cancel() noexcept {
     if (!thread_)
         return;
     thread_->monitor = nullptr;

@@ -2,7 +2,9 @@
 
 #include "engine/EngineServices.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,13 +35,16 @@ public:
         // since the last hand-over that succeeded.
         FolderMonitor* monitor = nullptr;
         bool errorReported = false;
+        // The file system of the folder as last armed (0: not known); written by the thread before the
+        // hand-over that follows the arm.
+        std::atomic<std::uint64_t> fileSystem{0};
     };
 
     FolderMonitorThread(std::shared_ptr<Shared> shared, platform::UiThread& uiThread,
                         platform::Directory& directory, std::string folder, bool armed);
 
     // Runs step() until the thread is to stop.
-    void Execute();
+    void run();
     // One blocking move of the loop: a pause, an attempt to arm, or a wait and the hand-over it leads to.
     // False once the thread is to stop. Tests drive it directly, without a thread.
     bool step();
@@ -51,6 +56,9 @@ private:
     bool watchStep();
     HandOver handOver();
     bool reportUnavailable(const std::error_code& armError);
+    // After a re-arm: says that the folder is back after it was reported unavailable, or else that
+    // another file system lies there now; false once the thread is to stop.
+    bool reportRearmed(bool wasUnavailable);
     // Reports through the monitor's OnError; false once the thread is to stop.
     bool reportOnUiThread(const std::string& message);
     bool pauseUnlessStopped(std::chrono::milliseconds pause);
@@ -71,13 +79,14 @@ private:
     // the first step.
     bool handOverDue_ = false;
     bool started_ = false;
+    bool reportedUnavailable_ = false;
 
 public:
     // Hand over once as soon as the watch is armed, before waiting for any change.
     bool handOverFirst = false;
 };
 
-// Watches one folder (not its subfolders) and calls OnChange on the UI thread after changes in it.
+// Watches one folder (not its subfolders) and calls changeHandler on the UI thread after changes in it.
 class FolderMonitor {
 public:
     explicit FolderMonitor(const EngineServices& services);
@@ -86,28 +95,36 @@ public:
     // Cancels the notifier thread; it never calls back afterwards.
     virtual ~FolderMonitor();
 
-    const ChangeHandler& OnChange() const { return fOnChange; }
-    void setOnChange(ChangeHandler onChange) { fOnChange = std::move(onChange); }
-    // Runs on the UI thread once when hand-overs start failing (the message of what escaped OnChange), the
-    // folder cannot be watched for a whole arming cycle, or the watch had to restart after an unexpected
+    const ChangeHandler& changeHandler() const { return onChange_; }
+    void setOnChange(ChangeHandler onChange) { onChange_ = std::move(onChange); }
+    // Runs on the UI thread once when hand-overs start failing (the message of what escaped changeHandler),
+    // the folder cannot be watched for a whole arming cycle, or the watch had to restart after an unexpected
     // error; not again until a hand-over succeeds. A failed hand-over is tried again at the next change.
-    void setOnError(ErrorHandler onError) { fOnError = std::move(onError); }
+    void setOnError(ErrorHandler onError) { onError_ = std::move(onError); }
+    // Runs on the UI thread when a watch comes back: the folder is available again after a reported
+    // failure, or lies on another file system than before (a disk mounted over it or unmounted).
+    void setOnNotice(ErrorHandler onNotice) { onNotice_ = std::move(onNotice); }
 
     // Starts the notifier thread on f (a "/" is appended unless f ends with one). The folder need not
     // exist yet. Calling it again restarts the watch on the new folder. Raises, starting nothing, when a
     // system limit refuses the watch.
-    void MonitorFolder(const std::string& f);
+    void watch(const std::string& f);
     // Asks the thread to stop and returns at once; no callback runs afterwards and the monitor may be
     // destroyed right away. Never raises.
-    void Cancel() noexcept;
+    void cancel() noexcept;
 
     const std::string& folder() const { return folder_; }
+    // How often the folder is compared as a whole besides its events (a network file system); none when
+    // its events tell everything.
+    std::optional<std::chrono::milliseconds> pollInterval() const;
 
 protected:
-    // Runs on the UI thread at the start of each hand-over, before OnChange.
+    // The file system the folder lay on when last armed; 0 when not known.
+    std::uint64_t watchedFileSystem() const;
+    // Runs on the UI thread at the start of each hand-over, before changeHandler.
     virtual void handOverStarting() {}
     const EngineServices& services() const { return services_; }
-    // MonitorFolder in two steps, so a subclass can take its snapshot between arming and starting the
+    // watch in two steps, so a subclass can take its snapshot between arming and starting the
     // thread; discardWatch drops an armed watch whose thread is not to start.
     void armWatch(const std::string& f);
     // handOverFirst: the owner's snapshot may already be behind the folder; hand over once at once.
@@ -122,8 +139,9 @@ private:
 
     EngineServices services_;
     std::string folder_;
-    ChangeHandler fOnChange;
-    ErrorHandler fOnError;
+    ChangeHandler onChange_;
+    ErrorHandler onError_;
+    ErrorHandler onNotice_;
     std::shared_ptr<FolderMonitorThread::Shared> thread_;
     std::shared_ptr<FolderMonitorThread> pending_;
 };

@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     quorandel::formatBatchCommand(command, {path, path});
     std::string program, parameters;
-    quorandel::SplitCommandLine(line, program, parameters);
+    quorandel::splitCommandLine(line, program, parameters);
     if (program + parameters != line)
         std::abort();
-    quorandel::IsConsoleCommand(line);
+    quorandel::isConsoleCommand(line);
 
     // A file name holds no NUL; otherwise it is outside input and must stay one word, exactly.
     if (path.empty() || path.find('\0') != std::string::npos)

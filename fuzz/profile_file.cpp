@@ -54,20 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quorandel::ProfileFile ini(scratchFile());
     for (const char* section : {"FolderInfo", "EXECUTE_SETTINGS", "Misc"})
         for (const char* key : {"txtFolder", "NOLOCK_WAIT_MS", "enabled"}) {
-            const std::string value = ini.ReadString(section, key, "default");
+            const std::string value = ini.readString(section, key, "default");
             if (quorandel::utf16Length(value) > quorandel::ProfileFile::kValueCapacity)
                 std::abort();
-            ini.ReadInteger(section, key, 0);
-            ini.ReadBool(section, key, false);
+            ini.readInteger(section, key, 0);
+            ini.readBool(section, key, false);
         }
     // A write keeps every other line: reading the new file gives the written value back.
     try {
-        ini.WriteString("Misc", "enabled", "1");
-        ini.UpdateFile();
+        ini.writeString("Misc", "enabled", "1");
+        ini.save();
     } catch (const std::exception&) {
         return 0;
     }
-    if (quorandel::ProfileFile(scratchFile()).ReadString("Misc", "enabled", "") != "1")
+    if (quorandel::ProfileFile(scratchFile()).readString("Misc", "enabled", "") != "1")
         std::abort();
     return 0;
 }

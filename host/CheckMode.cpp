@@ -27,10 +27,10 @@ WatcherRow checkRow(const std::string& file, const WatcherDefinition& loader,
                     platform::Directory& directory) {
     WatcherRow row;
     row.caption = filenameToCaption(file);
-    row.folder = loader.Folder();
-    row.filter = loader.FileType();
-    row.command = loader.Command();
-    row.enabled = loader.ActionEnabled();
+    row.folder = loader.folder();
+    row.filter = loader.matchMask();
+    row.command = loader.command();
+    row.enabled = loader.enabled();
     row.config = file;
     if (!row.enabled)
         return row;
@@ -44,7 +44,7 @@ WatcherRow checkRow(const std::string& file, const WatcherDefinition& loader,
         listMatchingFiles(directory, row.folder, row.filter, false);
     } catch (const std::exception& e) {
         row.loadErr = LoadError::LE_OTHER;
-        row.loadErrMsg = e.what();
+        row.loadError = e.what();
     }
     return row;
 }
@@ -58,37 +58,36 @@ void printArguments(const WatcherDefinition& loader, const std::string& path,
     platform::Shell& shell = *recording;
     out << "  file: " << escapeArgument(path) << "\n";
     int error = 0;
-    if (loader.IsExplorerCommand()) {
-        const long long result = ExecuteVerb(shell, 0, loader.ExplorerCommand(), path);
+    if (loader.isVerbCommand()) {
+        const long long result = executeVerb(shell, 0, loader.verb(), path);
         if (result == platform::kShellFileNotFound)
             out << "  cannot start: a verb opens an existing file only; this one does not exist\n";
         else if (result <= 32)
-            out << "  cannot start: no application for the verb " << escapeArgument(loader.ExplorerCommand())
-                << "\n";
+            out << "  cannot start: no application for the verb " << escapeArgument(loader.verb()) << "\n";
     } else {
-        const std::string line = loader.SingleRun() ? formatBatchCommand(loader.Command(), {path})
-                                                    : formatCommand(loader.Command(), path);
+        const std::string line = loader.runsOnceForAll() ? formatBatchCommand(loader.command(), {path})
+                                                         : formatCommand(loader.command(), path);
         out << "  command line: " << escapeArgument(line) << "\n";
-        error = ExecuteCommand(shell, 0, line);
+        error = executeCommand(shell, 0, line);
         if (error != 0)
-            out << "  cannot start: " << SystemErrorText(error) << "\n";
+            out << "  cannot start: " << systemErrorText(error) << "\n";
     }
     for (const auto& argv : starts)
         for (std::size_t i = 0; i < argv.size(); ++i)
             out << "  argv[" << i << "]: " << escapeArgument(argv[i]) << "\n";
-    if (starts.empty() && error == 0 && !loader.IsExplorerCommand() && !loader.Command().empty())
+    if (starts.empty() && error == 0 && !loader.isVerbCommand() && !loader.command().empty())
         out << "  (opened by the desktop; no program of its own)\n";
 }
 
 // The settings as the program would read them, nothing written back. False when start-up would end.
 bool printSettings(std::ostream& out) {
-    const std::string file = GetSettingsFile();
+    const std::string file = settingsFilePath();
     out << "Settings: " << escapeArgument(file)
         << (std::filesystem::exists(file) ? "" : " (missing: the defaults apply)") << "\n";
     const ProfileFile ini(file);
     bool startsUp = true;
     for (const Settings::Entry& entry : Settings::table()) {
-        const std::string value = ini.ReadString(entry.section, entry.key, entry.defaultValue);
+        const std::string value = ini.readString(entry.section, entry.key, entry.defaultValue);
         out << "  " << entry.key << "=" << escapeArgument(value) << "\n";
         const auto is = [&entry](Setting setting) { return &entry == &Settings::entry(setting); };
         if (is(Setting::ExecuteQueueDelay) || is(Setting::RetryTimeMs) || is(Setting::NolockWaitMs)) {
@@ -189,12 +188,12 @@ int runCheckMode(const std::optional<std::string>& file, std::ostream& out,
         const WatcherRow row = checkRow(definition, loader, services.directory);
         ++watchers;
         const bool starts = row.enabled && row.loadErr == LoadError::LE_NONE;
-        if (loader.ActionEnabled()) {
+        if (loader.enabled()) {
             ++enabled;
             wouldStart += starts ? 1 : 0;
             allStart = allStart && starts;
         }
-        out << "\nWatcher: " << escapeArgument(ruleStatusText(row)) << "\n";
+        out << "\nWatcher: " << escapeArgument(watcherStatusText(row)) << "\n";
         out << "  definition: " << escapeArgument(definition) << "\n";
         out << "  folder: " << escapeArgument(row.folder) << "\n";
         out << "  mask: " << escapeArgument(row.filter) << "\n";

@@ -2,52 +2,15 @@
 
 namespace quorandel {
 
-bool ForegroundRoutines::AttachForegroundInput(platform::WindowHandle foreground) {
-    foregroundThread_ = windows_.windowThread(foreground);
-    ownThread_ = windows_.currentThread();
-    attached_ =
-        foregroundThread_ == ownThread_ || windows_.attachThreadInput(foregroundThread_, ownThread_, true);
-    return attached_;
-}
-
-void ForegroundRoutines::DetachForegroundInput() {
-    if (foregroundThread_ != ownThread_)
-        windows_.attachThreadInput(foregroundThread_, ownThread_, false);
-    attached_ = false;
-}
-
-bool ForegroundRoutines::ForceForegroundWindow(platform::WindowHandle window) {
+bool bringToFront(platform::WindowSystem& windows, platform::WindowHandle window) {
     try {
-        if (windows_.foregroundWindow() == window)
+        if (windows.activeWindow() == window)
             return true;
-        platform::WindowHandle foreground = windows_.foregroundWindow();
-        if (foreground == 0)
-            foreground = windows_.desktopWindow();
-
-        const bool joined = AttachForegroundInput(foreground);
-        windows_.bringWindowToTop(window);
-        windows_.setForegroundWindow(window);
-        if (joined)
-            DetachForegroundInput();
-        if (windows_.foregroundWindow() == window)
-            return true;
-
-        // One more try with the foreground lock lifted; the user's setting comes back in any case.
-        const auto timeout = windows_.foregroundLockTimeout();
-        windows_.setForegroundLockTimeout(0);
-        try {
-            windows_.bringWindowToTop(window);
-            windows_.setForegroundWindow(window);
-        } catch (...) {
-            windows_.setForegroundLockTimeout(timeout);
-            throw;
-        }
-        windows_.setForegroundLockTimeout(timeout);
-        return windows_.foregroundWindow() == window;
+        windows.raise(window);
+        windows.activate(window);
+        return windows.activeWindow() == window;
     } catch (...) {
         // Callers go on whatever happens; a window system that fails leaves the window where it was.
-        if (attached_)
-            DetachForegroundInput();
         return false;
     }
 }

@@ -4,30 +4,8 @@
 
 namespace quorandel {
 
-// Brings the program's own windows to the front despite the window system's foreground lock.
-// One object for the program; UI thread only.
-class ForegroundRoutines {
-public:
-    explicit ForegroundRoutines(platform::WindowSystem& windows) : windows_(windows) {}
-    ForegroundRoutines(const ForegroundRoutines&) = delete;
-    ForegroundRoutines& operator=(const ForegroundRoutines&) = delete;
-
-    // Makes window the foreground window; true when it is in front afterwards. Never raises.
-    bool ForceForegroundWindow(platform::WindowHandle window);
-
-    // Joins the input state of foreground's thread and the calling thread; true when joined or when
-    // both are one thread.
-    bool AttachForegroundInput(platform::WindowHandle foreground);
-    // Undoes the last AttachForegroundInput.
-    void DetachForegroundInput();
-
-    bool attached() const { return attached_; }
-
-private:
-    platform::WindowSystem& windows_;
-    bool attached_ = false;
-    platform::WindowThreadId foregroundThread_ = 0;
-    platform::WindowThreadId ownThread_ = 0;
-};
+// Brings one of the program's windows to the front: raises it and asks for the focus. True when it is
+// the active window afterwards; never raises, whatever the window system does. UI thread only.
+bool bringToFront(platform::WindowSystem& windows, platform::WindowHandle window);
 
 } // namespace quorandel

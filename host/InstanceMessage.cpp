@@ -21,14 +21,14 @@ std::optional<int> toInteger(const std::u16string& text) {
 
 } // namespace
 
-std::size_t ByteLength(const std::u16string& text) {
+std::size_t byteLength(const std::u16string& text) {
     return 2 * text.size();
 }
 
-std::string EncodeInstanceData(const std::u16string& text) {
+std::string encodeInstanceData(const std::u16string& text) {
     const std::u16string withNul = text + u'\0';
     std::string data;
-    data.reserve(ByteLength(withNul));
+    data.reserve(byteLength(withNul));
     for (const char16_t unit : withNul) {
         data.push_back(static_cast<char>(unit & 0xff));
         data.push_back(static_cast<char>(unit >> 8));
@@ -36,7 +36,7 @@ std::string EncodeInstanceData(const std::u16string& text) {
     return data;
 }
 
-std::u16string InstanceText(std::string_view data) {
+std::u16string instanceText(std::string_view data) {
     std::u16string text;
     for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
         const auto unit = static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
@@ -48,28 +48,28 @@ std::u16string InstanceText(std::string_view data) {
     return text;
 }
 
-InstanceCommand DecodeInstanceCommand(std::string_view data) {
-    const auto number = toInteger(InstanceText(data));
+InstanceCommand decodeInstanceCommand(std::string_view data) {
+    const auto number = toInteger(instanceText(data));
     if (!number)
         return INST_PARAM;
     return static_cast<InstanceCommand>(static_cast<std::uint32_t>(*number) & 0xff);
 }
 
-platform::Result<void, platform::InstanceError> SendInstanceMessage(platform::Instance& instance,
+platform::Result<void, platform::InstanceError> sendInstanceMessage(platform::Instance& instance,
                                                                     const std::u16string& text) {
     platform::InstanceMessage message;
-    message.data = EncodeInstanceData(text);
+    message.data = encodeInstanceData(text);
     return instance.send(message);
 }
 
 platform::Result<void, platform::InstanceError>
-ListenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand) {
+listenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand) {
     return instance.listen([onCommand = std::move(onCommand)](const platform::InstanceMessage& message) {
-        onCommand(DecodeInstanceCommand(message.data));
+        onCommand(decodeInstanceCommand(message.data));
     });
 }
 
-void ActOnInstanceCommand(InstanceCommand command, const std::function<void()>& showMainWindow,
+void actOnInstanceCommand(InstanceCommand command, const std::function<void()>& showMainWindow,
                           const std::function<void()>& forceForeground) {
     switch (command) {
     case INST_POPUP:
@@ -85,7 +85,7 @@ void ActOnInstanceCommand(InstanceCommand command, const std::function<void()>& 
     }
 }
 
-std::string InstanceErrorText(const platform::InstanceError& error) {
+std::string instanceErrorText(const platform::InstanceError& error) {
     using Step = platform::InstanceStep;
     const std::string& path = error.path;
     const std::string cause = error.code.message();

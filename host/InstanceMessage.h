@@ -20,37 +20,37 @@ enum InstanceCommand : std::uint8_t {
 };
 
 // Size in bytes of the text's UTF-16 code units.
-std::size_t ByteLength(const std::u16string& text);
+std::size_t byteLength(const std::u16string& text);
 
 // The data bytes of a hand-over: the text and one NUL, as UTF-16LE.
-std::string EncodeInstanceData(const std::u16string& text);
+std::string encodeInstanceData(const std::u16string& text);
 
 // The text of a hand-over's data: up to its first NUL, never past the data; an odd last byte is
 // not part of any character.
-std::u16string InstanceText(std::string_view data);
+std::u16string instanceText(std::string_view data);
 
 // INST_PARAM unless the text is a whole number as the program's integers are written (optional sign,
 // decimal or "$" and hexadecimal, 32-bit range); then the number's lowest 8 bits, whatever member they
 // name.
-InstanceCommand DecodeInstanceCommand(std::string_view data);
+InstanceCommand decodeInstanceCommand(std::string_view data);
 
 // Sends text to the running instance and waits for it to be handled; nothing happens when no
 // instance runs. Succeeds when the running instance answered.
-platform::Result<void, platform::InstanceError> SendInstanceMessage(platform::Instance& instance,
+platform::Result<void, platform::InstanceError> sendInstanceMessage(platform::Instance& instance,
                                                                     const std::u16string& text);
 
 // Starts the receiver; onCommand runs on the receiver's own thread for every message, decoded, and
 // the sender waits until it returns. Messages the receiver drops never reach it.
 platform::Result<void, platform::InstanceError>
-ListenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand);
+listenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand);
 
 // What the log and the user are told about a failure of the instance lock, its receiver or a hand-over.
-std::string InstanceErrorText(const platform::InstanceError& error);
+std::string instanceErrorText(const platform::InstanceError& error);
 
 // What the running instance does for a received command: INST_POPUP brings the application to the
 // front, then shows the main window; INST_DEFAULT shows the main window, then brings it to the front;
 // anything else does nothing. UI thread.
-void ActOnInstanceCommand(InstanceCommand command, const std::function<void()>& showMainWindow,
+void actOnInstanceCommand(InstanceCommand command, const std::function<void()>& showMainWindow,
                           const std::function<void()>& forceForeground);
 
 } // namespace quorandel

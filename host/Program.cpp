@@ -3,13 +3,15 @@
 #include "config/Captions.h"
 #include "config/DataFolder.h"
 
+#include <chrono>
+
 namespace quorandel {
 
 Program::Program(Services services)
     : services_(std::move(services)),
       commands_(CommandBound::Services{services_.runner, services_.messages,
                                        [this](const std::string& s) { appendLog(s); },
-                                       [this] { return queue_.lastFileChangeMonitor().value_or(""); }}),
+                                       [this] { return queue_.queuedWatcher().value_or(""); }}),
       queue_(ChangeQueue::Services{
           .timers = services_.timers,
           .messages = services_.messages,
@@ -21,14 +23,14 @@ Program::Program(Services services)
           .findMonitor = [this](const std::string& name) { return registry_.findMonitor(name); },
           .definitionFileOf =
               [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
-          .dataFolder = GetDataFolder(),
+          .dataFolder = dataFolderPath(),
           .readDefinition = ChangeQueue::loadDefinitionFile}),
       registry_(WatcherRegistry::Services{
           services_.engine, services_.timers, [this](const std::string& s) { appendLog(s); },
           [this](FileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
 
 void Program::init() {
-    const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.FileName());
+    const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.path());
     if (!maxRunning.error.empty())
         appendLog(maxRunning.error);
     commands_.setLimit(maxRunning.value);
@@ -37,6 +39,8 @@ void Program::init() {
     const long long retryTimeMs = services_.settings.interval(Setting::RetryTimeMs);
     const long long queueDelayMs = services_.settings.interval(Setting::ExecuteQueueDelay);
     const long long queueMaxWaitMs = services_.settings.interval(Setting::ExecuteQueueMaxWaitMs);
+    services_.engine.notifications.setPollInterval(
+        std::chrono::milliseconds(services_.settings.interval(Setting::PollIntervalMs)));
     services_.settings.checkedInteger(Setting::NolockWaitMs);
     const bool noneRunning = registry_.init(retryTimeMs, [&] {
         queue_.setDelay(queueDelayMs);
@@ -49,7 +53,7 @@ void Program::init() {
 }
 
 void Program::showMainWindow() {
-    registry_.loadRules(false);
+    registry_.loadWatchers(false);
     if (services_.showWindow) {
         services_.showWindow();
         return;
@@ -63,27 +67,27 @@ void Program::logWatcherList() {
     for (const WatcherRow& rule : registry_.rows()) {
         if (rule.caption == WatcherRegistry::ADD_NEW_ROW)
             continue;
-        appendLog("Watcher: " + ruleStatusText(rule));
+        appendLog("Watcher: " + watcherStatusText(rule));
         any = true;
     }
     if (!any)
         appendLog("No watcher yet: each watcher is a file <caption>" + std::string(kDefinitionSuffix) +
-                  " in " + GetDataFolder() + " (README.md, \"Writing a watcher by hand\", shows one)");
+                  " in " + dataFolderPath() + " (README.md, \"Writing a watcher by hand\", shows one)");
 }
 
 void Program::onInstanceCommand(InstanceCommand command) {
-    ActOnInstanceCommand(
+    actOnInstanceCommand(
         command, [this] { showMainWindow(); }, [] {});
 }
 
 void Program::stop() {
-    registry_.stopAllMonitors();
+    registry_.stopAll();
     // What is queued was reported and is owed its run; a clean stop does not drop it.
     queue_.dispatchPending();
     commands_.startOwed();
 }
 
-std::string ruleStatusText(const WatcherRow& rule) {
+std::string watcherStatusText(const WatcherRow& rule) {
     std::string text = rule.caption;
     switch (rule.loadErr) {
     case LoadError::LE_DRIVE:
@@ -93,7 +97,7 @@ std::string ruleStatusText(const WatcherRow& rule) {
         text += "   [PATH NOT FOUND]";
         break;
     case LoadError::LE_OTHER:
-        text += "   [ERROR] " + rule.loadErrMsg;
+        text += "   [ERROR] " + rule.loadError;
         break;
     case LoadError::LE_NONE:
         if (!rule.enabled)

@@ -48,7 +48,7 @@ public:
     CommandBound& commands() { return commands_; }
 
 private:
-    void appendLog(const std::string& s) { services_.log.AppendLog(s, false); }
+    void appendLog(const std::string& s) { services_.log.add(s, false); }
     // Each row of the last load as one log line; with no watcher at all, where to put one.
     void logWatcherList();
 
@@ -59,6 +59,6 @@ private:
 };
 
 // A watcher's row as one line of text: the caption and the mark the list shows for it.
-std::string ruleStatusText(const WatcherRow& rule);
+std::string watcherStatusText(const WatcherRow& rule);
 
 } // namespace quorandel

@@ -6,12 +6,12 @@
 namespace quorandel {
 
 ChangeQueue::ChangeQueue(Services services)
-    : services_(std::move(services)), timChangeQueue(services_.timers.createTimer()),
-      timQueueMaxWait(services_.timers.createTimer()) {
-    timChangeQueue->setEnabled(false);
-    timChangeQueue->setCallback([this] { onTimer(); });
-    timQueueMaxWait->setEnabled(false);
-    timQueueMaxWait->setCallback([this] { onTimer(); });
+    : services_(std::move(services)), quietTimer_(services_.timers.createTimer()),
+      maxWaitTimer_(services_.timers.createTimer()) {
+    quietTimer_->setEnabled(false);
+    quietTimer_->setCallback([this] { onTimer(); });
+    maxWaitTimer_->setEnabled(false);
+    maxWaitTimer_->setCallback([this] { onTimer(); });
 }
 
 WatcherDefinition ChangeQueue::loadDefinitionFile(const std::string& file) {
@@ -22,14 +22,14 @@ WatcherDefinition ChangeQueue::loadDefinitionFile(const std::string& file) {
 
 void ChangeQueue::setMaxWait(long long milliseconds) {
     maxWait_ = milliseconds;
-    timQueueMaxWait->setEnabled(false);
+    maxWaitTimer_->setEnabled(false);
     if (maxWait_ > 0)
-        timQueueMaxWait->setInterval(maxWait_);
+        maxWaitTimer_->setInterval(maxWait_);
 }
 
 void ChangeQueue::onTimer() {
     try {
-        timChangeQueueTimer();
+        onQuietTimeElapsed();
     } catch (const std::exception& e) {
         // An error escaping the timer's dispatch is shown, not logged; the queue keeps its files.
         services_.messages.showMessage(e.what());
@@ -40,53 +40,53 @@ void ChangeQueue::monitorChanged(ChangeSource& monitor) {
     if (queueBusy_) {
         // Only a nested event loop during a dispatch gets here. The monitor may be destroyed before the
         // dispatch ends, so keep its name and look it up again then.
-        deferred_.push_back(monitor.getName());
+        deferred_.push_back(monitor.name());
         return;
     }
-    timChangeQueue->setEnabled(false);
-    services_.appendLog("MonitorName: " + monitor.getName());
+    quietTimer_->setEnabled(false);
+    services_.appendLog("MonitorName: " + monitor.name());
     std::string definitionFile =
         services_.definitionFileOf ? services_.definitionFileOf(monitor) : std::string();
     if (definitionFile.empty())
-        definitionFile = services_.dataFolder + monitor.getName() + kDefinitionSuffix;
-    if (lastFileChangeMonitor_ && lastDefinitionFile_ != definitionFile && !changesQueue_.empty())
-        timChangeQueueTimer();
-    lastFileChangeMonitor_ = monitor.getName();
+        definitionFile = services_.dataFolder + monitor.name() + kDefinitionSuffix;
+    if (queuedWatcher_ && lastDefinitionFile_ != definitionFile && !queuedFiles_.empty())
+        onQuietTimeElapsed();
+    queuedWatcher_ = monitor.name();
     lastDefinitionFile_ = definitionFile;
     collect(monitor);
     // A steady stream of reports keeps restarting the delay; this countdown is not restarted by them.
-    if (maxWait_ > 0 && !changesQueue_.empty() && !timQueueMaxWait->enabled())
-        timQueueMaxWait->setEnabled(true);
-    if (timChangeQueue->interval() != 0)
-        timChangeQueue->setEnabled(true);
+    if (maxWait_ > 0 && !queuedFiles_.empty() && !maxWaitTimer_->enabled())
+        maxWaitTimer_->setEnabled(true);
+    if (quietTimer_->interval() != 0)
+        quietTimer_->setEnabled(true);
     else
-        timChangeQueueTimer();
+        onQuietTimeElapsed();
 }
 
 void ChangeQueue::collect(ChangeSource& monitor) {
     if (monitor.watchingNewFiles()) {
-        const auto files = monitor.GetNewFiles();
+        const auto files = monitor.collectNewFiles();
         services_.appendLog("new file(s): " + std::to_string(files.size()));
         enqueue(files);
     }
     if (monitor.watchingAttributes()) {
-        const auto files = monitor.GetChangedFiles();
+        const auto files = monitor.collectChangedFiles();
         services_.appendLog("changed file(s): " + std::to_string(files.size()));
         enqueue(files);
     }
-    monitor.resetAllFileLists();
+    monitor.resetFileLists();
 }
 
 void ChangeQueue::enqueue(const std::vector<std::string>& files) {
     // A file reported again before its dispatch keeps its first place and runs once.
     for (const auto& file : files)
         if (queued_.insert(file).second)
-            changesQueue_.push_back(file);
+            queuedFiles_.push_back(file);
 }
 
-void ChangeQueue::timChangeQueueTimer() {
-    timChangeQueue->setEnabled(false);
-    timQueueMaxWait->setEnabled(false);
+void ChangeQueue::onQuietTimeElapsed() {
+    quietTimer_->setEnabled(false);
+    maxWaitTimer_->setEnabled(false);
     setBusy(true);
     try {
         dispatch();
@@ -98,7 +98,7 @@ void ChangeQueue::timChangeQueueTimer() {
 }
 
 void ChangeQueue::dispatchPending() {
-    if (queueBusy_ || changesQueue_.empty())
+    if (queueBusy_ || queuedFiles_.empty())
         return;
     onTimer();
 }
@@ -117,15 +117,15 @@ void ChangeQueue::setBusy(bool busy) {
 }
 
 void ChangeQueue::dispatch() {
-    if (changesQueue_.empty())
+    if (queuedFiles_.empty())
         return;
     const WatcherDefinition definition = services_.readDefinition(lastDefinitionFile_);
     const long long wait = services_.nolockWaitMs();
-    if (definition.SingleRun())
-        runBatch(definition.Command(), wait);
+    if (definition.runsOnceForAll())
+        runBatch(definition.command(), wait);
     else
         runEach(definition, wait);
-    changesQueue_.clear();
+    queuedFiles_.clear();
     queued_.clear();
 }
 
@@ -140,7 +140,7 @@ bool ChangeQueue::readyToRun(const std::string& path, long long wait) {
 void ChangeQueue::runBatch(const std::string& command, long long wait) {
     // Every file is waited for: any of them may still be half written, not only the last.
     std::vector<std::string> files;
-    for (const auto& path : changesQueue_)
+    for (const auto& path : queuedFiles_)
         if (readyToRun(path, wait))
             files.push_back(path);
     if (files.empty())
@@ -158,12 +158,12 @@ void ChangeQueue::runBatch(const std::string& command, long long wait) {
 }
 
 void ChangeQueue::runEach(const WatcherDefinition& definition, long long wait) {
-    const std::string& command = definition.Command();
-    for (const auto& path : changesQueue_) {
+    const std::string& command = definition.command();
+    for (const auto& path : queuedFiles_) {
         if (!readyToRun(path, wait))
             continue;
-        if (definition.IsExplorerCommand()) {
-            const std::string verb = definition.ExplorerCommand();
+        if (definition.isVerbCommand()) {
+            const std::string verb = definition.verb();
             services_.appendLog("Multiple Execute - " + verb);
             services_.runner.executeVerb(verb, path);
         } else {
@@ -176,7 +176,7 @@ void ChangeQueue::runEach(const WatcherDefinition& definition, long long wait) {
 
 void ChangeQueue::execute(const std::string& commandLine) {
     if (const int code = services_.runner.executeCommand(commandLine); code != 0)
-        services_.messages.showLaunchError(lastFileChangeMonitor_.value_or(std::string()), commandLine,
+        services_.messages.showLaunchError(queuedWatcher_.value_or(std::string()), commandLine,
                                            services_.runner.errorText(code));
 }
 

@@ -47,7 +47,7 @@ public:
     ChangeQueue& operator=(const ChangeQueue&) = delete;
 
     // The dispatch delay; 0 dispatches within the hand-over.
-    void setDelay(long long milliseconds) { timChangeQueue->setInterval(milliseconds); }
+    void setDelay(long long milliseconds) { quietTimer_->setInterval(milliseconds); }
     // The longest a queued file waits for its dispatch, counted from when it was queued, however often
     // further reports restart the delay; 0: no limit.
     void setMaxWait(long long milliseconds);
@@ -55,13 +55,13 @@ public:
     // A monitor's hand-over, on the UI thread.
     void monitorChanged(ChangeSource& monitor);
     // The dispatch; the delay timer's handler.
-    void timChangeQueueTimer();
+    void onQuietTimeElapsed();
     // Runs what is queued now, as a clean stop does; an error is shown, never raised.
     void dispatchPending();
 
-    const std::deque<std::string>& changesQueue() const { return changesQueue_; }
+    const std::deque<std::string>& queuedFiles() const { return queuedFiles_; }
     // The watcher whose files are queued. Kept by name: a reload destroys the monitors, not the queue.
-    const std::optional<std::string>& lastFileChangeMonitor() const { return lastFileChangeMonitor_; }
+    const std::optional<std::string>& queuedWatcher() const { return queuedWatcher_; }
     bool queueBusy() const { return queueBusy_; }
 
 private:
@@ -77,14 +77,14 @@ private:
     void onTimer();
 
     Services services_;
-    std::unique_ptr<platform::Timer> timChangeQueue;
+    std::unique_ptr<platform::Timer> quietTimer_;
     // Counts from the first file queued after a dispatch; never restarted by later reports.
-    std::unique_ptr<platform::Timer> timQueueMaxWait;
+    std::unique_ptr<platform::Timer> maxWaitTimer_;
     long long maxWait_ = 0;
-    std::deque<std::string> changesQueue_;
-    // The paths in changesQueue_: a path is queued once until it is dispatched.
+    std::deque<std::string> queuedFiles_;
+    // The paths in queuedFiles_: a path is queued once until it is dispatched.
     std::unordered_set<std::string> queued_;
-    std::optional<std::string> lastFileChangeMonitor_;
+    std::optional<std::string> queuedWatcher_;
     // The definition file of that watcher, taken when it reported: the dispatch reads this one.
     std::string lastDefinitionFile_;
     bool queueBusy_ = false;

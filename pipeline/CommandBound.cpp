@@ -9,10 +9,10 @@ namespace quorandel {
 
 MaxRunningCommands readMaxRunningCommands(const std::string& settingsFile) {
     const std::string text =
-        ProfileFile(settingsFile).ReadString("EXECUTE_SETTINGS", "MAX_RUNNING_COMMANDS", "0");
+        ProfileFile(settingsFile).readString("EXECUTE_SETTINGS", "MAX_RUNNING_COMMANDS", "0");
     MaxRunningCommands result;
     try {
-        result.value = StrToInt(text);
+        result.value = parseStrictInt(text);
     } catch (const std::exception& e) {
         result.error =
             "MAX_RUNNING_COMMANDS in " + settingsFile + ": " + e.what() + "; commands are not bounded";

@@ -38,7 +38,7 @@ std::string asOneWord(const std::string& text) {
 
 } // namespace
 
-void SplitCommandLine(const std::string& s, std::string& program, std::string& parameters) {
+void splitCommandLine(const std::string& s, std::string& program, std::string& parameters) {
     program.clear();
     parameters.clear();
     if (s.empty())
@@ -65,14 +65,14 @@ void SplitCommandLine(const std::string& s, std::string& program, std::string& p
     parameters = s.substr(split);
 }
 
-bool IsConsoleCommand(const std::string& commandLine) {
+bool isConsoleCommand(const std::string& commandLine) {
     if (!startsWithIgnoringAsciiCase(commandLine, "cmd"))
         return false;
     const auto switchC = commandLine.find("/c");
     return switchC != std::string::npos && commandLine.find('/') == switchC;
 }
 
-int LaunchProcess(platform::Shell& shell, const std::string& commandLine) {
+int launchProcess(platform::Shell& shell, const std::string& commandLine) {
     std::vector<std::string> argv;
     try {
         argv = platform::splitCommandLine(commandLine);
@@ -85,7 +85,7 @@ int LaunchProcess(platform::Shell& shell, const std::string& commandLine) {
     return started ? 0 : started.error().value();
 }
 
-int ExecuteCommand(platform::Shell& shell, platform::OwnerWindow owner, const std::string& commandLine,
+int executeCommand(platform::Shell& shell, platform::OwnerWindow owner, const std::string& commandLine,
                    int showCommand) {
     const std::string s = trimControls(commandLine);
     if (s.empty())
@@ -95,23 +95,23 @@ int ExecuteCommand(platform::Shell& shell, platform::OwnerWindow owner, const st
     if (r <= 32 && (colon == std::string::npos || colon < 3)) {
         std::string program;
         std::string parameters;
-        SplitCommandLine(s, program, parameters);
+        splitCommandLine(s, program, parameters);
         if (!program.empty())
             r = shell.open(owner, {}, asOneWord(trimControls(program)), parameters, showCommand);
     }
     if (r > 32)
         return 0;
-    const int result = LaunchProcess(shell, s);
+    const int result = launchProcess(shell, s);
     shell.bringToFront(owner);
     return result;
 }
 
-long long ExecuteVerb(platform::Shell& shell, platform::OwnerWindow owner, const std::string& verb,
+long long executeVerb(platform::Shell& shell, platform::OwnerWindow owner, const std::string& verb,
                       const std::string& path) {
     return shell.open(owner, verb, path, {}, platform::kShowNormal);
 }
 
-std::string SystemErrorText(int code) {
+std::string systemErrorText(int code) {
     std::string text = std::system_category().message(code);
     while (!text.empty() && (isBlankOrControl(text.back()) || text.back() == '.'))
         text.pop_back();

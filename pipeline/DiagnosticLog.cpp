@@ -40,7 +40,7 @@ void appendHex(std::string& out, unsigned value, int digits) {
 
 } // namespace
 
-std::string OneLine(const std::string& text) {
+std::string oneLine(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -72,7 +72,7 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-std::string LocalLongTime() {
+std::string localLongTime() {
     const std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
     if (local == nullptr)
@@ -83,7 +83,7 @@ std::string LocalLongTime() {
     return out.str();
 }
 
-std::string Utf16LeFromUtf8(const std::string& text) {
+std::string utf16LeFromUtf8(const std::string& text) {
     std::string out;
     out.reserve(text.size() * 2);
     for (std::size_t i = 0; i < text.size();) {
@@ -98,24 +98,24 @@ std::string Utf16LeFromUtf8(const std::string& text) {
 DiagnosticLog::DiagnosticLog(TimeText timeText) : timeText_(std::move(timeText)) {
     if (!timeText_) {
         userLocale(); // the first look-up is the slow one; pay it before the first entry
-        timeText_ = LocalLongTime;
+        timeText_ = localLongTime;
     }
 }
 
-void DiagnosticLog::AppendLog(const std::string& s, bool IncludeLastError) {
+void DiagnosticLog::add(const std::string& s, bool includeLastError) {
     const int lastError = errno;
-    if (IncludeLastError)
+    if (includeLastError)
         append(s + " : " + errorMessage(lastError));
     else
         append(s);
 }
 
-void DiagnosticLog::AppendLog(const std::string& s, const std::error_code& lastError) {
+void DiagnosticLog::add(const std::string& s, const std::error_code& lastError) {
     append(s + " : " + trimSystemMessage(lastError.message()));
 }
 
 void DiagnosticLog::append(std::string s) {
-    std::string entry = timeText_() + (windowExists_ ? ": " : ":(x) ") + OneLine(s);
+    std::string entry = timeText_() + (windowExists_ ? ": " : ":(x) ") + oneLine(s);
     entries_.push_front(std::move(entry));
     if (entries_.size() > MaxEntries)
         entries_.pop_back();
@@ -127,20 +127,20 @@ void DiagnosticLog::append(std::string s) {
         observer(entries_.front());
 }
 
-void DiagnosticLog::GetLogText(std::string& text) const {
+void DiagnosticLog::appendText(std::string& out) const {
     for (const auto& entry : entries_) {
-        text += entry;
-        text += "\r\n";
+        out += entry;
+        out += "\r\n";
     }
 }
 
-std::string DiagnosticLog::GetLogText() const {
-    std::string text;
-    GetLogText(text);
-    return text;
+std::string DiagnosticLog::text() const {
+    std::string out;
+    appendText(out);
+    return out;
 }
 
-void DiagnosticLog::SaveLog(const std::string& fileName) const {
+void DiagnosticLog::saveTo(const std::string& fileName) const {
     const std::string path = platform::withTrailingSeparator(dataFolder_) + fileName;
 
     std::error_code ignored;
@@ -159,7 +159,7 @@ void DiagnosticLog::SaveLog(const std::string& fileName) const {
                                      moveError.message() + "; the log was not saved");
     }
 
-    const std::string content = "\xff\xfe" + Utf16LeFromUtf8(GetLogText());
+    const std::string content = "\xff\xfe" + utf16LeFromUtf8(text());
     errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {

@@ -26,23 +26,23 @@ public:
     DiagnosticLog(const DiagnosticLog&) = delete;
     DiagnosticLog& operator=(const DiagnosticLog&) = delete;
 
-    // Each entry is one line: see OneLine.
-    // IncludeLastError appends " : " and the text of errno as it was when the call began.
-    void AppendLog(const std::string& s, bool IncludeLastError = false);
+    // Each entry is one line: see oneLine.
+    // includeLastError appends " : " and the text of errno as it was when the call began.
+    void add(const std::string& s, bool includeLastError = false);
     // Appends " : " and the text of the given error.
-    void AppendLog(const std::string& s, const std::error_code& lastError);
+    void add(const std::string& s, const std::error_code& lastError);
 
     // Newest first.
-    const std::deque<std::string>& LogEntries() const { return entries_; }
+    const std::deque<std::string>& entries() const { return entries_; }
 
     // Appends every entry, newest first, each followed by CR LF.
-    void GetLogText(std::string& text) const;
-    std::string GetLogText() const;
+    void appendText(std::string& out) const;
+    std::string text() const;
 
     // Writes the log as UTF-16LE with byte-order mark to fileName inside the data folder, first moving
     // an existing file of that name aside to the first free fileName + ".bak" + n. Raises
     // std::runtime_error when the file cannot be written; the entries stay as they were.
-    void SaveLog(const std::string& fileName) const;
+    void saveTo(const std::string& fileName) const;
 
     void setDataFolder(std::string folder) { dataFolder_ = std::move(folder); }
     const std::string& dataFolder() const { return dataFolder_; }
@@ -65,14 +65,14 @@ private:
 };
 
 // The local time without date in the user's long time format.
-std::string LocalLongTime();
+std::string localLongTime();
 
 // The text as one line: control characters (C0, DEL, C1) and the Unicode line and paragraph separators
 // are written as escapes (\n, \r, \t, \xNN, \uNNNN), so inserted text such as a file name cannot start
 // a line of its own. Everything else, backslashes included, stays as it is.
-std::string OneLine(const std::string& text);
+std::string oneLine(const std::string& text);
 
 // UTF-8 to UTF-16LE bytes; each byte that is not part of valid UTF-8 becomes U+FFFD.
-std::string Utf16LeFromUtf8(const std::string& text);
+std::string utf16LeFromUtf8(const std::string& text);
 
 } // namespace quorandel

@@ -27,7 +27,7 @@ std::string maskError(const std::string& mask) {
 } // namespace
 
 std::string saveRefusal(const WatcherDefinition& definition, const std::string& savedFolder) {
-    const std::string& folder = definition.txtFolder();
+    const std::string& folder = definition.folder();
     // A relative folder would depend on the folder the program happens to start in.
     if (!isBlank(folder) && platform::pathRoot(folder).empty())
         return "The folder is not a full path";
@@ -35,15 +35,15 @@ std::string saveRefusal(const WatcherDefinition& definition, const std::string& 
     const bool unchanged = !savedFolder.empty() && folder == savedFolder;
     if (!unchanged && (isBlank(folder) || !std::filesystem::is_directory(folder, ec)))
         return "The folder does not exist";
-    if (const std::string error = maskError(definition.cbxType()); !error.empty())
+    if (const std::string error = maskError(definition.mask()); !error.empty())
         return "The mask is not valid: " + error;
-    if (isBlank(definition.txtCommand()))
+    if (isBlank(definition.command()))
         return "The command is empty";
     return {};
 }
 
 bool canTestCommand(const WatcherDefinition& definition) {
-    return !definition.IsExplorerCommand();
+    return !definition.isVerbCommand();
 }
 
 } // namespace quorandel

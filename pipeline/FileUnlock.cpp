@@ -2,7 +2,7 @@
 
 namespace quorandel {
 
-bool WaitForFileUnlock(const std::string& path, long long limitMs, platform::FileLocks& locks,
+bool waitForFileUnlock(const std::string& path, long long limitMs, platform::FileLocks& locks,
                        platform::Clock& clock) {
     constexpr long long step = 100;
     if (limitMs <= 0)

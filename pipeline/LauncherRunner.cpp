@@ -7,11 +7,11 @@
 namespace quorandel {
 
 int LauncherRunner::executeCommand(const std::string& commandLine) {
-    return ExecuteCommand(shell_, owner_, commandLine, platform::kShowNormal);
+    return quorandel::executeCommand(shell_, owner_, commandLine, platform::kShowNormal);
 }
 
 void LauncherRunner::executeVerb(const std::string& verb, const std::string& path) {
-    ExecuteVerb(shell_, owner_, verb, path);
+    quorandel::executeVerb(shell_, owner_, verb, path);
 }
 
 bool LauncherRunner::fileExists(const std::string& path) {
@@ -19,7 +19,7 @@ bool LauncherRunner::fileExists(const std::string& path) {
 }
 
 bool LauncherRunner::waitForFileUnlock(const std::string& path, long long limitMs) {
-    return WaitForFileUnlock(path, limitMs, locks_, clock_);
+    return quorandel::waitForFileUnlock(path, limitMs, locks_, clock_);
 }
 
 platform::ArgumentLimits LauncherRunner::argumentLimits() {
@@ -36,7 +36,7 @@ std::string LauncherRunner::formatBatchCommand(const std::string& command,
 }
 
 std::string LauncherRunner::errorText(int code) {
-    return SystemErrorText(code);
+    return systemErrorText(code);
 }
 
 } // namespace quorandel

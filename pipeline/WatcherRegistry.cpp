@@ -7,11 +7,19 @@
 #include "platform/PathRules.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
 namespace quorandel {
 namespace {
+
+// "polled every 2 s (network file system)": whole seconds as seconds, anything else in ms.
+std::string pollNotice(std::chrono::milliseconds every) {
+    const auto ms = every.count();
+    const std::string amount = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return "polled every " + amount + " (network file system)";
+}
 
 bool isDirectory(const std::string& path) {
     std::error_code ignored;
@@ -55,34 +63,34 @@ bool matchesDefinitionPattern(const std::string& name) {
 } // namespace
 
 WatcherRegistry::WatcherRegistry(Services services)
-    : services_(std::move(services)), timRetry(services_.timers.createTimer()) {
-    timRetry->setEnabled(false);
-    timRetry->setCallback([this] { timRetryTimer(); });
+    : services_(std::move(services)), retryTimer_(services_.timers.createTimer()) {
+    retryTimer_->setEnabled(false);
+    retryTimer_->setCallback([this] { onRetryTimeElapsed(); });
 }
 
 WatcherRegistry::~WatcherRegistry() {
-    stopAllMonitors();
+    stopAll();
 }
 
 bool WatcherRegistry::init(long long retryTimeMs, const std::function<void()>& applyQueueDelay) {
-    timRetry->setInterval(retryTimeMs);
-    timRetry->setEnabled(false);
-    loadRules(true);
+    retryTimer_->setInterval(retryTimeMs);
+    retryTimer_->setEnabled(false);
+    loadWatchers(true);
     applyQueueDelay();
-    const bool showMainWindow = fileChangesList_.empty();
+    const bool showMainWindow = runningMonitors_.empty();
     armRetry();
     return showMainWindow;
 }
 
 void WatcherRegistry::armRetry() {
     // An interval of 0 means never: a timer of 0 would fire without pause.
-    timRetry->setEnabled(!retryConfigList_.empty() && timRetry->interval() > 0);
+    retryTimer_->setEnabled(!retryList_.empty() && retryTimer_->interval() > 0);
 }
 
 std::vector<std::string> WatcherRegistry::definitionFiles() {
     std::vector<std::string> files;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(GetDataFolder(), error), end; !error && it != end;
+    for (std::filesystem::directory_iterator it(dataFolderPath(), error), end; !error && it != end;
          it.increment(error)) {
         std::error_code typeError;
         if (it->is_directory(typeError))
@@ -94,25 +102,25 @@ std::vector<std::string> WatcherRegistry::definitionFiles() {
     return files;
 }
 
-void WatcherRegistry::loadRules(bool onlyMonitors) {
+void WatcherRegistry::loadWatchers(bool onlyMonitors) {
     // Rows are recorded also when only the monitors are started, so a start without the window can
     // still say how each watcher fared.
     rows_.clear();
     // Stopped, but kept until their successors have taken over their snapshots: files that arrive while
     // the watchers are reloaded are then reported instead of being absorbed.
-    auto previous = std::move(fileChangesList_);
+    auto previous = std::move(runningMonitors_);
     auto previousFiles = std::move(monitorFiles_);
-    fileChangesList_.clear();
+    runningMonitors_.clear();
     monitorFiles_.clear();
     for (auto& monitor : previous)
-        monitor->Cancel();
+        monitor->cancel();
     const auto previousOf = [&](const std::string& file) -> const FileChangesMonitor* {
         for (std::size_t i = 0; i < previous.size(); ++i)
             if (previousFiles[i] == file)
                 return previous[i].get();
         return nullptr;
     };
-    retryConfigList_.clear();
+    retryList_.clear();
     for (const auto& file : definitionFiles()) {
         WatcherRow& row = rows_.emplace_back();
         row.caption = filenameToCaption(file);
@@ -124,35 +132,35 @@ void WatcherRegistry::loadRules(bool onlyMonitors) {
     rows_.emplace_back().caption = ADD_NEW_ROW;
 }
 
-bool WatcherRegistry::loadMonitor(const std::string& file, WatcherRow* rule) {
+bool WatcherRegistry::loadWatcher(const std::string& file, WatcherRow* rule) {
     return startMonitor(file, rule, nullptr);
 }
 
 bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
                                    const FileChangesMonitor* previous) {
     loader_.load(file);
-    const std::string folder = loader_.Folder();
+    const std::string folder = loader_.folder();
     const std::string notice = cutNotice(loader_.cutKeys());
     if (!notice.empty())
         services_.appendLog(filenameToCaption(file) + ": " + notice);
     if (rule) {
-        rule->command = loader_.Command();
+        rule->command = loader_.command();
         rule->folder = folder;
-        rule->filter = loader_.FileType();
-        rule->enabled = loader_.ActionEnabled();
-        rule->newFiles = loader_.MonitorNewFiles();
-        rule->changedFiles = loader_.MonitorChangedFiles();
+        rule->filter = loader_.matchMask();
+        rule->enabled = loader_.enabled();
+        rule->newFiles = loader_.watchesNewFiles();
+        rule->changedFiles = loader_.watchesChangedFiles();
         rule->loadNotice = notice;
         rule->config = file;
     }
-    if (!loader_.ActionEnabled())
+    if (!loader_.enabled())
         return false;
     // Started, it would watch nothing or run nothing; editing the file fixes it, so no retry.
     if (const auto missing = loader_.missingKeys(); !missing.empty()) {
         const std::string message = missingMessage(missing, file);
         if (rule) {
             rule->loadErr = LoadError::LE_OTHER;
-            rule->loadErrMsg = message;
+            rule->loadError = message;
         }
         services_.appendLog("loadMonitor: " + message);
         return false;
@@ -170,23 +178,32 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
         onChange(static_cast<FileChangesMonitor&>(sender));
     });
     monitor->setOnError([log = services_.appendLog](FolderMonitor& sender, const std::string& message) {
-        log(static_cast<FileChangesMonitor&>(sender).getName() + ": " + message);
+        log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message);
+    });
+    monitor->setOnNotice([log = services_.appendLog](FolderMonitor& sender, const std::string& message) {
+        log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message);
     });
     try {
-        monitor->MonitorFolder(folder, loader_.FileType(), loader_.MonitorChangedFiles(),
-                               loader_.MonitorNewFiles(), previous);
+        monitor->watch(folder, loader_.matchMask(), loader_.watchesChangedFiles(), loader_.watchesNewFiles(),
+                       previous);
     } catch (const std::exception& e) {
         if (rule) {
             rule->loadErr = LoadError::LE_OTHER;
-            rule->loadErrMsg = e.what();
+            rule->loadError = e.what();
         }
         services_.appendLog(std::string("loadMonitor: ") + e.what());
         if (isFolderRetryable(folder))
-            retryConfigList_.push_back(file);
+            retryList_.push_back(file);
         return false;
     }
     monitor->setName(filenameToCaption(file));
-    fileChangesList_.push_back(std::move(monitor));
+    if (const auto every = monitor->pollInterval()) {
+        const std::string polled = pollNotice(*every);
+        services_.appendLog(monitor->name() + ": " + polled);
+        if (rule)
+            rule->loadNotice = rule->loadNotice.empty() ? polled : rule->loadNotice + "; " + polled;
+    }
+    runningMonitors_.push_back(std::move(monitor));
     monitorFiles_.push_back(file);
     return true;
 }
@@ -201,33 +218,33 @@ bool WatcherRegistry::isFolderRetryable(const std::string& folder) {
     return folderProblem(folder) != LoadError::LE_PATH;
 }
 
-void WatcherRegistry::timRetryTimer() {
-    timRetry->setEnabled(false);
-    for (auto i = retryConfigList_.size(); i-- > 0;) {
-        const std::string file = retryConfigList_[i];
-        loadMonitor(file);
-        retryConfigList_.erase(retryConfigList_.begin() + static_cast<std::ptrdiff_t>(i));
+void WatcherRegistry::onRetryTimeElapsed() {
+    retryTimer_->setEnabled(false);
+    for (auto i = retryList_.size(); i-- > 0;) {
+        const std::string file = retryList_[i];
+        loadWatcher(file);
+        retryList_.erase(retryList_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     armRetry();
 }
 
-void WatcherRegistry::stopAllMonitors() {
-    for (auto& monitor : fileChangesList_)
-        monitor->Cancel();
-    fileChangesList_.clear();
+void WatcherRegistry::stopAll() {
+    for (auto& monitor : runningMonitors_)
+        monitor->cancel();
+    runningMonitors_.clear();
     monitorFiles_.clear();
 }
 
 std::string WatcherRegistry::definitionFileOf(const ChangeSource& monitor) const {
-    for (std::size_t i = 0; i < fileChangesList_.size(); ++i)
-        if (fileChangesList_[i].get() == &monitor)
+    for (std::size_t i = 0; i < runningMonitors_.size(); ++i)
+        if (runningMonitors_[i].get() == &monitor)
             return monitorFiles_[i];
     return {};
 }
 
 FileChangesMonitor* WatcherRegistry::findMonitor(const std::string& name) const {
-    for (const auto& monitor : fileChangesList_)
-        if (monitor->getName() == name)
+    for (const auto& monitor : runningMonitors_)
+        if (monitor->name() == name)
             return monitor.get();
     return nullptr;
 }

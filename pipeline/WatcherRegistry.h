@@ -36,21 +36,21 @@ public:
     // monitor could be started.
     bool init(long long retryTimeMs, const std::function<void()>& applyQueueDelay);
 
-    void loadRules(bool onlyMonitors);
-    bool loadMonitor(const std::string& file, WatcherRow* rule = nullptr);
+    void loadWatchers(bool onlyMonitors);
+    bool loadWatcher(const std::string& file, WatcherRow* rule = nullptr);
     static bool isFolderRetryable(const std::string& folder);
     // Why a watcher of folder cannot start before its folder is even listed: LE_DRIVE without an existing
     // root, LE_PATH for a missing folder under one, LE_NONE when the folder is there.
     static LoadError folderProblem(const std::string& folder);
-    void timRetryTimer();
-    void stopAllMonitors();
+    void onRetryTimeElapsed();
+    void stopAll();
 
-    // The rows of the last loadRules, "[ Add new Watcher ]" last.
+    // The rows of the last loadWatchers, "[ Add new Watcher ]" last.
     const std::vector<WatcherRow>& rows() const { return rows_; }
-    const std::vector<std::unique_ptr<FileChangesMonitor>>& fileChangesList() const {
-        return fileChangesList_;
+    const std::vector<std::unique_ptr<FileChangesMonitor>>& runningMonitors() const {
+        return runningMonitors_;
     }
-    const std::vector<std::string>& retryConfigList() const { return retryConfigList_; }
+    const std::vector<std::string>& retryList() const { return retryList_; }
     FileChangesMonitor* findMonitor(const std::string& name) const;
     // The definition file a running monitor was started from; empty for a monitor not running here.
     std::string definitionFileOf(const ChangeSource& monitor) const;
@@ -59,19 +59,19 @@ public:
     static std::vector<std::string> definitionFiles();
 
 private:
-    // loadMonitor, taking over the snapshot of the monitor being replaced where it still fits.
+    // loadWatcher, taking over the snapshot of the monitor being replaced where it still fits.
     bool startMonitor(const std::string& file, WatcherRow* rule, const FileChangesMonitor* previous);
     // Runs the retry timer while starts wait to be retried, unless its interval is 0 (never).
     void armRetry();
 
     Services services_;
-    std::unique_ptr<platform::Timer> timRetry;
+    std::unique_ptr<platform::Timer> retryTimer_;
     // The registry's own loader: background loads never disturb an open editor.
     WatcherDefinition loader_;
-    std::vector<std::unique_ptr<FileChangesMonitor>> fileChangesList_;
-    // The definition file of each monitor of fileChangesList_, at the same index.
+    std::vector<std::unique_ptr<FileChangesMonitor>> runningMonitors_;
+    // The definition file of each monitor of runningMonitors_, at the same index.
     std::vector<std::string> monitorFiles_;
-    std::vector<std::string> retryConfigList_;
+    std::vector<std::string> retryList_;
     std::vector<WatcherRow> rows_;
 };
 

@@ -18,7 +18,7 @@ struct WatcherRow {
     bool newFiles = false;
     bool changedFiles = false;
     LoadError loadErr = LoadError::LE_NONE;
-    std::string loadErrMsg;
+    std::string loadError;
     // What the row says besides its state, such as a value cut at load; empty when nothing.
     std::string loadNotice;
     // The definition file the watcher was listed from: the dispatch and every later write use this

@@ -29,8 +29,8 @@ std::string watcherHint(const WatcherRow& rule) {
     if (isAddRow(rule))
         return {};
     std::string hint;
-    if (rule.loadErr != LoadError::LE_NONE && !rule.loadErrMsg.empty())
-        hint += rule.loadErrMsg + "\r\n";
+    if (rule.loadErr != LoadError::LE_NONE && !rule.loadError.empty())
+        hint += rule.loadError + "\r\n";
     // What was said about the definition at load (a value cut short) stands above the folder as well.
     if (!rule.loadNotice.empty())
         hint += rule.loadNotice + "\r\n";

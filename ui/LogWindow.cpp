@@ -69,9 +69,9 @@ void LogWindow::showEvent(QShowEvent* event) {
 }
 
 void LogWindow::refill() {
-    ForceForegroundWindow(this);
+    forceForeground(this);
     logText_->clear();
-    const auto& entries = log_.LogEntries();
+    const auto& entries = log_.entries();
     const std::size_t count = std::min<std::size_t>(entries.size(), ShownOnOpen);
     QStringList lines;
     lines.reserve(static_cast<int>(count));
@@ -90,12 +90,12 @@ void LogWindow::onEntry(const std::string& entry) {
 }
 
 void LogWindow::copyLog() {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(log_.GetLogText()));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(log_.text()));
 }
 
 void LogWindow::saveLog() {
     try {
-        log_.SaveLog("Debug.txt");
+        log_.saveTo("Debug.txt");
     } catch (const std::exception& e) {
         showError(this, QString::fromStdString(e.what()));
         return;

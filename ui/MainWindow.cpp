@@ -166,7 +166,7 @@ void MainWindow::bringToFront(bool rebuildWhenHidden) {
     show();
     if (wasHidden && rebuildWhenHidden)
         rebuild();
-    ForceForegroundWindow(this);
+    forceForeground(this);
 }
 
 void MainWindow::showAndRaise() {

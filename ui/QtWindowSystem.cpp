@@ -1,5 +1,7 @@
 #include "ui/QtWindowSystem.h"
 
+#include "host/Foreground.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -16,11 +18,11 @@ platform::WindowHandle QtWindowSystem::handle(QWidget* window) {
     return reinterpret_cast<platform::WindowHandle>(window);
 }
 
-platform::WindowHandle QtWindowSystem::foregroundWindow() {
+platform::WindowHandle QtWindowSystem::activeWindow() {
     return handle(QApplication::activeWindow());
 }
 
-void QtWindowSystem::bringWindowToTop(platform::WindowHandle window) {
+void QtWindowSystem::raise(platform::WindowHandle window) {
     if (QWidget* widget = widgetOf(window)) {
         if (widget->isMinimized())
             widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
@@ -28,15 +30,14 @@ void QtWindowSystem::bringWindowToTop(platform::WindowHandle window) {
     }
 }
 
-void QtWindowSystem::setForegroundWindow(platform::WindowHandle window) {
+void QtWindowSystem::activate(platform::WindowHandle window) {
     if (QWidget* widget = widgetOf(window))
         widget->activateWindow();
 }
 
-void ForceForegroundWindow(QWidget* window) {
-    static QtWindowSystem windows;
-    static ForegroundRoutines routines(windows);
-    routines.ForceForegroundWindow(QtWindowSystem::handle(window));
+void forceForeground(QWidget* window) {
+    QtWindowSystem windows;
+    bringToFront(windows, QtWindowSystem::handle(window));
 }
 
 } // namespace quorandel::ui

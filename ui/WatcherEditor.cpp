@@ -163,9 +163,9 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     connect(commandEdit_, &QLineEdit::textChanged, this, &WatcherEditor::onCommandEdited);
     connect(maskCombo_, &QComboBox::editTextChanged, this, &WatcherEditor::onMaskEdited);
     connect(eventCombo_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { definition_.setCbxEvent(index); });
+            [this](int index) { definition_.setEventIndex(index); });
     connect(runModeCombo_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { definition_.setCbxAction(index); });
+            [this](int index) { definition_.setRunModeIndex(index); });
     connect(browseButton_, &QToolButton::clicked, this, &WatcherEditor::browseForFolder);
     connect(fileTypesButton_, &QToolButton::clicked, this, &WatcherEditor::chooseFileType);
     connect(examplesButton_, &QToolButton::clicked, this, &WatcherEditor::showExamplesMenu);
@@ -184,9 +184,9 @@ int WatcherEditor::show(const std::string& filename) {
     // watcher's file shows the value the running watcher uses for it.
     definition_ = WatcherDefinition();
     if (filename.empty() && !masks.empty())
-        definition_.setCbxType(masks.front());
+        definition_.setMask(masks.front());
     definition_.load(filename);
-    savedFolder_ = filename.empty() ? std::string() : definition_.txtFolder();
+    savedFolder_ = filename.empty() ? std::string() : definition_.folder();
 
     QString caption = "Edit Action";
     if (!filename.empty())
@@ -200,11 +200,11 @@ int WatcherEditor::show(const std::string& filename) {
 
 void WatcherEditor::showValues() {
     // The controls take the definition's values; their change handlers store the same values back.
-    eventCombo_->setCurrentIndex(definition_.cbxEvent());
-    maskCombo_->setEditText(qs(definition_.cbxType()));
-    folderEdit_->setText(qs(definition_.txtFolder()));
-    runModeCombo_->setCurrentIndex(definition_.cbxAction());
-    commandEdit_->setText(qs(definition_.txtCommand()));
+    eventCombo_->setCurrentIndex(definition_.eventIndex());
+    maskCombo_->setEditText(qs(definition_.mask()));
+    folderEdit_->setText(qs(definition_.folder()));
+    runModeCombo_->setCurrentIndex(definition_.runModeIndex());
+    commandEdit_->setText(qs(definition_.command()));
     updateButtons();
 }
 
@@ -221,17 +221,17 @@ void WatcherEditor::updateButtons() {
 }
 
 void WatcherEditor::onFolderEdited() {
-    definition_.setTxtFolder(folderEdit_->text().toStdString());
+    definition_.setFolder(folderEdit_->text().toStdString());
     updateButtons();
 }
 
 void WatcherEditor::onCommandEdited() {
-    definition_.setTxtCommand(commandEdit_->text().toStdString());
+    definition_.setCommand(commandEdit_->text().toStdString());
     updateButtons();
 }
 
 void WatcherEditor::onMaskEdited() {
-    definition_.setCbxType(maskCombo_->currentText().toStdString());
+    definition_.setMask(maskCombo_->currentText().toStdString());
     updateButtons();
 }
 
@@ -328,7 +328,7 @@ void WatcherEditor::insertMetaVariable(const QString& variable) {
 void WatcherEditor::testCommand() {
     std::string answer;
     try {
-        answer = test_.show(definition_.txtCommand(), definition_.txtFolder(), definition_.FileType());
+        answer = test_.show(definition_.command(), definition_.folder(), definition_.matchMask());
     } catch (const std::exception& e) {
         showError(this, qs(e.what()));
         return;
@@ -341,7 +341,7 @@ void WatcherEditor::save() {
     if (!canSaveDefinition(definition_, savedFolder_))
         return;
     try {
-        definition_.btnSaveClick();
+        definition_.saveEdit();
     } catch (const std::exception& e) {
         showError(this, qs(e.what()));
         return;

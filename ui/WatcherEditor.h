@@ -26,7 +26,7 @@ class WatcherEditor : public ButtonClosedDialog {
 public:
     // settings: DROPDOWN_FILE_TYPES fills the mask list. fileTypes: the file types browser, also the
     // source of the examples menu's verbs. test: the command test dialog. All must outlive the editor.
-    // Definitions are written to the data folder (GetDataFolder).
+    // Definitions are written to the data folder (dataFolderPath).
     WatcherEditor(const Settings& settings, FileTypesDialog& fileTypes, CommandTestDialog& test,
                   QWidget* parent = nullptr);
 

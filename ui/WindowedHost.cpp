@@ -85,7 +85,7 @@ struct WindowedHost::Windows {
             std::string mark = watcherCaptionMark(row);
             mark.erase(0, mark.find_first_not_of(' '));
             failures[row.caption] =
-                "cannot start - " + mark + " " + (row.loadErrMsg.empty() ? row.folder : row.loadErrMsg);
+                "cannot start - " + mark + " " + (row.loadError.empty() ? row.folder : row.loadError);
         }
         for (const auto& [caption, text] : failures) {
             const auto known = startFailures.find(caption);
@@ -123,7 +123,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     const auto openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     MainWindow::Services services;
-    services.reloadWatchers = [&program] { program.registry().loadRules(false); };
+    services.reloadWatchers = [&program] { program.registry().loadWatchers(false); };
     services.rows = [&program, w] {
         auto rows = program.registry().rows();
         w->reportStartFailures(rows);
@@ -152,7 +152,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
 
     w->updateCheck = std::make_unique<UpdateCheckDialog>(
         UpdateCheckDialog::Services{Version{kVersionMajor, kVersionMinor},
-                                    [] { return ReadUpdateUrl(GetSettingsFile()); }, openUrl},
+                                    [] { return readUpdateUrl(settingsFilePath()); }, openUrl},
         w->mainWindow.get());
     w->aboutBox = std::make_unique<AboutBox>(*w->updateCheck, openUrl, w->mainWindow.get());
     // The editor's dialogs first: it is made over them.
@@ -194,7 +194,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
         w->reportStartFailures(program.registry().rows());
         w->mainWindow->startTrayWatch();
         messages_.setUnattended([this](const std::string& watcher, const std::string& text) {
-            log_->AppendLog(watcher.empty() ? text : watcher + ": " + text, false);
+            log_->add(watcher.empty() ? text : watcher + ": " + text, false);
             if (const auto windows = windows_.lock())
                 windows->notifier->report(QString::fromStdString(watcher), QString::fromStdString(text));
         });

@@ -58,9 +58,9 @@ DataLocation resolveDataLocation() {
 
 void applyDataLocation() {
     const DataLocation location = resolveDataLocation();
-    SetDataFolder(location.dataFolder);
-    SetSettingsFile(location.settingsFile);
-    SetFileSync(&systemFileSync());
+    setDataFolderPath(location.dataFolder);
+    setSettingsFilePath(location.settingsFile);
+    setFileSync(&systemFileSync());
 }
 
 } // namespace quorandel::platform_linux

@@ -11,7 +11,7 @@ public:
     platform::Result<void> syncFolder(const std::string& path) override;
 };
 
-// The one instance the program installs (SetFileSync) when it sets up its data location.
+// The one instance the program installs (setFileSync) when it sets up its data location.
 PosixFileSync& systemFileSync();
 
 } // namespace quorandel::platform_linux

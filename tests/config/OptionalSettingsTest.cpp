@@ -25,7 +25,7 @@ TEST(OptionalSettings, AreReadWithTheirDefaultAndNeverWritten) {
         if (!c.file.empty())
             dir.write("s.ini", c.file);
         Settings settings(dir.str() + "/s.ini");
-        settings.FormCreate();
+        settings.loadAndComplete();
         EXPECT_EQ(settings.integer(Setting::ExecuteQueueMaxWaitMs), c.maxWait) << c.file;
         // Kept where the user wrote it, never added.
         const auto mentions = [](std::string text) {

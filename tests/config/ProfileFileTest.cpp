@@ -23,7 +23,7 @@ using testing::TempDir;
 std::string readValue(const std::string& content, const std::string& section, const std::string& key) {
     TempDir dir;
     const ProfileFile ini(dir.write("a.ini", content));
-    return ini.ReadString(section, key, "<default>");
+    return ini.readString(section, key, "<default>");
 }
 
 TEST(ProfileFileRead, FollowsPrivateProfileRules) {
@@ -60,8 +60,8 @@ TEST(ProfileFileRead, FollowsPrivateProfileRules) {
 
 TEST(ProfileFileRead, MissingOrUnreadableFileReadsAsEmpty) {
     TempDir dir;
-    EXPECT_EQ(ProfileFile(dir.str() + "/missing.ini").ReadString("S", "k", "d"), "d");
-    EXPECT_EQ(ProfileFile(dir.str()).ReadString("S", "k", "d"), "d"); // a folder
+    EXPECT_EQ(ProfileFile(dir.str() + "/missing.ini").readString("S", "k", "d"), "d");
+    EXPECT_EQ(ProfileFile(dir.str()).readString("S", "k", "d"), "d"); // a folder
 }
 
 TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {
@@ -75,7 +75,7 @@ TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {
     for (const auto& [key, expected] :
          {std::pair{"long", true}, {"full", false}, {"quoted", false}, {"none", false}}) {
         bool cut = !expected;
-        ini.ReadString("S", key, "", &cut);
+        ini.readString("S", key, "", &cut);
         EXPECT_EQ(cut, expected) << key;
     }
 
@@ -100,11 +100,11 @@ TEST(ProfileFileWrite, KeepsOtherLinesAndAppendsWhereTheRulesSay) {
                                                 "[Second]\n"
                                                 "x=1");
     ProfileFile ini(path);
-    ini.WriteString("FIRST", "KEY", "new");
-    ini.WriteString("first", "added", "a");
-    ini.WriteString("Second", "y", "2");
-    ini.WriteString("Third", "z", "3");
-    ini.UpdateFile();
+    ini.writeString("FIRST", "KEY", "new");
+    ini.writeString("first", "added", "a");
+    ini.writeString("Second", "y", "2");
+    ini.writeString("Third", "z", "3");
+    ini.save();
     EXPECT_EQ(dir.read("a.ini"), "; comment\n"
                                  "[First]\n"
                                  "Unknown=kept\n"
@@ -121,10 +121,10 @@ TEST(ProfileFileWrite, KeepsOtherLinesAndAppendsWhereTheRulesSay) {
 TEST(ProfileFileWrite, NewFileIsUtf8WithLf) {
     TempDir dir;
     ProfileFile ini(dir.str() + "/new.ini");
-    ini.WriteString("S", "k", "h\xC3\xA9");
-    ini.WriteInteger("S", "n", -5);
-    ini.WriteBool("S", "b", true);
-    ini.UpdateFile();
+    ini.writeString("S", "k", "h\xC3\xA9");
+    ini.writeInteger("S", "n", -5);
+    ini.writeBool("S", "b", true);
+    ini.save();
     EXPECT_EQ(dir.read("new.ini"), "[S]\nk=h\xC3\xA9\nn=-5\nb=1\n");
 }
 
@@ -155,11 +155,11 @@ TEST(ProfileFileWrite, KeepsEncodingAndLineEnds) {
         TempDir dir;
         const std::string path = dir.write("a.ini", c.original);
         ProfileFile ini(path);
-        EXPECT_EQ(ini.Encoding(), c.encoding) << c.name;
-        ini.WriteString("S", "k", "\xC3\xA7");
-        ini.UpdateFile();
+        EXPECT_EQ(ini.encoding(), c.encoding) << c.name;
+        ini.writeString("S", "k", "\xC3\xA7");
+        ini.save();
         EXPECT_EQ(dir.read("a.ini"), c.expected) << c.name;
-        EXPECT_EQ(ProfileFile(path).ReadString("S", "k", ""), "\xC3\xA7") << c.name;
+        EXPECT_EQ(ProfileFile(path).readString("S", "k", ""), "\xC3\xA7") << c.name;
     }
 }
 
@@ -184,13 +184,13 @@ TEST(ProfileFileWrite, SwitchesToUtf8WithMarkRatherThanLoseText) {
         TempDir dir;
         const std::string path = dir.write("a.ini", c.original);
         ProfileFile ini(path);
-        ini.WriteString("S", "k", c.value);
-        ini.UpdateFile();
+        ini.writeString("S", "k", c.value);
+        ini.save();
         const ProfileFile back(path);
-        EXPECT_EQ(back.Encoding(), TextEncoding::Utf8Bom) << c.name;
-        EXPECT_EQ(back.ReadString("S", "k", ""), c.value) << c.name;
+        EXPECT_EQ(back.encoding(), TextEncoding::Utf8Bom) << c.name;
+        EXPECT_EQ(back.readString("S", "k", ""), c.value) << c.name;
         if (c.original.rfind("[S]\r\nn=", 0) == 0) {
-            EXPECT_EQ(back.ReadString("S", "n", ""), "\xC3\xA9") << c.name;
+            EXPECT_EQ(back.readString("S", "n", ""), "\xC3\xA9") << c.name;
         }
     }
 }
@@ -199,8 +199,8 @@ TEST(ProfileFileWrite, RefusesLineBreaksInValues) {
     TempDir dir;
     const std::string path = dir.write("a.ini", "[S]\nk=old\n");
     ProfileFile ini(path);
-    EXPECT_THROW(ini.WriteString("S", "k", "x\n[Misc]\nenabled=0"), std::runtime_error);
-    ini.UpdateFile();
+    EXPECT_THROW(ini.writeString("S", "k", "x\n[Misc]\nenabled=0"), std::runtime_error);
+    ini.save();
     EXPECT_EQ(dir.read("a.ini"), "[S]\nk=old\n");
 }
 
@@ -210,9 +210,9 @@ TEST(ProfileFileWrite, FailedWriteRaisesWithFullPath) {
     dir.write("plain-file", "x");
     const std::string path = dir.str() + "/plain-file/a.ini";
     ProfileFile ini(path);
-    ini.WriteString("S", "k", "v");
+    ini.writeString("S", "k", "v");
     try {
-        ini.UpdateFile();
+        ini.save();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
@@ -226,8 +226,8 @@ TEST(ProfileFileWrite, FailedReplaceLeavesNoTrace) {
     std::filesystem::create_directory(dir.path() / "a.ini");
     dir.write("a.ini/inside", "kept");
     ProfileFile ini(dir.str() + "/a.ini");
-    ini.WriteString("S", "k", "v");
-    EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
+    ini.writeString("S", "k", "v");
+    EXPECT_THROW(ini.save(), std::runtime_error);
     EXPECT_EQ(dir.read("a.ini/inside"), "kept");
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -241,8 +241,8 @@ TEST(ProfileFileWrite, ReplacedFileKeepsItsAccessRights) {
     const std::string path = dir.write("a.ini", "[S]\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     ProfileFile ini(path);
-    ini.WriteString("S", "k", "v");
-    ini.UpdateFile();
+    ini.writeString("S", "k", "v");
+    ini.save();
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -256,11 +256,11 @@ TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string outcome = testing::runUnprivileged([&]() -> std::string {
         ProfileFile ini(path);
-        if (ini.ReadString("S", "k", "") != "old")
+        if (ini.readString("S", "k", "") != "old")
             return "unreadable";
-        ini.WriteString("S", "k", "new");
+        ini.writeString("S", "k", "new");
         try {
-            ini.UpdateFile();
+            ini.save();
             return "replaced";
         } catch (const std::runtime_error& e) {
             return e.what();
@@ -281,8 +281,8 @@ TEST(ProfileFileWrite, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
     fs::create_symlink("real/later.ini", dir.path() / "dangling.ini");
     for (const char* name : {"link.ini", "chain.ini", "dangling.ini"}) {
         ProfileFile ini(dir.str() + "/" + name);
-        ini.WriteString("S", "k", name);
-        ini.UpdateFile();
+        ini.writeString("S", "k", name);
+        ini.save();
         EXPECT_TRUE(fs::is_symlink(dir.path() / name)) << name;
     }
     EXPECT_EQ(dir.read("real/a.ini"), "[S]\nk=chain.ini\n");
@@ -309,11 +309,11 @@ TEST(ProfileFileWrite, TheFileIsSyncedBeforeTheRenameAndItsFolderAfter) {
     } recorder;
     TempDir dir;
     recorder.target = dir.write("a.ini", "[S]\nk=old\n");
-    SetFileSync(&recorder);
+    setFileSync(&recorder);
     ProfileFile ini(recorder.target);
-    ini.WriteString("S", "k", "new");
-    ini.UpdateFile();
-    SetFileSync(nullptr);
+    ini.writeString("S", "k", "new");
+    ini.save();
+    setFileSync(nullptr);
     EXPECT_EQ(recorder.steps, (std::vector<std::string>{"file [S]\nk=new\n target [S]\nk=old\n",
                                                         "folder " + dir.str() + " target [S]\nk=new\n"}));
 }
@@ -334,13 +334,13 @@ TEST(MyIniFile, QuotesRoundTrip) {
     const std::string path = dir.str() + "/q.ini";
     for (const char* value : values) {
         IniFile ini(path);
-        ini.WriteString("S", "k", value);
-        ini.UpdateFile();
-        EXPECT_EQ(ProfileFile(path).ReadString("S", "k", "<missing>"), value);
+        ini.writeString("S", "k", value);
+        ini.save();
+        EXPECT_EQ(ProfileFile(path).readString("S", "k", "<missing>"), value);
     }
     IniFile ini(path);
-    ini.WriteString("S", "k", "\"a\"");
-    ini.UpdateFile();
+    ini.writeString("S", "k", "\"a\"");
+    ini.save();
     EXPECT_EQ(dir.read("q.ini"), "[S]\nk=\"\"a\"\"\n");
 }
 
@@ -373,7 +373,7 @@ TEST(IniInteger, DefinitionRulesAndStrictConversion) {
         EXPECT_EQ(tryStrToInt(c.text), c.strict) << c.text;
     }
     try {
-        StrToInt("10 s");
+        parseStrictInt("10 s");
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "''10 s'' is not a valid integer value");

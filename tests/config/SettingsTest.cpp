@@ -19,7 +19,7 @@ using testing::TempDir;
 TEST(Settings, FirstStartCreatesTheFileWithTheDefaults) {
     TempDir dir;
     Settings settings(dir.str() + "/quorandel.ini");
-    settings.FormCreate();
+    settings.loadAndComplete();
     EXPECT_EQ(dir.read("quorandel.ini"), "[EXECUTE_SETTINGS]\n"
                                          "NOLOCK_WAIT_MS=2000\n"
                                          "EXECUTE_QUEUE_DELAY=1000\n"
@@ -42,7 +42,7 @@ TEST(Settings, PartialFileIsCompletedInPlace) {
                                                 "[Mine]\r\n"
                                                 "x=1\r\n");
     Settings settings(path);
-    settings.FormCreate();
+    settings.loadAndComplete();
     EXPECT_EQ(settings.integer(Setting::RetryTimeMs), 5000);
     EXPECT_EQ(dir.read("s.ini"), "; by hand\r\n"
                                  "[execute_settings]\r\n"
@@ -62,7 +62,7 @@ TEST(Settings, ValuesAreKeptAsTextAndConvertedStrictly) {
                                                 "NOLOCK_WAIT_MS=-1\nRETRY_TIME_MS=$10\n"
                                                 "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=\n");
     Settings settings(path);
-    settings.FormCreate();
+    settings.loadAndComplete();
     EXPECT_EQ(settings.text(Setting::ExecuteQueueDelay), "10 s");
     try {
         settings.integer(Setting::ExecuteQueueDelay);
@@ -89,6 +89,7 @@ TEST(Settings, EachSettingIsItsEntryOfTheTable) {
         {Setting::RetryTimeMs, "EXECUTE_SETTINGS", "RETRY_TIME_MS", "30000"},
         {Setting::DropdownFileTypes, "UI_SETTINGS", "DROPDOWN_FILE_TYPES", "*.*|*.jp*g|*.txt|*.exe|*.zip"},
         {Setting::ExecuteQueueMaxWaitMs, "EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
+        {Setting::PollIntervalMs, "EXECUTE_SETTINGS", "POLL_INTERVAL_MS", "2000"},
     };
     ASSERT_EQ(std::size(cases), kSettingCount);
     std::map<std::string, std::string> sections;
@@ -105,7 +106,7 @@ TEST(Settings, EachSettingIsItsEntryOfTheTable) {
         file += "[" + section + "]\n" + lines;
     TempDir dir;
     Settings settings(dir.write("s.ini", file));
-    settings.FormCreate();
+    settings.loadAndComplete();
     for (const auto& c : cases)
         EXPECT_EQ(settings.text(c.setting), c.key);
 }
@@ -134,7 +135,7 @@ TEST(Settings, ARefusedWriteIsReportedAndLosesNothing) {
         Settings settings(path);
         std::string error = "no error";
         try {
-            settings.FormCreate();
+            settings.loadAndComplete();
         } catch (const std::runtime_error& e) {
             error = e.what();
         }
@@ -165,7 +166,7 @@ TEST(Settings, TimerIntervalsAreWholeNumbersOfZeroOrMore) {
         const std::string path =
             dir.write("s.ini", std::string("[EXECUTE_SETTINGS]\nRETRY_TIME_MS=") + c.value + "\n");
         Settings settings(path);
-        settings.FormCreate();
+        settings.loadAndComplete();
         std::string error;
         int interval = 0;
         try {
@@ -180,7 +181,7 @@ TEST(Settings, TimerIntervalsAreWholeNumbersOfZeroOrMore) {
     // Any whole number will do where no interval is meant.
     const std::string path = dir.write("s.ini", "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=-5\n");
     Settings settings(path);
-    settings.FormCreate();
+    settings.loadAndComplete();
     EXPECT_EQ(settings.checkedInteger(Setting::NolockWaitMs), -5);
 }
 

@@ -76,11 +76,11 @@ TEST(UpdateCheckTest, OutcomesHaveTheirNotices) {
 
 TEST(UpdateCheckTest, UpdateUrlIsReadWhenPresentAndOptional) {
     testing::TempDir dir;
-    EXPECT_EQ(ReadUpdateUrl(dir.str() + "/none.ini"), "");
+    EXPECT_EQ(readUpdateUrl(dir.str() + "/none.ini"), "");
     const auto without = dir.write("a.ini", "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.*\n");
-    EXPECT_EQ(ReadUpdateUrl(without), "");
+    EXPECT_EQ(readUpdateUrl(without), "");
     const auto with = dir.write("b.ini", "[ui_settings]\nupdate_url = http://127.0.0.1:8080 \n");
-    EXPECT_EQ(ReadUpdateUrl(with), "http://127.0.0.1:8080");
+    EXPECT_EQ(readUpdateUrl(with), "http://127.0.0.1:8080");
 }
 
 } // namespace

@@ -40,14 +40,14 @@ TEST_F(WatcherActionsTest, EnableDisableFlipsTheStoredFlagAndKeepsEveryOtherValu
     writeWatcher("scans", true);
     EXPECT_FALSE(toggleWatcherEnabled(data.file("scans.qd.ini")));
     auto stored = loaded(data.file("scans.qd.ini"));
-    EXPECT_FALSE(stored.ActionEnabled());
-    EXPECT_EQ(stored.Folder(), "/srv/in");
-    EXPECT_EQ(stored.FileType(), "*.pdf");
-    EXPECT_EQ(stored.cbxEvent(), 2);
-    EXPECT_EQ(stored.cbxAction(), 1);
-    EXPECT_EQ(stored.Command(), "lp %s");
+    EXPECT_FALSE(stored.enabled());
+    EXPECT_EQ(stored.folder(), "/srv/in");
+    EXPECT_EQ(stored.matchMask(), "*.pdf");
+    EXPECT_EQ(stored.eventIndex(), 2);
+    EXPECT_EQ(stored.runModeIndex(), 1);
+    EXPECT_EQ(stored.command(), "lp %s");
     EXPECT_TRUE(toggleWatcherEnabled(data.file("scans.qd.ini")));
-    EXPECT_TRUE(loaded(data.file("scans.qd.ini")).ActionEnabled());
+    EXPECT_TRUE(loaded(data.file("scans.qd.ini")).enabled());
 }
 
 TEST_F(WatcherActionsTest, DuplicateWritesACopyUnderTheNextCaptionOfItsFolder) {
@@ -55,8 +55,8 @@ TEST_F(WatcherActionsTest, DuplicateWritesACopyUnderTheNextCaptionOfItsFolder) {
     const std::string copy = duplicateWatcher(data.file("scans.qd.ini"));
     EXPECT_EQ(copy, data.file("in-1.qd.ini"));
     auto stored = loaded(copy);
-    EXPECT_EQ(stored.Command(), "lp %s");
-    EXPECT_FALSE(stored.ActionEnabled());
+    EXPECT_EQ(stored.command(), "lp %s");
+    EXPECT_FALSE(stored.enabled());
     EXPECT_TRUE(std::filesystem::exists(data.file("scans.qd.ini")));
 }
 
@@ -74,8 +74,8 @@ TEST_F(WatcherActionsTest, CommandsActOnTheFileTheRowWasListedFrom) {
     writeWatcher("scans", true);
     data.dir().write("scans.QD.INI", testing::definitionText("/srv/other", "*.txt", 0, 0, "cat %s", true));
     EXPECT_FALSE(toggleWatcherEnabled(data.file("scans.QD.INI")));
-    EXPECT_TRUE(loaded(data.file("scans.qd.ini")).ActionEnabled());
-    EXPECT_FALSE(loaded(data.file("scans.QD.INI")).ActionEnabled());
+    EXPECT_TRUE(loaded(data.file("scans.qd.ini")).enabled());
+    EXPECT_FALSE(loaded(data.file("scans.QD.INI")).enabled());
     deleteWatcher(data.file("scans.QD.INI"));
     EXPECT_TRUE(std::filesystem::exists(data.file("scans.qd.ini")));
 }

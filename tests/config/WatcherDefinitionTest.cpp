@@ -18,10 +18,10 @@ using testing::ConfigDataFolder;
 std::string newWatcher(const std::string& folder, bool enabled = true) {
     WatcherDefinition def;
     def.load("");
-    def.setTxtFolder(folder);
-    std::string file = def.btnSaveClick();
+    def.setFolder(folder);
+    std::string file = def.saveEdit();
     if (!enabled)
-        def.setActionEnabled(false);
+        def.setEnabledAndSave(false);
     return file;
 }
 
@@ -35,12 +35,12 @@ TEST(WatcherDefinition, NewWatcherIsWrittenInTheDocumentedLayout) {
     ConfigDataFolder data;
     WatcherDefinition def;
     def.load("");
-    def.setTxtFolder("/data/Incoming");
-    def.setCbxType("*.jp*g");
-    def.setCbxEvent(WatcherDefinition::kEventNew);
-    def.setCbxAction(WatcherDefinition::kActionEachFile);
-    def.setTxtCommand("/tools/resize %s");
-    EXPECT_EQ(def.btnSaveClick(), data.file("Incoming-1.qd.ini"));
+    def.setFolder("/data/Incoming");
+    def.setMask("*.jp*g");
+    def.setEventIndex(WatcherDefinition::kEventNew);
+    def.setRunModeIndex(WatcherDefinition::kActionEachFile);
+    def.setCommand("/tools/resize %s");
+    EXPECT_EQ(def.saveEdit(), data.file("Incoming-1.qd.ini"));
     EXPECT_EQ(data.dir().read("Incoming-1.qd.ini"), "[FolderInfo]\n"
                                                     "txtFolder=/data/Incoming\n"
                                                     "cbxType=*.jp*g\n"
@@ -93,7 +93,7 @@ TEST(WatcherDefinition, CaptionsAndFileNames) {
         EXPECT_EQ(filenameToCaption(c.filename), c.caption) << c.filename;
     EXPECT_EQ(captionToFilename("Inbox-1"), data.file("Inbox-1.qd.ini"));
     EXPECT_EQ(captionToFilename("X.QD.INI"), data.file("X.QD.INI.qd.ini"));
-    EXPECT_EQ(GetDataFolder().back(), '/');
+    EXPECT_EQ(dataFolderPath().back(), '/');
 }
 
 TEST(WatcherDefinition, EditingKeepsTheFileUnlessTheFolderChanges) {
@@ -104,30 +104,30 @@ TEST(WatcherDefinition, EditingKeepsTheFileUnlessTheFolderChanges) {
 
     WatcherDefinition def;
     def.load(inbox3);
-    def.setTxtCommand("new command");
-    EXPECT_EQ(def.btnSaveClick(), inbox3);
+    def.setCommand("new command");
+    EXPECT_EQ(def.saveEdit(), inbox3);
     EXPECT_NE(data.dir().read("Inbox-3.qd.ini").find("; mine"), std::string::npos);
 
     // A change of letter case is a change of folder: the name is chosen anew and the old file goes.
     def.load(inbox3);
-    def.setTxtFolder("/data/Inbox");
-    EXPECT_EQ(def.btnSaveClick(), data.file("Inbox-2.qd.ini"));
+    def.setFolder("/data/Inbox");
+    EXPECT_EQ(def.saveEdit(), data.file("Inbox-2.qd.ini"));
     EXPECT_FALSE(fs::exists(inbox3));
     EXPECT_TRUE(fs::exists(inbox1));
 
     // The file given up counts as free, so the watcher keeps its caption when that is the lowest.
     def.load(inbox1);
-    def.setTxtFolder("/b/Inbox");
-    def.setTxtCommand("moved %s");
-    EXPECT_EQ(def.btnSaveClick(), inbox1);
+    def.setFolder("/b/Inbox");
+    def.setCommand("moved %s");
+    EXPECT_EQ(def.saveEdit(), inbox1);
     WatcherDefinition back;
     back.load(inbox1);
-    EXPECT_EQ(back.Folder(), "/b/Inbox");
-    EXPECT_EQ(back.Command(), "moved %s");
+    EXPECT_EQ(back.folder(), "/b/Inbox");
+    EXPECT_EQ(back.command(), "moved %s");
 
     // Saving again rewrites the file just written instead of making another watcher.
-    def.setTxtFolder("/c/Inbox");
-    EXPECT_EQ(def.btnSaveClick(), inbox1);
+    def.setFolder("/c/Inbox");
+    EXPECT_EQ(def.saveEdit(), inbox1);
 }
 
 // Root can write anywhere; a data folder that is really a file makes the new name unwritable.
@@ -137,12 +137,12 @@ TEST(WatcherDefinition, FailedSaveNeverLosesTheWatcher) {
     const std::string before = data.dir().read("Inbox-1.qd.ini");
     WatcherDefinition def;
     def.load(old);
-    def.setTxtFolder("/b/Moved");
+    def.setFolder("/b/Moved");
 
     const std::string blocked = data.dir().write("not-a-folder", "x");
-    SetDataFolder(blocked);
+    setDataFolderPath(blocked);
     try {
-        def.btnSaveClick();
+        def.saveEdit();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), ("Unable to write to " + blocked + "/Moved-1.qd.ini").c_str());
@@ -151,8 +151,8 @@ TEST(WatcherDefinition, FailedSaveNeverLosesTheWatcher) {
     EXPECT_EQ(def.filename(), old);
 
     // Saving again once the folder is usable retires the old file as if nothing had happened.
-    SetDataFolder(data.dir().str());
-    EXPECT_EQ(def.btnSaveClick(), data.file("Moved-1.qd.ini"));
+    setDataFolderPath(data.dir().str());
+    EXPECT_EQ(def.saveEdit(), data.file("Moved-1.qd.ini"));
     EXPECT_FALSE(fs::exists(old));
 }
 
@@ -177,9 +177,9 @@ TEST(WatcherDefinition, LoadingRules) {
             "w.qd.ini", std::string("[FolderInfo]\ntxtFolder=/f\n[Event]\n") + c.event + "\n" + c.misc);
         WatcherDefinition def;
         def.load(file);
-        EXPECT_EQ(def.ActionEnabled(), c.enabled) << c.misc;
-        EXPECT_EQ(def.MonitorNewFiles(), c.newFiles) << c.event;
-        EXPECT_EQ(def.MonitorChangedFiles(), c.changedFiles) << c.event;
+        EXPECT_EQ(def.enabled(), c.enabled) << c.misc;
+        EXPECT_EQ(def.watchesNewFiles(), c.newFiles) << c.event;
+        EXPECT_EQ(def.watchesChangedFiles(), c.changedFiles) << c.event;
     }
 
     // An index out of range selects nothing and is written back as -1.
@@ -189,8 +189,8 @@ TEST(WatcherDefinition, LoadingRules) {
     def.save(file);
     WatcherDefinition back;
     back.load(file);
-    EXPECT_EQ(back.cbxEvent(), -1);
-    EXPECT_EQ(back.cbxAction(), -1);
+    EXPECT_EQ(back.eventIndex(), -1);
+    EXPECT_EQ(back.runModeIndex(), -1);
     EXPECT_NE(data.dir().read("w.qd.ini").find("cbxEvent=-1\n"), std::string::npos);
 }
 
@@ -223,15 +223,15 @@ TEST(WatcherDefinition, MissingKeysTakeTheValuesOfANewDefinition) {
             c.name == std::string("missing.qd.ini") ? data.file(c.name) : data.dir().write(c.name, c.content);
         WatcherDefinition def;
         def.load(full);
-        ASSERT_EQ(def.Command(), "run %s");
+        ASSERT_EQ(def.command(), "run %s");
         def.load(file);
-        EXPECT_EQ(def.Folder(), c.folder) << c.name;
+        EXPECT_EQ(def.folder(), c.folder) << c.name;
         EXPECT_EQ(def.originalFolder(), c.folder) << c.name;
-        EXPECT_EQ(def.cbxType(), c.mask) << c.name;
-        EXPECT_EQ(def.cbxEvent(), c.event) << c.name;
-        EXPECT_EQ(def.cbxAction(), c.action) << c.name;
-        EXPECT_EQ(def.Command(), c.command) << c.name;
-        EXPECT_TRUE(def.ActionEnabled()) << c.name;
+        EXPECT_EQ(def.mask(), c.mask) << c.name;
+        EXPECT_EQ(def.eventIndex(), c.event) << c.name;
+        EXPECT_EQ(def.runModeIndex(), c.action) << c.name;
+        EXPECT_EQ(def.command(), c.command) << c.name;
+        EXPECT_TRUE(def.enabled()) << c.name;
         EXPECT_EQ(def.filename(), file);
     }
 }
@@ -262,7 +262,7 @@ TEST(WatcherDefinition, ValuesCutAt2047UnitsAreNamed) {
     WatcherDefinition def;
     def.load(data.dir().write(
         "long.qd.ini", definitionFile("/f").replace(definitionFile("/f").find("run %s"), 6, longCommand)));
-    EXPECT_EQ(def.Command(), longCommand.substr(0, 2047));
+    EXPECT_EQ(def.command(), longCommand.substr(0, 2047));
     EXPECT_EQ(def.cutKeys(), std::vector<std::string>{"txtCommand"});
     def.load(data.dir().write("short.qd.ini", definitionFile("/f")));
     EXPECT_TRUE(def.cutKeys().empty());
@@ -273,10 +273,10 @@ TEST(WatcherDefinition, NewWatcherIsSavedEnabledWhateverWasLoadedBefore) {
     const std::string disabled = newWatcher("/a/Off", false);
     WatcherDefinition def;
     def.load(disabled);
-    ASSERT_FALSE(def.ActionEnabled());
+    ASSERT_FALSE(def.enabled());
     def.load("");
-    def.setTxtFolder("/a/On");
-    def.btnSaveClick();
+    def.setFolder("/a/On");
+    def.saveEdit();
     EXPECT_NE(data.dir().read("On-1.qd.ini").find("enabled=1"), std::string::npos);
 }
 
@@ -294,9 +294,9 @@ TEST(WatcherDefinition, DuplicateOfAFolderNoPathCanHoldWritesNothing) {
     ConfigDataFolder data;
     WatcherDefinition def;
     def.load("");
-    def.setTxtFolder(std::string("/a/b\0c", 6));
+    def.setFolder(std::string("/a/b\0c", 6));
     try {
-        def.btnSaveClick();
+        def.saveEdit();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Invalid characters in path");
@@ -309,7 +309,7 @@ TEST(WatcherDefinition, ActionEnabledRewritesTheFileAtOnce) {
     const std::string file = data.dir().write("w.qd.ini", definitionFile("/f", "[Extra]\nkeep=me\n"));
     WatcherDefinition def;
     def.load(file);
-    def.setActionEnabled(false);
+    def.setEnabledAndSave(false);
     EXPECT_EQ(data.dir().read("w.qd.ini"),
               definitionFile("/f", "[Extra]\nkeep=me\n")
                   .replace(definitionFile("/f").find("enabled=1"), 9, "enabled=0"));
@@ -343,16 +343,16 @@ TEST(WatcherDefinition, PropertiesHandValuesOutInTheFormCallersNeed) {
     };
     for (const Case& c : cases) {
         WatcherDefinition def;
-        def.setCbxType(c.mask);
-        def.setTxtCommand(c.command);
-        def.setCbxAction(c.action);
-        EXPECT_EQ(def.FileType(), c.fileType) << c.mask;
-        EXPECT_EQ(def.IsExplorerCommand(), c.isExplorer) << c.command;
+        def.setMask(c.mask);
+        def.setCommand(c.command);
+        def.setRunModeIndex(c.action);
+        EXPECT_EQ(def.matchMask(), c.fileType) << c.mask;
+        EXPECT_EQ(def.isVerbCommand(), c.isExplorer) << c.command;
         if (c.isExplorer) {
-            EXPECT_EQ(def.ExplorerCommand(), c.verb) << c.command;
+            EXPECT_EQ(def.verb(), c.verb) << c.command;
         }
-        EXPECT_EQ(def.SingleRun(), c.singleRun) << c.command;
-        EXPECT_EQ(def.cbxType(), c.mask);
+        EXPECT_EQ(def.runsOnceForAll(), c.singleRun) << c.command;
+        EXPECT_EQ(def.mask(), c.mask);
     }
 }
 
@@ -366,21 +366,21 @@ TEST(WatcherDefinition, WrittenDefinitionReadsBackIdentically) {
         for (const auto& command : commands) {
             WatcherDefinition def;
             def.load("");
-            def.setTxtFolder(folder);
-            def.setCbxType(".txt");
-            def.setCbxEvent(2);
-            def.setCbxAction(1);
-            def.setTxtCommand(command);
-            const std::string file = def.btnSaveClick();
+            def.setFolder(folder);
+            def.setMask(".txt");
+            def.setEventIndex(2);
+            def.setRunModeIndex(1);
+            def.setCommand(command);
+            const std::string file = def.saveEdit();
             WatcherDefinition back;
-            back.setCbxEvent(0);
+            back.setEventIndex(0);
             back.load(file);
-            EXPECT_EQ(back.txtFolder(), folder);
-            EXPECT_EQ(back.cbxType(), ".txt");
-            EXPECT_EQ(back.cbxEvent(), 2);
-            EXPECT_EQ(back.cbxAction(), 1);
-            EXPECT_EQ(back.txtCommand(), command) << folder;
-            EXPECT_TRUE(back.ActionEnabled());
+            EXPECT_EQ(back.folder(), folder);
+            EXPECT_EQ(back.mask(), ".txt");
+            EXPECT_EQ(back.eventIndex(), 2);
+            EXPECT_EQ(back.runModeIndex(), 1);
+            EXPECT_EQ(back.command(), command) << folder;
+            EXPECT_TRUE(back.enabled());
             fs::remove(file);
         }
     }
@@ -409,15 +409,15 @@ TEST(WatcherDefinition, WindowsWrittenFilesLoadTheSame) {
         WatcherDefinition def;
         const std::string file = data.dir().write("w.qd.ini", disabled);
         def.load(file);
-        EXPECT_EQ(def.Folder(), "/data/Caf\xC3\xA9");
-        EXPECT_EQ(def.FileType(), "*.jp*g");
-        EXPECT_TRUE(def.MonitorNewFiles() && def.MonitorChangedFiles());
-        EXPECT_TRUE(def.SingleRun());
-        EXPECT_EQ(def.Command(), "\"run\" \"%s\"");
-        EXPECT_FALSE(def.ActionEnabled());
+        EXPECT_EQ(def.folder(), "/data/Caf\xC3\xA9");
+        EXPECT_EQ(def.matchMask(), "*.jp*g");
+        EXPECT_TRUE(def.watchesNewFiles() && def.watchesChangedFiles());
+        EXPECT_TRUE(def.runsOnceForAll());
+        EXPECT_EQ(def.command(), "\"run\" \"%s\"");
+        EXPECT_FALSE(def.enabled());
 
         // Saved back in the file's own encoding and line ends.
-        def.setActionEnabled(true);
+        def.setEnabledAndSave(true);
         EXPECT_EQ(data.dir().read("w.qd.ini"), enabled);
     }
 }

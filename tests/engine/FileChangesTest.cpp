@@ -23,10 +23,10 @@ struct HandOver {
     Files changed;
 };
 HandOver handOver(FileChangesMonitor& monitor) {
-    HandOver result{monitor.GetNewFiles(), {}};
+    HandOver result{monitor.collectNewFiles(), {}};
     if (monitor.watchingAttributes())
-        result.changed = monitor.GetChangedFiles();
-    monitor.resetAllFileLists();
+        result.changed = monitor.collectChangedFiles();
+    monitor.resetFileLists();
     return result;
 }
 
@@ -51,7 +51,7 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
     dir.write("skip.log");
     touch(at("old.txt"), 1000);
     FileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "*.txt", true, true);
+    monitor.watch(dir.str(), "*.txt", true, true);
     EXPECT_EQ(monitor.folder(), dir.str() + "/");
 
     auto first = handOver(monitor);
@@ -83,40 +83,40 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
 TEST_F(FileChanges, ChangesAreNotReportedWhenOnlyNewFilesAreWatched) {
     dir.write("a.txt");
     FileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "", false, true);
+    monitor.watch(dir.str(), "", false, true);
     EXPECT_EQ(monitor.extensionMask(), "*.*");
     touch(at("a.txt"), 42);
     dir.write("README");
-    EXPECT_EQ(monitor.GetChangedFiles(), Files{});
-    EXPECT_EQ(monitor.GetNewFiles(), Files{at("README")});
+    EXPECT_EQ(monitor.collectChangedFiles(), Files{});
+    EXPECT_EQ(monitor.collectNewFiles(), Files{at("README")});
 }
 
 TEST_F(FileChanges, AFileCreatedBetweenTheQueriesAndTheResetIsReportedLater) {
     FileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    monitor.watch(dir.str(), "*.*", true, true);
     dir.write("first");
-    EXPECT_EQ(monitor.GetNewFiles(), Files{at("first")});
+    EXPECT_EQ(monitor.collectNewFiles(), Files{at("first")});
     dir.write("late");
-    EXPECT_EQ(monitor.GetChangedFiles(), Files{});
-    monitor.resetAllFileLists();
-    EXPECT_EQ(monitor.GetNewFiles(), Files{at("late")});
+    EXPECT_EQ(monitor.collectChangedFiles(), Files{});
+    monitor.resetFileLists();
+    EXPECT_EQ(monitor.collectNewFiles(), Files{at("late")});
 }
 
 TEST_F(FileChanges, ListingErrorsLeaveTheSnapshotAsItWas) {
     FileChangesMonitor monitor(services);
-    EXPECT_THROW(monitor.MonitorFolder(at("missing"), "*.*", true, true), std::runtime_error);
+    EXPECT_THROW(monitor.watch(at("missing"), "*.*", true, true), std::runtime_error);
     EXPECT_EQ(harness.threads.running(), 0u);
 
     dir.write("kept");
-    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    monitor.watch(dir.str(), "*.*", true, true);
     touch(at("kept"), 7);
-    monitor.resetAllFileLists();
+    monitor.resetFileLists();
 
     // The folder goes away and comes back with its old file and a new one.
     const std::string aside = dir.str() + ".aside";
     fs::rename(dir.path(), aside);
-    EXPECT_THROW(monitor.GetNewFiles(), std::runtime_error);
-    EXPECT_THROW(monitor.resetAllFileLists(), std::runtime_error);
+    EXPECT_THROW(monitor.collectNewFiles(), std::runtime_error);
+    EXPECT_THROW(monitor.resetFileLists(), std::runtime_error);
     fs::rename(aside, dir.path());
     dir.write("arrived");
     auto back = handOver(monitor);
@@ -137,7 +137,7 @@ TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
         for (const auto& file : result.changed)
             ++changed[file];
     });
-    monitor.MonitorFolder(dir.str(), "*.txt", true, true);
+    monitor.watch(dir.str(), "*.txt", true, true);
     touch(at("b.txt"), 77);
     ASSERT_TRUE(harness.pumpUntil([&] { return changed[at("b.txt")] == 1; }));
     dir.write("c.txt");
@@ -153,9 +153,9 @@ TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
 
 TEST_F(FileChanges, AnEmptyFolderGivesEmptyLists) {
     FileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    monitor.watch(dir.str(), "*.*", true, true);
     monitor.setName("caption");
-    EXPECT_EQ(monitor.getName(), "caption");
+    EXPECT_EQ(monitor.name(), "caption");
     EXPECT_TRUE(monitor.watchingNewFiles());
     auto result = handOver(monitor);
     EXPECT_TRUE(result.added.empty());

@@ -39,9 +39,9 @@ struct Recorder {
         monitor.setOnChange([this](FolderMonitor& sender) {
             auto& changes = static_cast<FileChangesMonitor&>(sender);
             ++handOvers;
-            for (const auto& file : changes.GetNewFiles())
+            for (const auto& file : changes.collectNewFiles())
                 ++reported[file];
-            changes.resetAllFileLists();
+            changes.resetFileLists();
         });
         monitor.setOnError([this](FolderMonitor&, const std::string& message) { errors.push_back(message); });
     }
@@ -56,10 +56,10 @@ TEST_F(FolderMonitorTest, ChangesInTheFolderAreHandedOverWithTheMonitorAsSender)
         sender = &from;
         callbackThread = std::this_thread::get_id();
     });
-    monitor.MonitorFolder(dir.str());
+    monitor.watch(dir.str());
     EXPECT_EQ(monitor.folder(), dir.str() + "/");
     ASSERT_TRUE(testing::waitFor([&] { return harness.ui.requested == 0; })); // armed without hand-over
-    // The watch is armed before MonitorFolder returns.
+    // The watch is armed before watch returns.
     dir.write("a.txt", "x");
     ASSERT_TRUE(harness.pumpUntil([&] { return sender != nullptr; }));
     EXPECT_EQ(sender, &monitor);
@@ -74,7 +74,7 @@ TEST_F(FolderMonitorTest, AFileCreatedRightAfterTheStartIsReported) {
         FileChangesMonitor monitor(harness.services);
         Recorder recorder;
         recorder.attach(monitor);
-        monitor.MonitorFolder(folder, "*", false, true);
+        monitor.watch(folder, "*", false, true);
         std::ofstream(folder + "/new") << "x";
         ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(folder + "/new"); })) << round;
     }
@@ -86,7 +86,7 @@ TEST_F(FolderMonitorTest, AFolderCreatedLaterIsWatchedOnceItExists) {
     Recorder recorder;
     recorder.attach(monitor);
     // The plain monitor starts on a folder that does not exist yet; the snapshot is empty.
-    monitor.FolderMonitor::MonitorFolder(later);
+    monitor.FolderMonitor::watch(later);
     ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
     EXPECT_EQ(recorder.errors[0], "The folder is not available: " + later + "/ (No such file or directory)");
     fs::create_directory(later);
@@ -104,7 +104,7 @@ TEST_F(FolderMonitorTest, AFolderDeletedAndRecreatedIsWatchedAgainWithoutLosingF
     FileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
-    monitor.MonitorFolder(watched, "*.*", false, true);
+    monitor.watch(watched, "*.*", false, true);
 
     fs::remove_all(watched);
     ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
@@ -123,21 +123,21 @@ TEST_F(FolderMonitorTest, CancelStopsTheThreadAndNoCallbackFollows) {
     {
         FolderMonitor monitor(harness.services);
         monitor.setOnChange([&](FolderMonitor&) { ++calls; });
-        monitor.MonitorFolder(dir.str());
-        monitor.Cancel();
-        monitor.Cancel();
+        monitor.watch(dir.str());
+        monitor.cancel();
+        monitor.cancel();
     }
     EXPECT_TRUE(testing::waitFor([&] { return harness.threads.running() == 0; }));
 
     // A hand-over already asked for when the monitor is cancelled and destroyed never reaches it.
     auto monitor = std::make_unique<FolderMonitor>(harness.services);
     monitor->setOnChange([&](FolderMonitor&) { ++calls; });
-    monitor->MonitorFolder(dir.str());
+    monitor->watch(dir.str());
     ASSERT_TRUE(testing::waitFor([&] {
         dir.write("poke");
         return harness.ui.requested > 0;
     }));
-    monitor->Cancel();
+    monitor->cancel();
     monitor.reset();
     EXPECT_TRUE(harness.allThreadsEnded());
     EXPECT_EQ(calls, 0);
@@ -147,7 +147,7 @@ TEST_F(FolderMonitorTest, ABurstGivesFewHandOversThatReportEveryFileOnce) {
     FileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
-    monitor.MonitorFolder(dir.str(), "*.dat", false, true);
+    monitor.watch(dir.str(), "*.dat", false, true);
 
     constexpr int kFiles = 200;
     for (int i = 0; i < kFiles; ++i)
@@ -162,13 +162,13 @@ TEST_F(FolderMonitorTest, NoFileIsLostWhileAWriterKeepsCreatingDuringSlowCallbac
     FileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
-    monitor.MonitorFolder(dir.str(), "*.dat", true, true);
+    monitor.watch(dir.str(), "*.dat", true, true);
     monitor.setOnChange([&recorder](FolderMonitor& sender) {
         auto& changes = static_cast<FileChangesMonitor&>(sender);
-        const auto added = changes.GetNewFiles();
+        const auto added = changes.collectNewFiles();
         std::this_thread::sleep_for(20ms); // files keep arriving between the queries and the reset
-        changes.GetChangedFiles();
-        changes.resetAllFileLists();
+        changes.collectChangedFiles();
+        changes.resetFileLists();
         for (const auto& file : added)
             ++recorder.reported[file];
     });
@@ -194,7 +194,7 @@ TEST_F(FolderMonitorTest, AFailingHandOverKeepsTheSnapshotAndTheNextChangeReport
     FileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
-    monitor.MonitorFolder(dir.str(), "*.*", false, true);
+    monitor.watch(dir.str(), "*.*", false, true);
 
     bool failing = true;
     int failures = 0;
@@ -204,9 +204,9 @@ TEST_F(FolderMonitorTest, AFailingHandOverKeepsTheSnapshotAndTheNextChangeReport
             throw std::runtime_error("boom");
         }
         auto& changes = static_cast<FileChangesMonitor&>(sender);
-        for (const auto& file : changes.GetNewFiles())
+        for (const auto& file : changes.collectNewFiles())
             ++recorder.reported[file];
-        changes.resetAllFileLists();
+        changes.resetFileLists();
     });
     dir.write("one");
     ASSERT_TRUE(harness.pumpUntil([&] { return failures >= 1; }));
@@ -263,7 +263,7 @@ TEST_F(FolderMonitorTest, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndT
     FileChangesMonitor added(newOnlyServices);
     Recorder recorder;
     recorder.attach(added);
-    added.MonitorFolder(dir.str(), "*", false, true);
+    added.watch(dir.str(), "*", false, true);
     for (int i = 0; i < 5; ++i) {
         dir.write("n" + std::to_string(i));
         ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(dir.str() + "/n" + std::to_string(i)); }));
@@ -278,7 +278,7 @@ TEST_F(FolderMonitorTest, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndT
     int handOvers = 0;
     // A hand-over that lists nothing, as one held back during a dispatch.
     both.setOnChange([&](FolderMonitor&) { ++handOvers; });
-    both.MonitorFolder(other.str(), "*", true, true);
+    both.watch(other.str(), "*", true, true);
     const int atStart = changed.takes;
     for (int i = 0; i < 5; ++i) {
         other.write("c" + std::to_string(i));
@@ -291,9 +291,9 @@ TEST_F(FolderMonitorTest, MonitorsCreatedAndDestroyedInALoopLeaveNoThreadBehind)
     for (int i = 0; i < 50; ++i) {
         FileChangesMonitor monitor(harness.services);
         monitor.setOnChange([](FolderMonitor&) {});
-        monitor.MonitorFolder(dir.str(), "*.*", true, true);
+        monitor.watch(dir.str(), "*.*", true, true);
         if (i % 2 == 0)
-            monitor.Cancel();
+            monitor.cancel();
         dir.write("churn" + std::to_string(i % 5));
         harness.ui.pumped.pump();
     }

@@ -39,9 +39,9 @@ TEST(EditorRules, SaveOnlyForAWatcherThatCanStartWithTheReasonOtherwise) {
     };
     for (const auto& c : cases) {
         WatcherDefinition def;
-        def.setTxtFolder(c.folder);
-        def.setCbxType(c.mask);
-        def.setTxtCommand(c.command);
+        def.setFolder(c.folder);
+        def.setMask(c.mask);
+        def.setCommand(c.command);
         EXPECT_EQ(saveRefusal(def, c.savedFolder), c.refusal)
             << c.folder << " [" << c.mask << "] [" << c.command << "] saved " << c.savedFolder;
         EXPECT_EQ(canSaveDefinition(def, c.savedFolder), c.refusal.empty());
@@ -59,7 +59,7 @@ TEST(EditorRules, VerbCommandsCannotBeTested) {
                  {"Explorer:(open)", true}};
     for (const auto& c : cases) {
         WatcherDefinition def;
-        def.setTxtCommand(c.command);
+        def.setCommand(c.command);
         EXPECT_EQ(canTestCommand(def), c.canTest) << c.command;
     }
 }

@@ -1,5 +1,6 @@
 #include "pipeline/WatcherRegistry.h"
 
+#include "engine/FileChangesMonitor.h"
 #include "pipeline/ChangeQueue.h"
 #include "pipeline/FormatCommand.h"
 #include "tests/pipeline/PipelineFixture.h"
@@ -13,9 +14,8 @@ class WatcherRegistryTest : public PipelineFixture {
 protected:
     WatcherRegistry& registry() {
         if (!registry_)
-            registry_ = std::make_unique<WatcherRegistry>(
-                WatcherRegistry::Services{engine, timers, logSink(),
-                                          [this](FileChangesMonitor& m) { reports.push_back(m.getName()); }});
+            registry_ = std::make_unique<WatcherRegistry>(WatcherRegistry::Services{
+                engine, timers, logSink(), [this](FileChangesMonitor& m) { reports.push_back(m.name()); }});
         return *registry_;
     }
     FakeTimer& retryTimer() {
@@ -42,7 +42,7 @@ TEST_F(WatcherRegistryTest, WithoutDefinitionsNothingRunsAndTheWindowIsToBeShown
     EXPECT_TRUE(registry().init(30000, [&] { delayApplied = true; }));
     EXPECT_TRUE(delayApplied);
     EXPECT_FALSE(retryTimer().enabled());
-    registry().loadRules(false);
+    registry().loadWatchers(false);
     ASSERT_EQ(registry().rows().size(), 1u);
     EXPECT_EQ(registry().rows().back().caption, "[ Add new Watcher ]");
 }
@@ -57,7 +57,7 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     writeDefinition("no-command", in, "*", 0, 0, "");
     writeDefinition("off-and-empty", "", "*", 0, 0, "", false);
     writeDefinition("bad-mask", in, "a|b", 1, 0, "cmd", true);
-    registry().loadRules(false);
+    registry().loadWatchers(false);
 
     struct Expected {
         std::string caption;
@@ -82,21 +82,21 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     EXPECT_EQ(row("running").filter, "*.txt");
     EXPECT_TRUE(row("running").newFiles && row("running").changedFiles);
     EXPECT_EQ(row("running").config, captionToFilename("running"));
-    EXPECT_EQ(row("bad-mask").loadErrMsg, "Invalid characters in search pattern");
+    EXPECT_EQ(row("bad-mask").loadError, "Invalid characters in search pattern");
     EXPECT_EQ(logged("loadMonitor: Invalid characters in search pattern"), 1u);
     // A definition that names no folder or no command says so, and is not retried: only an edit helps.
     const std::string noFolder = "Not started: txtFolder missing or empty in " + captionToFilename("blank");
     const std::string noCommand =
         "Not started: txtCommand missing or empty in " + captionToFilename("no-command");
-    EXPECT_EQ(row("blank").loadErrMsg, noFolder);
-    EXPECT_EQ(row("no-command").loadErrMsg, noCommand);
+    EXPECT_EQ(row("blank").loadError, noFolder);
+    EXPECT_EQ(row("no-command").loadError, noCommand);
     EXPECT_EQ(logged("loadMonitor: " + noFolder), 1u);
     EXPECT_EQ(logged("loadMonitor: " + noCommand), 1u);
     EXPECT_EQ(registry().rows().back().caption, "[ Add new Watcher ]");
-    ASSERT_EQ(registry().fileChangesList().size(), 1u);
-    EXPECT_EQ(registry().fileChangesList()[0]->getName(), "running");
+    ASSERT_EQ(registry().runningMonitors().size(), 1u);
+    EXPECT_EQ(registry().runningMonitors()[0]->name(), "running");
     // Only the start error is worth retrying: the folder exists.
-    EXPECT_EQ(registry().retryConfigList(), std::vector<std::string>{captionToFilename("bad-mask")});
+    EXPECT_EQ(registry().retryList(), std::vector<std::string>{captionToFilename("bad-mask")});
 }
 
 TEST_F(WatcherRegistryTest, AFailedStartIsRetriedUntilItSucceeds) {
@@ -112,18 +112,18 @@ TEST_F(WatcherRegistryTest, AFailedStartIsRetriedUntilItSucceeds) {
     writeDefinition("bad-mask", in, "*.txt", 0, 0, "cmd");
     ASSERT_TRUE(retryTimer().fire());
     EXPECT_FALSE(retryTimer().enabled());
-    EXPECT_TRUE(registry().retryConfigList().empty());
-    ASSERT_EQ(registry().fileChangesList().size(), 1u);
+    EXPECT_TRUE(registry().retryList().empty());
+    ASSERT_EQ(registry().runningMonitors().size(), 1u);
 }
 
 TEST_F(WatcherRegistryTest, ARetryTimeOfZeroNeverRetries) {
     const auto in = folder("in");
     writeDefinition("bad-mask", in, "a|b", 0, 0, "cmd");
     EXPECT_TRUE(registry().init(0, [] {}));
-    EXPECT_EQ(registry().retryConfigList().size(), 1u);
+    EXPECT_EQ(registry().retryList().size(), 1u);
     EXPECT_FALSE(retryTimer().enabled());
     EXPECT_EQ(retryTimer().starts, 0);
-    registry().timRetryTimer();
+    registry().onRetryTimeElapsed();
     EXPECT_FALSE(retryTimer().enabled());
     EXPECT_EQ(retryTimer().starts, 0);
 }
@@ -133,13 +133,13 @@ TEST_F(WatcherRegistryTest, AValueCutAtLoadIsLoggedAndShownInTheRow) {
     const auto in = folder("in");
     writeDefinition("long", in, "*", 0, 0, "cmd " + std::string(2100, 'x') + " %s");
     writeDefinition("short", in, "*", 0, 0, "cmd %s");
-    registry().loadRules(false);
+    registry().loadWatchers(false);
     EXPECT_EQ(row("long").command.size(), 2047u);
     EXPECT_EQ(row("long").loadNotice, "txtCommand was cut to 2047 characters");
     EXPECT_EQ(row("long").loadErr, LoadError::LE_NONE);
     EXPECT_EQ(row("short").loadNotice, "");
     EXPECT_EQ(logged("long: txtCommand was cut to 2047 characters"), 1u);
-    EXPECT_EQ(registry().fileChangesList().size(), 2u);
+    EXPECT_EQ(registry().runningMonitors().size(), 2u);
 }
 
 TEST_F(WatcherRegistryTest, StartedMonitorsReportAndAReloadReplacesThem) {
@@ -149,11 +149,11 @@ TEST_F(WatcherRegistryTest, StartedMonitorsReportAndAReloadReplacesThem) {
     touch(in + "/a");
     ASSERT_TRUE(ui.pumpUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports.front(), "in-1");
-    registry().loadRules(false);
-    ASSERT_EQ(registry().fileChangesList().size(), 1u);
+    registry().loadWatchers(false);
+    ASSERT_EQ(registry().runningMonitors().size(), 1u);
     EXPECT_NE(registry().findMonitor("in-1"), nullptr);
-    registry().stopAllMonitors();
-    EXPECT_TRUE(registry().fileChangesList().empty());
+    registry().stopAll();
+    EXPECT_TRUE(registry().runningMonitors().empty());
     EXPECT_EQ(registry().findMonitor("in-1"), nullptr);
 }
 
@@ -165,20 +165,20 @@ TEST_F(WatcherRegistryTest, FilesThatArriveDuringAReloadAreStillReported) {
     std::vector<std::string> found;
     registry_ = std::make_unique<WatcherRegistry>(
         WatcherRegistry::Services{engine, timers, logSink(), [&](FileChangesMonitor& m) {
-                                      for (const auto& f : m.GetNewFiles())
+                                      for (const auto& f : m.collectNewFiles())
                                           found.push_back("new " + f);
                                       if (m.watchingAttributes())
-                                          for (const auto& f : m.GetChangedFiles())
+                                          for (const auto& f : m.collectChangedFiles())
                                               found.push_back("changed " + f);
-                                      m.resetAllFileLists();
+                                      m.resetFileLists();
                                   }});
     touch(in + "/old");
-    registry().loadRules(true);
+    registry().loadWatchers(true);
     // Nothing is pumped: the old monitors' hand-overs never run, and the reload replaces them.
     touch(in + "/arrived");
     std::filesystem::last_write_time(in + "/old",
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
-    registry().loadRules(false);
+    registry().loadWatchers(false);
     ASSERT_TRUE(ui.pumpUntil([&] { return found.size() >= 2; }));
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"changed " + in + "/old", "new " + in + "/arrived"}));
@@ -192,7 +192,7 @@ TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
     std::ofstream(dataDir() + "/X.QD.INI") << "[FolderInfo]\ntxtFolder=" << in << "\n";
     std::ofstream(dataDir() + "/notes.ini") << "";
     std::filesystem::create_directories(dataDir() + "/sub.qd.ini");
-    registry().loadRules(false);
+    registry().loadWatchers(false);
     std::vector<std::string> captions;
     for (const auto& r : registry().rows())
         captions.push_back(r.caption);
@@ -217,19 +217,19 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
         .onBusyChanged = {},
         .findMonitor = [&](const std::string& name) { return registry_->findMonitor(name); },
         .definitionFileOf = [&](const ChangeSource& m) { return registry_->definitionFileOf(m); },
-        .dataFolder = GetDataFolder(),
+        .dataFolder = dataFolderPath(),
         .readDefinition = ChangeQueue::loadDefinitionFile});
     queue->setDelay(1000);
-    registry().loadRules(false);
-    ASSERT_EQ(registry().fileChangesList().size(), 2u);
+    registry().loadWatchers(false);
+    ASSERT_EQ(registry().runningMonitors().size(), 2u);
     EXPECT_EQ(row("Upper.QD.INI").config, dataDir() + "/Upper.QD.INI");
 
     touch(a + "/1");
-    ASSERT_TRUE(ui.pumpUntil([&] { return queue->changesQueue().size() == 1; }));
+    ASSERT_TRUE(ui.pumpUntil([&] { return queue->queuedFiles().size() == 1; }));
     // The other watcher of the same caption reports: the queued file runs first, with its own command.
     touch(b + "/2");
-    ASSERT_TRUE(ui.pumpUntil([&] { return !runner.calls.empty() && queue->changesQueue().size() == 1; }));
-    queue->timChangeQueueTimer();
+    ASSERT_TRUE(ui.pumpUntil([&] { return !runner.calls.empty() && queue->queuedFiles().size() == 1; }));
+    queue->onQuietTimeElapsed();
     EXPECT_EQ(runner.calls, (std::vector<std::string>{"run own " + formatCommand("%s", a + "/1"),
                                                       "run foreign " + formatCommand("%s", b + "/2")}));
 }

@@ -130,7 +130,7 @@ struct Editor {
 // A new watcher starts from the defaults, whatever was opened or loaded before.
 void WatcherEditorTest::opensFreshForANewWatcher() {
     Editor e("*.txt|*.*");
-    e.settings.FormCreate();
+    e.settings.loadAndComplete();
     const auto file =
         e.watcher("Photos-1", testing::definitionText(e.watched.str(), "*.jpg", 1, 1, "run %s"));
     testing::whenModal(&e.form, [&] {
@@ -389,7 +389,7 @@ void WatcherEditorTest::loadsElsewhereLeaveTheEditAlone() {
     testing::whenModal(&e.form, [&] {
         WatcherDefinition dispatch;
         dispatch.load(elsewhere);
-        dispatch.setActionEnabled(true);
+        dispatch.setEnabledAndSave(true);
         QCOMPARE(e.folderEdit->text(), QString::fromStdString(e.watched.str()));
         e.type(e.commandEdit, "mine --again %s");
         e.saveButton->click();
@@ -402,7 +402,7 @@ void WatcherEditorTest::loadsElsewhereLeaveTheEditAlone() {
 void WatcherEditorTest::aRefusedWriteKeepsTheEditorOpen() {
     Editor e;
     const std::string missing = e.data.dir().str() + "/gone/";
-    SetDataFolder(missing);
+    setDataFolderPath(missing);
     QString error;
     testing::whenModal(&e.form, [&] {
         e.type(e.folderEdit, QString::fromStdString(e.watched.str()));

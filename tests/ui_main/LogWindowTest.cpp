@@ -27,7 +27,7 @@ private:
 
     void append(int count, int from = 0) {
         for (int i = from; i < from + count; ++i)
-            log->AppendLog("entry " + std::to_string(i));
+            log->add("entry " + std::to_string(i));
     }
     QString line(int row) const { return logWindow->logText()->item(row)->text(); }
 
@@ -79,7 +79,7 @@ private slots:
         append(300);
         logWindow->show();
         QTest::mouseClick(logWindow->copyButton(), Qt::LeftButton);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(log->GetLogText()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(log->text()));
         QCOMPARE(QGuiApplication::clipboard()->text().count("\r\n"), 300);
     }
 

@@ -39,7 +39,7 @@ private:
     bool readEnabled(const std::string& caption) const {
         WatcherDefinition definition;
         definition.load(data->file(caption + ".qd.ini"));
-        return definition.ActionEnabled();
+        return definition.enabled();
     }
 
 private slots:
@@ -64,14 +64,14 @@ private slots:
         QCOMPARE(fake.loads, 2);
         // After the program rebuilt the watchers itself, showing only takes its rows.
         mainWindow->hide();
-        fake.rows = {watcherRow("scans", GetDataFolder()), addRow()};
+        fake.rows = {watcherRow("scans", dataFolderPath()), addRow()};
         mainWindow->showRebuilt();
         QCOMPARE(fake.loads, 2);
         QCOMPARE(mainWindow->model()->rowCount(), 2);
     }
 
     void rowsShowTextHintsAndTheirDrawnLook() {
-        const std::string folder = GetDataFolder();
+        const std::string folder = dataFolderPath();
         showWith({watcherRow("running", folder), watcherRow("off", folder, false),
                   watcherRow("failed", folder, true, LoadError::LE_OTHER), addRow()});
         auto* model = mainWindow->model();
@@ -107,7 +107,7 @@ private slots:
     }
 
     void rowMenuIsOfferedOnWatcherRowsOnly() {
-        showWith({watcherRow("scans", GetDataFolder()), addRow()});
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
         QMenu* menu = mainWindow->watcherMenuAt(centreOf(0));
         QCOMPARE(menu, mainWindow->watcherMenu());
         for (QAction* action :
@@ -126,7 +126,7 @@ private slots:
 
     void menuCommandsWriteTheDefinitionAndRebuild() {
         writeWatcher("scans");
-        showWith({watcherRow("scans", GetDataFolder()), addRow()});
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
         QVERIFY(mainWindow->watcherMenuAt(centreOf(0)));
 
         mainWindow->toggleSelectedWatcherEnabled();
@@ -153,7 +153,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, deleted);
         writeWatcher("scans");
-        showWith({watcherRow("scans", GetDataFolder()), addRow()});
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
         QVERIFY(mainWindow->watcherMenuAt(centreOf(0)));
         const ModalAnswerer::Action actions[] = {
             ModalAnswerer::click(QMessageBox::Yes), ModalAnswerer::click(QMessageBox::No),
@@ -167,7 +167,7 @@ private slots:
     }
 
     void vanishedWatcherIsReportedAndTheListRebuilt() {
-        showWith({watcherRow("gone", GetDataFolder()), addRow()});
+        showWith({watcherRow("gone", dataFolderPath()), addRow()});
         for (const auto command :
              {&ui::MainWindow::toggleSelectedWatcherEnabled, &ui::MainWindow::duplicateSelectedWatcher}) {
             QVERIFY(mainWindow->watcherMenuAt(centreOf(0)));
@@ -183,7 +183,7 @@ private slots:
     }
 
     void addRowOpensANewWatcherAndAlwaysRebuilds() {
-        showWith({watcherRow("scans", GetDataFolder()), addRow()});
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
         QTest::mouseClick(mainWindow->watcherList()->viewport(), Qt::LeftButton, {}, centreOf(1));
         QCOMPARE(fake.edits, std::vector<std::string>{""});
         QCOMPARE(fake.loads, 2);
@@ -194,7 +194,7 @@ private slots:
     }
 
     void doubleClickEditsTheWatcherAndRebuildsOnlyWhenSaved() {
-        showWith({watcherRow("scans", GetDataFolder()), addRow()});
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
         mainWindow->onRowDoubleClicked(0);
         QCOMPARE(fake.edits.back(), data->file("scans.qd.ini"));
         QCOMPARE(fake.loads, 1);

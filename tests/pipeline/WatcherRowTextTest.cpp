@@ -14,7 +14,7 @@ WatcherRow watcher(bool enabled, LoadError error, std::string message = {}) {
     rule.enabled = enabled;
     rule.newFiles = true;
     rule.loadErr = error;
-    rule.loadErrMsg = std::move(message);
+    rule.loadError = std::move(message);
     rule.config = "/data/photos-1.qd.ini";
     return rule;
 }
@@ -29,7 +29,7 @@ struct StateCase {
     const char* hint;
 };
 
-TEST(RuleTextTest, EveryStateGivesItsMarksPictureAndHint) {
+TEST(WatcherRowTextTest, EveryStateGivesItsMarksPictureAndHint) {
     const StateCase cases[] = {
         {"running", watcher(true, LoadError::LE_NONE), "\"", "", false, 0, "/home/me/in"},
         {"disabled", watcher(false, LoadError::LE_NONE), "\" (disabled)", "   [disabled]", true, 0,
@@ -56,13 +56,13 @@ TEST(RuleTextTest, EveryStateGivesItsMarksPictureAndHint) {
     }
 }
 
-TEST(RuleTextTest, LoadNoticeStandsInTheHintAboveTheFolder) {
+TEST(WatcherRowTextTest, LoadNoticeStandsInTheHintAboveTheFolder) {
     WatcherRow rule = watcher(true, LoadError::LE_OTHER, "Invalid mask");
     rule.loadNotice = "txtCommand was cut to 2047 characters";
     EXPECT_EQ(watcherHint(rule), "Invalid mask\r\ntxtCommand was cut to 2047 characters\r\n/home/me/in");
 }
 
-TEST(RuleTextTest, AddRowIsItsCaptionWithThePlusAndNoHint) {
+TEST(WatcherRowTextTest, AddRowIsItsCaptionWithThePlusAndNoHint) {
     WatcherRow add;
     add.caption = "[ Add new Watcher ]";
     EXPECT_TRUE(isAddRow(add));
@@ -75,7 +75,7 @@ TEST(RuleTextTest, AddRowIsItsCaptionWithThePlusAndNoHint) {
     EXPECT_FALSE(isAddRow(lookalike));
 }
 
-TEST(RuleTextTest, FilesTextNamesTheEventsThatCount) {
+TEST(WatcherRowTextTest, FilesTextNamesTheEventsThatCount) {
     WatcherRow rule = watcher(true, LoadError::LE_NONE);
     rule.newFiles = rule.changedFiles = false;
     EXPECT_EQ(watcherFilesText(rule), "*.jp*g");
@@ -87,7 +87,7 @@ TEST(RuleTextTest, FilesTextNamesTheEventsThatCount) {
     EXPECT_EQ(watcherFilesText(rule), "*.jp*g (changed)");
 }
 
-TEST(RuleTextTest, MarksReplaceEveryPlaceholderInTheText) {
+TEST(WatcherRowTextTest, MarksReplaceEveryPlaceholderInTheText) {
     WatcherRow rule = watcher(false, LoadError::LE_NONE);
     rule.command = "echo %MYSTUFF%";
     EXPECT_EQ(describeWatcher(rule),

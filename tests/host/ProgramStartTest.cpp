@@ -1,16 +1,9 @@
-#include "config/Captions.h"
-#include "config/DataFolder.h"
-#include "engine/NotifierThreads.h"
 #include "host/Program.h"
 #include "pipeline/FormatCommand.h"
-#include "platform/linux/InotifyChangeNotification.h"
-#include "platform/linux/PosixDirectory.h"
-#include "tests/support/DefinitionText.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/support/FakeCommandRunner.h"
 #include "tests/support/FakeTimer.h"
 #include "tests/support/FakeUserMessages.h"
-#include "tests/support/PumpedUiThread.h"
-#include "tests/support/TempDir.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,46 +17,25 @@ namespace quorandel::testing {
 namespace {
 
 // Start-up without a display, on a data folder of its own.
-class ProgramStartTest : public ::testing::Test {
+class ProgramStartTest : public EngineFixture {
 protected:
-    ProgramStartTest() {
-        std::filesystem::create_directories(dataDir());
-        SetDataFolder(dataDir());
-        log.setWindowExists(true);
-    }
-    ~ProgramStartTest() override {
-        program.reset();
-        ui.pumpUntil([this] { return threads.running() == 0; });
-        ui.shutdown();
-    }
+    ProgramStartTest() { log.setWindowExists(true); }
+    ~ProgramStartTest() override { program.reset(); }
 
-    std::string dataDir() const { return dir.str() + "/data"; }
-    std::string folder(const std::string& name) const {
-        const std::string path = dir.str() + "/" + name;
-        std::filesystem::create_directories(path);
-        return path;
-    }
     void writeDefinition(const std::string& caption, const std::string& folder, const std::string& command,
                          bool enabled = true) const {
-        std::ofstream(captionToFilename(caption), std::ios::binary)
-            << definitionText(folder, "*", 0, 0, command, enabled);
+        EngineFixture::writeDefinition(caption, folder, "*", 0, 0, command, enabled);
     }
     // showWindow: the host's watcher list; none without a display.
     Program& start(const std::string& settingsText, std::function<void()> showWindow = {}) {
         settings = std::make_unique<Settings>(dir.write("quorandel.ini", settingsText));
-        settings->FormCreate();
-        program = std::make_unique<Program>(Program::Services{{ui, notifications, directory, threads},
-                                                              timers,
-                                                              messages,
-                                                              runner,
-                                                              log,
-                                                              *settings,
-                                                              {},
-                                                              std::move(showWindow)});
+        settings->loadAndComplete();
+        program = std::make_unique<Program>(
+            Program::Services{engine, timers, messages, runner, log, *settings, {}, std::move(showWindow)});
         return *program;
     }
     std::vector<std::string> logged() const {
-        std::vector<std::string> lines(log.LogEntries().rbegin(), log.LogEntries().rend());
+        std::vector<std::string> lines(log.entries().rbegin(), log.entries().rend());
         for (auto& line : lines)
             line = line.substr(line.find(": ") + 2);
         return lines;
@@ -73,11 +45,6 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
-    TempDir dir;
-    PumpedUiThread ui;
-    platform_linux::InotifyChangeNotificationFactory notifications;
-    platform_linux::PosixDirectory directory;
-    NotifierThreads threads;
     FakeTimerFactory timers;
     FakeUserMessages messages;
     FakeCommandRunner runner;
@@ -110,10 +77,10 @@ TEST_F(ProgramStartTest, StartUpRefusesSettingsItCannotUse) {
             p.init();
         } catch (const std::runtime_error& e) {
             error = e.what();
-            error.replace(error.find(settings->FileName()), settings->FileName().size(), "<file>");
+            error.replace(error.find(settings->path()), settings->path().size(), "<file>");
         }
         EXPECT_EQ(error, c.error) << c.line;
-        EXPECT_EQ(p.registry().fileChangesList().size(), error.empty() ? 1u : 0u) << c.line;
+        EXPECT_EQ(p.registry().runningMonitors().size(), error.empty() ? 1u : 0u) << c.line;
     }
 }
 
@@ -125,7 +92,7 @@ TEST_F(ProgramStartTest, EveryStartListsEachWatcherWithItsMark) {
     writeDefinition("empty", in, "");
     writeDefinition("long", in, "cmd " + std::string(2100, 'x'));
     start("").init();
-    EXPECT_EQ(program->registry().fileChangesList().size(), 2u);
+    EXPECT_EQ(program->registry().runningMonitors().size(), 2u);
     EXPECT_TRUE(logHas("Watcher: running"));
     EXPECT_TRUE(logHas("Watcher: off   [disabled]"));
     EXPECT_TRUE(logHas("Watcher: gone   [PATH NOT FOUND]"));

@@ -33,7 +33,7 @@ using testing::waitFor;
 ::testing::AssertionResult succeeded(const platform::Result<void, platform::InstanceError>& result) {
     if (result)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << InstanceErrorText(result.error());
+    return ::testing::AssertionFailure() << instanceErrorText(result.error());
 }
 
 // A raw client of the instance socket, to send what a well-behaved sender never would.
@@ -82,7 +82,7 @@ protected:
     // Starts the first instance, collecting the commands it receives.
     void startFirst(InstanceGuard& first) {
         ASSERT_TRUE(succeeded(first.tryBecomeFirst()));
-        ASSERT_TRUE(succeeded(ListenForInstanceCommands(first, [this](InstanceCommand command) {
+        ASSERT_TRUE(succeeded(listenForInstanceCommands(first, [this](InstanceCommand command) {
             std::lock_guard lock(mutex);
             received.push_back(command);
         })));
@@ -106,7 +106,7 @@ TEST_F(InstanceGuardTest, OneHolderOfTheLockAtATime) {
     const auto refused = second.tryBecomeFirst();
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().step, platform::InstanceStep::LockHeldElsewhere);
-    EXPECT_EQ(InstanceErrorText(refused.error()), "another instance holds " + socketPath() + ".lock");
+    EXPECT_EQ(instanceErrorText(refused.error()), "another instance holds " + socketPath() + ".lock");
     first.reset();
     EXPECT_TRUE(second.tryBecomeFirst());
 }
@@ -122,9 +122,9 @@ TEST_F(InstanceGuardTest, SecondStartIsHandledBeforeItsSendReturns) {
 
     InstanceGuard second(dir.str(), timeouts);
     EXPECT_FALSE(second.tryBecomeFirst());
-    EXPECT_TRUE(succeeded(SendInstanceMessage(second, u"4")));
-    EXPECT_TRUE(succeeded(SendInstanceMessage(second, u"260")));
-    EXPECT_TRUE(succeeded(SendInstanceMessage(second, u"abc")));
+    EXPECT_TRUE(succeeded(sendInstanceMessage(second, u"4")));
+    EXPECT_TRUE(succeeded(sendInstanceMessage(second, u"260")));
+    EXPECT_TRUE(succeeded(sendInstanceMessage(second, u"abc")));
     // The answer comes only after the handler ran, so no waiting is needed here.
     EXPECT_EQ(receivedSoFar(), (std::vector<InstanceCommand>{INST_DEFAULT, INST_DEFAULT, INST_PARAM}));
 }
@@ -132,7 +132,7 @@ TEST_F(InstanceGuardTest, SecondStartIsHandledBeforeItsSendReturns) {
 TEST_F(InstanceGuardTest, NothingHappensWithoutARunningInstance) {
     // Without an instance the sender tries until its deadline; keep that short here.
     InstanceGuard second(dir.str(), {std::chrono::milliseconds(300), std::chrono::milliseconds(500)});
-    EXPECT_FALSE(SendInstanceMessage(second, u"4"));
+    EXPECT_FALSE(sendInstanceMessage(second, u"4"));
 
     // A socket file left by an instance that died refuses the connection ...
     {
@@ -142,12 +142,12 @@ TEST_F(InstanceGuardTest, NothingHappensWithoutARunningInstance) {
         ASSERT_EQ(::link(socketPath().c_str(), (dir.str() + "/kept").c_str()), 0);
     }
     std::filesystem::rename(dir.path() / "kept", socketPath());
-    EXPECT_FALSE(SendInstanceMessage(second, u"4"));
+    EXPECT_FALSE(sendInstanceMessage(second, u"4"));
 
     // ... and the next first instance replaces it.
     InstanceGuard first(dir.str(), timeouts);
     startFirst(first);
-    EXPECT_TRUE(succeeded(SendInstanceMessage(second, u"1")));
+    EXPECT_TRUE(succeeded(sendInstanceMessage(second, u"1")));
     EXPECT_EQ(receivedSoFar(), std::vector<InstanceCommand>{INST_POPUP});
 }
 
@@ -160,9 +160,9 @@ TEST_F(InstanceGuardTest, ASecondStartWaitsForTheSocketOfTheLockHolder) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().step, platform::InstanceStep::LockHeldElsewhere);
     std::optional<::testing::AssertionResult> sent;
-    std::thread sender([&] { sent = succeeded(SendInstanceMessage(second, u"4")); });
+    std::thread sender([&] { sent = succeeded(sendInstanceMessage(second, u"4")); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(succeeded(ListenForInstanceCommands(first, [this](InstanceCommand command) {
+    ASSERT_TRUE(succeeded(listenForInstanceCommands(first, [this](InstanceCommand command) {
         std::lock_guard lock(mutex);
         received.push_back(command);
     })));
@@ -182,11 +182,11 @@ TEST_F(InstanceGuardTest, MalformedAndSilentPeersAreDroppedWithoutBlockingOthers
     RawPeer shortHeader(socketPath());
     shortHeader.write("\x01\x02\x03");
     RawPeer shortData(socketPath());
-    shortData.write(header(0, 10) + EncodeInstanceData(u"1"));
+    shortData.write(header(0, 10) + encodeInstanceData(u"1"));
 
     // A well-formed message gets through while the others are still connected.
     InstanceGuard second(dir.str(), timeouts);
-    EXPECT_TRUE(succeeded(SendInstanceMessage(second, u"4")));
+    EXPECT_TRUE(succeeded(sendInstanceMessage(second, u"4")));
     EXPECT_EQ(receivedSoFar(), std::vector<InstanceCommand>{INST_DEFAULT});
 
     EXPECT_TRUE(tooLarge.closedWithoutAnswer());
@@ -196,7 +196,7 @@ TEST_F(InstanceGuardTest, MalformedAndSilentPeersAreDroppedWithoutBlockingOthers
 
     // The largest message allowed still counts.
     RawPeer largest(socketPath());
-    std::string data = EncodeInstanceData(u"1");
+    std::string data = encodeInstanceData(u"1");
     data.resize(platform::MaxInstanceData, 'z');
     largest.write(header(7, platform::MaxInstanceData) + data);
     EXPECT_FALSE(largest.closedWithoutAnswer());
@@ -258,39 +258,39 @@ TEST_F(InstanceGuardTest, FallbackFolderMustBeAPrivateFolderOfTheUser) {
     ::setenv("TMPDIR", dir.str().c_str(), 1);
     const std::string expected = dir.str() + "/quorandel-" + std::to_string(::geteuid());
 
-    EXPECT_EQ(InstanceGuard::InstanceFolder().value_or(""), expected);
+    EXPECT_EQ(InstanceGuard::instanceFolder().value_or(""), expected);
     struct stat info {};
     ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
-    EXPECT_EQ(InstanceGuard::InstanceFolder().value_or(""), dir.str());
+    EXPECT_EQ(InstanceGuard::instanceFolder().value_or(""), dir.str());
     ::setenv("XDG_RUNTIME_DIR", "relative/folder", 1);
-    EXPECT_EQ(InstanceGuard::InstanceFolder().value_or(""), expected);
+    EXPECT_EQ(InstanceGuard::instanceFolder().value_or(""), expected);
 
     const std::string refusal = "the instance folder " + expected +
                                 " is not a private folder of this user; remove it and start again";
     ::chmod(expected.c_str(), 0755);
-    const auto open = InstanceGuard::InstanceFolder();
+    const auto open = InstanceGuard::instanceFolder();
     ASSERT_FALSE(open.ok());
-    EXPECT_EQ(InstanceErrorText(open.error()), refusal);
+    EXPECT_EQ(instanceErrorText(open.error()), refusal);
     std::filesystem::remove(expected);
     std::filesystem::create_directory(dir.path() / "elsewhere");
     ::chmod((dir.str() + "/elsewhere").c_str(), 0700);
     std::filesystem::create_directory_symlink(dir.path() / "elsewhere", expected);
-    const auto linked = InstanceGuard::InstanceFolder();
+    const auto linked = InstanceGuard::instanceFolder();
     ASSERT_FALSE(linked.ok());
-    EXPECT_EQ(InstanceErrorText(linked.error()), refusal);
+    EXPECT_EQ(instanceErrorText(linked.error()), refusal);
 
     // A refused folder means "not first", never a crash at start-up.
     InstanceGuard guard;
     const auto first = guard.tryBecomeFirst();
     ASSERT_FALSE(first.ok());
-    EXPECT_EQ(InstanceErrorText(first.error()), refusal);
+    EXPECT_EQ(instanceErrorText(first.error()), refusal);
 }
 
 // The log's texts: the step, the path where there is one, and the system's reason where it gave one.
-TEST(InstanceErrorText, NamesTheStepThePathAndTheSystemsReason) {
+TEST(instanceErrorText, NamesTheStepThePathAndTheSystemsReason) {
     using platform::InstanceStep;
     const auto denied = std::make_error_code(std::errc::permission_denied);
     const struct {
@@ -306,7 +306,7 @@ TEST(InstanceErrorText, NamesTheStepThePathAndTheSystemsReason) {
          "the running instance did not answer"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(InstanceErrorText(c.error), c.text);
+        EXPECT_EQ(instanceErrorText(c.error), c.text);
 }
 
 } // namespace

@@ -78,25 +78,25 @@ TEST_F(GioFileTypesTest, EachVerbReachesItsApplicationAndAction) {
         {"Probe Viewer: Edit", {"edit", "--file=" + file}},
     };
     for (const auto& c : cases) {
-        EXPECT_GT(ExecuteVerb(shell, 0, c.verb, file), 32) << c.verb;
+        EXPECT_GT(executeVerb(shell, 0, c.verb, file), 32) << c.verb;
         EXPECT_EQ(awaitArgs(), c.args) << c.verb;
     }
-    EXPECT_EQ(ExecuteVerb(shell, 0, "no such verb", file), platform::kShellNoAssociation);
-    EXPECT_EQ(ExecuteVerb(shell, 0, "open", dir.str() + "/missing.qtest"), platform::kShellFileNotFound);
+    EXPECT_EQ(executeVerb(shell, 0, "no such verb", file), platform::kShellNoAssociation);
+    EXPECT_EQ(executeVerb(shell, 0, "open", dir.str() + "/missing.qtest"), platform::kShellFileNotFound);
 }
 
 TEST_F(GioFileTypesTest, ExecuteCommandOpensDocumentsAndUrls) {
     const auto file = dir.write("two words.qtest", "content");
-    EXPECT_EQ(ExecuteCommand(shell, 0, formatCommand("%s", file)), 0);
+    EXPECT_EQ(executeCommand(shell, 0, formatCommand("%s", file)), 0);
     EXPECT_EQ(awaitArgs(), (Words{"viewer", file}));
 
-    EXPECT_EQ(ExecuteCommand(shell, 0, "qdtest://host/a b?c=d&e"), 0);
+    EXPECT_EQ(executeCommand(shell, 0, "qdtest://host/a b?c=d&e"), 0);
     EXPECT_EQ(awaitArgs(), (Words{"url", "qdtest://host/a b?c=d&e"}));
 
     // A document of a type without any application: every attempt fails, the last with the start error.
     const auto note = dir.write("a.qnote", "note");
-    EXPECT_EQ(ExecuteVerb(shell, 0, "open", note), platform::kShellNoAssociation);
-    EXPECT_EQ(ExecuteCommand(shell, 0, formatCommand("%s", note)), EACCES);
+    EXPECT_EQ(executeVerb(shell, 0, "open", note), platform::kShellNoAssociation);
+    EXPECT_EQ(executeCommand(shell, 0, formatCommand("%s", note)), EACCES);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TEST(UnlockWaitTest, AttemptsAndStepsFollowTheLimit) {
         ScriptedLocks locks;
         locks.lockedAttempts = c.lockedAttempts;
         locks.goneAfter = c.goneAfter;
-        EXPECT_EQ(WaitForFileUnlock("/w/a.jpg", c.limit, locks, clock), c.there) << c.limit;
+        EXPECT_EQ(waitForFileUnlock("/w/a.jpg", c.limit, locks, clock), c.there) << c.limit;
         EXPECT_EQ(locks.attempts, c.attempts) << c.limit;
         EXPECT_EQ(clock.sleeps, std::vector<long long>(c.steps, 100)) << c.limit;
     }
@@ -76,7 +76,7 @@ TEST(UnlockWaitTest, AMissingFileIsNotWaitedFor) {
     testing::TempDir dir;
     const auto probe = platform::makeFileLocks();
     std::atomic<int> result{-1};
-    std::thread waiting([&] { result = WaitForFileUnlock(dir.str() + "/renamed-away.tmp", 600000, *probe); });
+    std::thread waiting([&] { result = waitForFileUnlock(dir.str() + "/renamed-away.tmp", 600000, *probe); });
     EXPECT_TRUE(testing::waitFor([&] { return result.load() != -1; })) << "waited for a file that is gone";
     waiting.join();
     EXPECT_EQ(result, 0);
@@ -155,7 +155,7 @@ TEST(UnlockWaitTest, WaitEndsWhenTheWriterCloses) {
     const auto probe = platform::makeFileLocks();
     std::atomic<bool> done{false};
     std::thread waiting([&] {
-        WaitForFileUnlock(path, 600000, *probe);
+        waitForFileUnlock(path, 600000, *probe);
         done = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -49,15 +49,15 @@ TEST(DataLocation, OtherwiseTheUsersConfigFolderIsCreated) {
 }
 
 TEST(DataLocation, ThisProcessUsesItsOwnExecutable) {
-    const std::string oldFolder = GetDataFolder();
-    const std::string oldSettings = GetSettingsFile();
+    const std::string oldFolder = dataFolderPath();
+    const std::string oldSettings = settingsFilePath();
     platform_linux::applyDataLocation();
     const std::string exe = fs::read_symlink("/proc/self/exe").string();
     // The build folder is writable, so this is the portable case.
-    EXPECT_EQ(GetDataFolder(), fs::path(exe).parent_path().string() + "/");
-    EXPECT_EQ(GetSettingsFile(), exe + ".ini");
-    SetDataFolder(oldFolder);
-    SetSettingsFile(oldSettings);
+    EXPECT_EQ(dataFolderPath(), fs::path(exe).parent_path().string() + "/");
+    EXPECT_EQ(settingsFilePath(), exe + ".ini");
+    setDataFolderPath(oldFolder);
+    setSettingsFilePath(oldSettings);
 }
 
 } // namespace
