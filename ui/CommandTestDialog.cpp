@@ -1,5 +1,6 @@
 #include "ui/CommandTestDialog.h"
 
+#include "base/NaturalOrder.h"
 #include "pipeline/FormatCommand.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorandel::ui {
 
@@ -95,6 +97,10 @@ std::string CommandTestDialog::show(const std::string& command, const std::strin
     files_.clear();
     folder_ = folder;
     files_ = listMatchingFiles(directory_, folder, fileType, false);
+    // As the watcher list sorts its captions, so that a file is found where people look for it.
+    std::stable_sort(files_.begin(), files_.end(), [](const ListedFile& a, const ListedFile& b) {
+        return naturalLess(fileNamePart(a.path), fileNamePart(b.path));
+    });
     setStatus({});
     if (files_.empty()) {
         setStatus(QString::fromStdString("Warning: No files of type (" + fileType + ") to use for testing."));

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "config/Captions.h"
 #include "config/WatcherActions.h"
 #include "pipeline/WatcherRowText.h"
 #include "ui/Icons.h"
@@ -21,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 namespace quorandel::ui {
@@ -156,7 +158,17 @@ void MainWindow::rebuild() {
 }
 
 void MainWindow::fillFromRows() {
+    // The current row stays on its watcher, so the next key acts where the user looks; a watcher that
+    // is gone (deleted) leaves the row below it current.
+    const QModelIndex current = watcherList_->currentIndex();
+    const std::string file = current.isValid() ? model_->rowAt(current.row()).config : std::string();
+    const int place = current.isValid() ? current.row() : -1;
     model_->setRows(services_.rows());
+    int row = model_->rowOf(file);
+    if (row < 0 && place >= 0 && !file.empty())
+        row = std::min(place, model_->rowCount() - 1);
+    if (row >= 0)
+        watcherList_->setCurrentIndex(model_->index(row));
 }
 
 void MainWindow::bringToFront(bool rebuildWhenHidden) {
@@ -296,8 +308,10 @@ void MainWindow::deleteSelectedWatcher() {
     if (menuWatcherFile_.empty())
         return;
     // Only an explicit Yes deletes; Esc and the close box answer No.
-    if (askQuestion(this, QStringLiteral("Delete this folder monitor ?"), QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::Yes, QMessageBox::No) != QMessageBox::Yes ||
+    const QString question = QStringLiteral("Delete this folder monitor ?\n") +
+                             QString::fromStdString(filenameToCaption(menuWatcherFile_));
+    if (askQuestion(this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No) !=
+            QMessageBox::Yes ||
         terminating_)
         return;
     try {
@@ -382,6 +396,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watcherList_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QModelIndex current = watcherList_->currentIndex();
+        const bool menuKey =
+            key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() & Qt::ShiftModifier);
+        if (menuKey && current.isValid()) {
+            // The keyboard's row menu is the current row's, wherever the mouse is.
+            const QPoint at = watcherList_->visualRect(current).center();
+            if (QMenu* menu = watcherMenuAt(at))
+                menu->popup(watcherList_->viewport()->mapToGlobal(at));
+            return true;
+        }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current.isValid()) {
             // The keyboard's way to the editor: Enter acts as the click (add row) or double click.
             if (isAddRow(model_->rowAt(current.row())))

@@ -1,10 +1,12 @@
 #include "ui/WatcherList.h"
 
+#include "base/NaturalOrder.h"
 #include "pipeline/WatcherRowText.h"
 #include "ui/Icons.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
 namespace quorandel::ui {
 namespace {
@@ -35,9 +37,22 @@ void drawPicture(QPainter& painter, const QRect& cell, const WatcherRow& watcher
 } // namespace
 
 void WatcherListModel::setRows(std::vector<WatcherRow> rows) {
+    // By caption as people read them (photos-2 before photos-10); the add row stays last.
+    std::stable_sort(rows.begin(), rows.end(), [](const WatcherRow& a, const WatcherRow& b) {
+        if (isAddRow(a) || isAddRow(b))
+            return !isAddRow(a) && isAddRow(b);
+        return naturalLess(a.caption, b.caption);
+    });
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
+}
+
+int WatcherListModel::rowOf(const std::string& definitionFile) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (!definitionFile.empty() && rows_[i].config == definitionFile)
+            return static_cast<int>(i);
+    return -1;
 }
 
 int WatcherListModel::rowCount(const QModelIndex& parent) const {

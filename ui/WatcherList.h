@@ -8,7 +8,8 @@
 
 namespace quorandel::ui {
 
-// The watcher list's rows: one WatcherRow per row, the add row last. Rebuilt whole, never edited.
+// The watcher list's rows: one WatcherRow per row, sorted by caption, the add row last. Rebuilt whole,
+// never edited.
 class WatcherListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -19,6 +20,8 @@ public:
 
     void setRows(std::vector<WatcherRow> rows);
     const WatcherRow& rowAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    // The row listed from the definition file, or -1.
+    int rowOf(const std::string& definitionFile) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -40,12 +40,13 @@ struct TestDialog {
         dir.write("a.txt");
         dir.write("b.jpg");
         dir.write("c d.TXT");
+        for (const char* name : {"Scan-10.scan", "scan-9.scan", "scan-1.scan"})
+            dir.write(name);
     }
     QStringList files() const {
         QStringList names;
         for (int i = 0; i < fileCombo->count(); ++i)
             names << fileCombo->itemText(i);
-        names.sort();
         return names;
     }
 };
@@ -58,6 +59,8 @@ void CommandTestDialogTest::listsTheMatchingFiles_data() {
     QTest::addColumn<QString>("status");
     QTest::newRow("txt") << "*.txt" << QStringList{"a.txt", "c d.TXT"} << "";
     QTest::newRow("one") << "b.*" << QStringList{"b.jpg"} << "";
+    QTest::newRow("sorted as people read")
+        << "*.scan" << QStringList{"scan-1.scan", "scan-9.scan", "Scan-10.scan"} << "";
     QTest::newRow("none") << "*.zip" << QStringList{}
                           << "Warning: No files of type (*.zip) to use for testing.";
 }

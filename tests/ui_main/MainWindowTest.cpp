@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -161,9 +162,49 @@ private slots:
         ModalAnswerer answerer({actions[answer]});
         mainWindow->deleteSelectedWatcher();
         QCOMPARE(answerer.count(), 1);
-        QCOMPARE(answerer.seen()[0].text, QString("Delete this folder monitor ?"));
+        QCOMPARE(answerer.seen()[0].text, QString("Delete this folder monitor ?\nscans"));
         QCOMPARE(answerer.seen()[0].defaultButton, QMessageBox::Yes);
         QCOMPARE(std::filesystem::exists(data->file("scans.qd.ini")), !deleted);
+    }
+
+    // Rows by caption as people read them; after every rebuild the current row is the same watcher, or
+    // the row below one that is gone.
+    void rowsAreSortedAndTheCurrentRowKeepsItsWatcher() {
+        const std::string folder = dataFolderPath();
+        showWith({watcherRow("scans", folder), watcherRow("photos-10", folder),
+                  watcherRow("Photos-2", folder), watcherRow("photos-9", folder), addRow()});
+        const auto captions = [this] {
+            QStringList texts;
+            for (int i = 0; i < mainWindow->model()->rowCount(); ++i)
+                texts << QString::fromStdString(mainWindow->model()->rowAt(i).caption);
+            return texts;
+        };
+        const auto current = [this] {
+            const QModelIndex index = mainWindow->watcherList()->currentIndex();
+            return index.isValid() ? QString::fromStdString(mainWindow->model()->rowAt(index.row()).caption)
+                                   : QString();
+        };
+        QCOMPARE(captions(),
+                 QStringList({"Photos-2", "photos-9", "photos-10", "scans", "[ Add new Watcher ]"}));
+        mainWindow->watcherList()->setCurrentIndex(mainWindow->model()->index(2));
+
+        // A new watcher in front of it, and a rebuild: still photos-10.
+        fake.rows.insert(fake.rows.begin(), watcherRow("photos-1", folder));
+        mainWindow->showRebuilt();
+        QCOMPARE(current(), QString("photos-10"));
+        // The menu's commands act on the current row and rebuild: still photos-10.
+        QVERIFY(mainWindow->watcherMenuAt(centreOf(3)));
+        QCOMPARE(current(), QString("photos-10"));
+        // Gone: the row below.
+        fake.rows.erase(std::find_if(fake.rows.begin(), fake.rows.end(),
+                                     [](const WatcherRow& row) { return row.caption == "photos-10"; }));
+        mainWindow->showRebuilt();
+        QCOMPARE(current(), QString("scans"));
+        // The menu key opens the current row's menu, not the one under the mouse.
+        QTest::keyClick(mainWindow->watcherList(), Qt::Key_Menu);
+        QTRY_VERIFY(mainWindow->watcherMenu()->isVisible());
+        mainWindow->watcherMenu()->hide();
+        QCOMPARE(current(), QString("scans"));
     }
 
     void vanishedWatcherIsReportedAndTheListRebuilt() {
