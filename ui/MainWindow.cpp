@@ -115,6 +115,15 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     trayMenu_->addAction(QStringLiteral("&Show Quorandel"), this, &MainWindow::onTrayIconActivated);
     trayMenu_->addAction(QStringLiteral("&Log"), this, &MainWindow::showLog);
     trayMenu_->addSeparator();
+    // Not stored: a pause lasts until it is resumed or the program ends.
+    pauseAction_ = trayMenu_->addAction(QStringLiteral("&Pause all watchers"));
+    pauseAction_->setCheckable(true);
+    connect(pauseAction_, &QAction::toggled, this, [this](bool paused) {
+        if (services_.setPaused)
+            services_.setPaused(paused);
+        updateTrayLook();
+    });
+    trayMenu_->addSeparator();
     trayMenu_->addAction(QStringLiteral("&Quit"), this, [this] {
         if (confirmQuit())
             quitProgram();
@@ -216,13 +225,16 @@ void MainWindow::setFailingWatchers(const QStringList& watchers) {
 
 void MainWindow::updateTrayLook() {
     QString tip = QStringLiteral("Quorandel");
+    const bool paused = pauseAction_->isChecked();
+    if (paused)
+        tip += QStringLiteral("\nPaused: no command runs");
     if (!failing_.isEmpty()) {
         QStringList names;
         for (const QString& name : failing_)
             names << (name.isEmpty() ? QStringLiteral("Quorandel") : name);
         tip += QStringLiteral("\nFailing: ") + names.join(QStringLiteral(", "));
     }
-    trayIcon_->setIcon(failing_.isEmpty() ? programIcon() : attentionIcon());
+    trayIcon_->setIcon(!failing_.isEmpty() ? attentionIcon() : paused ? pausedIcon() : programIcon());
     trayIcon_->setToolTip(tip);
 }
 

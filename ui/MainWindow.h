@@ -37,6 +37,8 @@ public:
         std::function<void()> stopProgram;
         std::function<void()> showAbout;
         std::function<void()> showLog;
+        // Pauses or resumes every watcher's commands.
+        std::function<void(bool paused)> setPaused;
         // Whether a notification area exists now; Qt reports no change of it, so it is polled.
         std::function<bool()> trayAvailable;
     };
@@ -89,6 +91,7 @@ public:
     QAction* enableDisableAction() const { return enableDisableAction_; }
     QAction* duplicateAction() const { return duplicateAction_; }
     QAction* deleteAction() const { return deleteAction_; }
+    QAction* pauseAction() const { return pauseAction_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,6 +114,7 @@ private:
     QPushButton* aboutButton_;
     QSystemTrayIcon* trayIcon_;
     QMenu* trayMenu_;
+    QAction* pauseAction_;
     QMenu* watcherMenu_;
     QAction* enableDisableAction_;
     QAction* duplicateAction_;

@@ -147,6 +147,12 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
         // Looked at: the tray icon stops calling for attention.
         w->notifier->acknowledge();
     };
+    services.setPaused = [&program, &log](bool paused) {
+        program.setPaused(paused);
+        log.add(paused ? "All watchers paused: files that arrive wait until they are resumed"
+                       : "All watchers resumed",
+                false);
+    };
     services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     w->mainWindow = std::make_unique<MainWindow>(std::move(services));
 

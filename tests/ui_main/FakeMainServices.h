@@ -21,6 +21,7 @@ struct FakeMainServices {
     int stops = 0;
     int abouts = 0;
     int logs = 0;
+    std::vector<bool> pauses;
     bool tray = false;
 
     ui::MainWindow::Services services() {
@@ -34,6 +35,7 @@ struct FakeMainServices {
         s.stopProgram = [this] { ++stops; };
         s.showAbout = [this] { ++abouts; };
         s.showLog = [this] { ++logs; };
+        s.setPaused = [this](bool paused) { pauses.push_back(paused); };
         s.trayAvailable = [this] { return tray; };
         return s;
     }

@@ -85,14 +85,14 @@ private slots:
         QStringList texts;
         for (const QAction* action : actions)
             texts << (action->isSeparator() ? "-" : action->text());
-        QCOMPARE(texts, QStringList({"&Show Quorandel", "&Log", "-", "&Quit"}));
+        QCOMPARE(texts, QStringList({"&Show Quorandel", "&Log", "-", "&Pause all watchers", "-", "&Quit"}));
         actions[0]->trigger();
         QVERIFY(mainWindow->isVisible());
         actions[1]->trigger();
         QCOMPARE(fake.logs, 1);
         {
             ModalAnswerer answerer({ModalAnswerer::key(Qt::Key_Escape)});
-            actions[3]->trigger();
+            actions[5]->trigger();
             QCOMPARE(answerer.seen().at(0).text, QString("Close Quorandel?"));
             QCOMPARE(fake.stops, 0);
         }
@@ -103,7 +103,7 @@ private slots:
             QCOMPARE(answerer.count(), 1);
         }
         ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Yes)});
-        actions[3]->trigger();
+        actions[5]->trigger();
         QCOMPARE(fake.stops, 1);
     }
 
@@ -175,6 +175,23 @@ private slots:
         };
         mainWindow->onRowClicked(0);
         QVERIFY(restored);
+    }
+
+    void pauseIsACheckableTrayItemThatTheIconShows() {
+        QAction* pause = mainWindow->pauseAction();
+        QVERIFY(pause->isCheckable() && !pause->isChecked());
+        pause->trigger();
+        QCOMPARE(fake.pauses, std::vector<bool>{true});
+        QCOMPARE(mainWindow->trayIcon()->toolTip(), QString("Quorandel\nPaused: no command runs"));
+        QCOMPARE(mainWindow->trayIcon()->icon().pixmap(32).toImage(), ui::pausedIcon().pixmap(32).toImage());
+        // A failure still calls for attention while paused.
+        mainWindow->setFailingWatchers({"scans"});
+        QCOMPARE(mainWindow->trayIcon()->toolTip(),
+                 QString("Quorandel\nPaused: no command runs\nFailing: scans"));
+        mainWindow->setFailingWatchers({});
+        pause->trigger();
+        QCOMPARE(fake.pauses, (std::vector<bool>{true, false}));
+        QCOMPARE(mainWindow->trayIcon()->toolTip(), QString("Quorandel"));
     }
 
     void failingWatchersShowOnTheTrayIconUntilSeen() {
