@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,6 +115,15 @@ std::string CommandTestDialog::show(const std::string& command, const std::strin
     executeButton_->setEnabled(!files_.empty());
     cancelButton_->setFocus();
     return exec() == QDialog::Accepted ? commandEdit_->text().toStdString() : std::string();
+}
+
+void CommandTestDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        reject();
+        return;
+    }
+    ButtonClosedDialog::keyPressEvent(event);
 }
 
 void CommandTestDialog::setStatus(const QString& text) {

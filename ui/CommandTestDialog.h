@@ -30,6 +30,10 @@ public:
     // malformed mask) before anything is shown.
     std::string show(const std::string& command, const std::string& folder, const std::string& fileType);
 
+protected:
+    // Esc is Cancel here: the dialog changes nothing until Update.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void setStatus(const QString& text);
     void execute();

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSizeGrip>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -149,6 +150,9 @@ MainWindow::MainWindow(Services services, QWidget* parent)
             menu->popup(watcherList_->viewport()->mapToGlobal(pos));
     });
     connect(aboutButton_, &QPushButton::clicked, this, &MainWindow::showAbout);
+    // The keyboard's way to the log, besides Ctrl with a click on About and the tray menu.
+    auto* logShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(logShortcut, &QShortcut::activated, this, &MainWindow::showLog);
 
     // The end of the desktop session, or a quit asked from outside (a signal), asks nothing.
     quitWatch_ = new QuitWatch(this, [this] { endEventLoops(); });

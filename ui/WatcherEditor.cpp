@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace quorandel::ui {
 namespace {
@@ -32,14 +33,18 @@ QString menuCaption(const std::string& text) {
     return qs(text).replace('&', "&&");
 }
 
-QToolButton* makeSpeedButton(const QIcon& icon, const QString& hint, const QString& name, QWidget* parent) {
+// A picture button that the keyboard reaches too: by Tab, and by its Alt shortcut, which its tooltip names.
+QToolButton* makeSpeedButton(const QIcon& icon, const QString& hint, const QString& name,
+                             const QKeySequence& key, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setIcon(icon);
     button->setIconSize(QSize(18, 18));
-    button->setToolTip(hint);
+    button->setToolTip(hint + " (" + key.toString(QKeySequence::NativeText) + ")");
+    button->setShortcut(key);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus (and the caret of the command) where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -70,11 +75,13 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     maskCombo_->setInsertPolicy(QComboBox::NoInsert);
     maskCombo_->setToolTip("File Type Mask");
     maskCombo_->setMinimumWidth(145);
-    fileTypesButton_ = makeSpeedButton(fileTypesIcon(), "Desktop File Types", "fileTypesButton", filesBox);
+    fileTypesButton_ = makeSpeedButton(fileTypesIcon(), "Desktop File Types", "fileTypesButton",
+                                       QKeySequence(Qt::ALT | Qt::Key_D), filesBox);
     folderEdit_ = new QLineEdit(filesBox);
     folderEdit_->setObjectName("folderEdit");
     folderEdit_->setToolTip("Folder");
-    browseButton_ = makeSpeedButton(browseIcon(), "Browse", "browseButton", filesBox);
+    browseButton_ =
+        makeSpeedButton(browseIcon(), "Browse", "browseButton", QKeySequence(Qt::ALT | Qt::Key_B), filesBox);
     auto* filesLayout = new QGridLayout(filesBox);
     filesLayout->setContentsMargins(12, 10, 12, 12);
     filesLayout->setVerticalSpacing(10);
@@ -91,10 +98,12 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     runModeCombo_ =
         makeList({"run for each file  (recommended)", "run once using all filenames as a parameter"},
                  "runModeCombo", commandBox);
-    testButton_ = makeSpeedButton(testIcon(), "Test Command", "testButton", commandBox);
+    testButton_ = makeSpeedButton(testIcon(), "Test Command", "testButton", QKeySequence(Qt::ALT | Qt::Key_T),
+                                  commandBox);
     commandEdit_ = new QLineEdit(commandBox);
     commandEdit_->setObjectName("commandEdit");
-    examplesButton_ = makeSpeedButton(examplesIcon(), "Examples", "examplesButton", commandBox);
+    examplesButton_ = makeSpeedButton(examplesIcon(), "Examples", "examplesButton",
+                                      QKeySequence(Qt::ALT | Qt::Key_E), commandBox);
     auto* commandLayout = new QGridLayout(commandBox);
     commandLayout->setContentsMargins(12, 10, 12, 12);
     commandLayout->setVerticalSpacing(10);
@@ -128,24 +137,24 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     layout->addLayout(buttons);
     resize(556, 284);
 
-    setTabOrder(eventCombo_, maskCombo_);
-    setTabOrder(maskCombo_, folderEdit_);
-    setTabOrder(folderEdit_, runModeCombo_);
-    setTabOrder(runModeCombo_, commandEdit_);
-    setTabOrder(commandEdit_, saveButton_);
-    setTabOrder(saveButton_, cancelButton_);
+    // Row by row, each field before the button that helps fill it.
+    QWidget* const tabOrder[] = {eventCombo_,     maskCombo_,    fileTypesButton_, folderEdit_,
+                                 browseButton_,   runModeCombo_, testButton_,      commandEdit_,
+                                 examplesButton_, saveButton_,   cancelButton_};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     examplesMenu_ = new QMenu(this);
     examplesMenu_->setObjectName("examplesMenu");
     examplesMenu_->setToolTipsVisible(true);
     examplesSeparator_ = examplesMenu_->addSeparator();
-    QMenu* metaVariableMenu = examplesMenu_->addMenu("Insert Meta-Variable");
+    QMenu* metaVariableMenu = examplesMenu_->addMenu("Insert &Meta-Variable");
     metaVariableMenu->setObjectName("metaVariableMenu");
     const struct {
         const char* caption;
         const char* variable;
     } variables[] = {
-        {"full filename (%s)", "%s"}, {"file's path (%fp)", "%fp"}, {"filename no path (%fn)", "%fn"}};
+        {"&full filename (%s)", "%s"}, {"file's &path (%fp)", "%fp"}, {"filename &no path (%fn)", "%fn"}};
     for (const auto& v : variables) {
         const QString variable = v.variable;
         connect(metaVariableMenu->addAction(v.caption), &QAction::triggered, this,

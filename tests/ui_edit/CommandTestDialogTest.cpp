@@ -220,17 +220,22 @@ void CommandTestDialogTest::tabOrderAndClosing() {
             QCOMPARE(QApplication::focusWidget(), expected);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        // Neither Enter, Esc nor the title bar closes it.
-        for (QWidget* w : {static_cast<QWidget*>(t.commandEdit), static_cast<QWidget*>(t.fileCombo)}) {
+        // Neither Enter nor the title bar closes it.
+        for (QWidget* w : {static_cast<QWidget*>(t.commandEdit), static_cast<QWidget*>(t.fileCombo)})
             QTest::keyClick(w, Qt::Key_Return);
-            QTest::keyClick(w, Qt::Key_Escape);
-        }
         t.form.close();
         QVERIFY(t.form.isVisible());
         QVERIFY(t.runner.calls.empty());
         t.updateButton->click();
     });
     QCOMPARE(t.form.show("run %s", t.dir.str(), "*.txt"), std::string("edited"));
+    // Esc is Cancel: nothing comes back.
+    testing::whenModal(&t.form, [&] {
+        t.commandEdit->setText("edited again");
+        QTest::keyClick(t.commandEdit, Qt::Key_Escape);
+        QVERIFY(!t.form.isVisible());
+    });
+    QCOMPARE(t.form.show("run %s", t.dir.str(), "*.txt"), std::string());
 }
 
 } // namespace quorandel::ui

@@ -194,25 +194,24 @@ void WatcherEditorTest::opensAWatcherWithItsValues() {
     e.form.show(verbs);
 }
 
-void WatcherEditorTest::tabOrderAndNoFocusOnSpeedButtons() {
+void WatcherEditorTest::tabOrderReachesEveryControl() {
     Editor e;
     const auto file = e.watcher("Tab-1", testing::definitionText(e.watched.str(), "*.*", 0, 0, "run %s"));
     testing::whenModal(&e.form, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&e.form));
-        const QWidget* order[] = {e.eventCombo,  e.maskCombo,  e.folderEdit,   e.runModeCombo,
-                                  e.commandEdit, e.saveButton, e.cancelButton, e.eventCombo};
+        const QWidget* order[] = {e.eventCombo,     e.maskCombo,    e.fileTypesButton, e.folderEdit,
+                                  e.browseButton,   e.runModeCombo, e.testButton,      e.commandEdit,
+                                  e.examplesButton, e.saveButton,   e.cancelButton,    e.eventCombo};
         for (const QWidget* expected : order) {
             QVERIFY2(hasFocus(expected), qPrintable(expected->objectName()));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        for (const QToolButton* button : {e.fileTypesButton, e.browseButton, e.testButton, e.examplesButton})
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
         QCOMPARE(e.maskCombo->toolTip(), QString("File Type Mask"));
-        QCOMPARE(e.fileTypesButton->toolTip(), QString("Desktop File Types"));
+        QCOMPARE(e.fileTypesButton->toolTip(), QString("Desktop File Types (Alt+D)"));
         QCOMPARE(e.folderEdit->toolTip(), QString("Folder"));
-        QCOMPARE(e.browseButton->toolTip(), QString("Browse"));
-        QCOMPARE(e.testButton->toolTip(), QString("Test Command"));
-        QCOMPARE(e.examplesButton->toolTip(), QString("Examples"));
+        QCOMPARE(e.browseButton->toolTip(), QString("Browse (Alt+B)"));
+        QCOMPARE(e.testButton->toolTip(), QString("Test Command (Alt+T)"));
+        QCOMPARE(e.examplesButton->toolTip(), QString("Examples (Alt+E)"));
         e.cancelButton->click();
     });
     e.form.show(file);
@@ -338,14 +337,17 @@ void WatcherEditorTest::savesWithAltSAndNothingElseCloses() {
     fs::create_directory(folder);
     testing::whenModal(&e.form, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&e.form));
-        // The keyboard alone, in tab order: event kind, mask, folder, run mode, command.
+        // The keyboard alone, in tab order: event kind, mask, file types, folder, Browse, run mode, Test,
+        // command.
+        const auto tabs = [](int count) {
+            for (int i = 0; i < count; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        };
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabs(3);
         QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(folder.string()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabs(4);
         QTest::keyClicks(QApplication::focusWidget(), "touch %s.done");
         for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             QTest::keyClick(QApplication::focusWidget(), key);
@@ -424,7 +426,7 @@ void WatcherEditorTest::aRefusedWriteKeepsTheEditorOpen() {
 void WatcherEditorTest::examplesMenuOffersTheVerbsOfTheMaskType_data() {
     const QStringList fixed{
         "-",
-        "Insert Meta-Variable [full filename (%s) | file's path (%fp) | filename no path (%fn)]",
+        "Insert &Meta-Variable [&full filename (%s) | file's &path (%fp) | filename &no path (%fn)]",
         "-",
         "Make Read-only",
         "Open with Text Editor",
@@ -502,15 +504,15 @@ void WatcherEditorTest::metaVariables_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("result");
     QTest::newRow("elsewhere, caret at 0: appended")
-        << false << "notepad.exe" << 0 << 0 << "file's path (%fp)"
+        << false << "notepad.exe" << 0 << 0 << "file's &path (%fp)"
         << "notepad.exe\"%fp\"";
-    QTest::newRow("elsewhere, caret inside") << false << "run x" << 3 << 0 << "full filename (%s)"
+    QTest::newRow("elsewhere, caret inside") << false << "run x" << 3 << 0 << "&full filename (%s)"
                                              << "run\"%s\" x";
-    QTest::newRow("elsewhere, empty") << false << "" << 0 << 0 << "filename no path (%fn)"
+    QTest::newRow("elsewhere, empty") << false << "" << 0 << 0 << "filename &no path (%fn)"
                                       << "\"%fn\"";
-    QTest::newRow("in the box, caret at 0") << true << "notepad.exe" << 0 << 0 << "full filename (%s)"
+    QTest::newRow("in the box, caret at 0") << true << "notepad.exe" << 0 << 0 << "&full filename (%s)"
                                             << "\"%s\"notepad.exe";
-    QTest::newRow("in the box, selection") << true << "run OLD now" << 4 << 3 << "filename no path (%fn)"
+    QTest::newRow("in the box, selection") << true << "run OLD now" << 4 << 3 << "filename &no path (%fn)"
                                            << "run \"%fn\" now";
 }
 

@@ -9,7 +9,7 @@ class WatcherEditorTest : public QObject {
 private slots:
     void opensFreshForANewWatcher();
     void opensAWatcherWithItsValues();
-    void tabOrderAndNoFocusOnSpeedButtons();
+    void tabOrderReachesEveryControl();
     void saveIsOfferedOnlyForAWatcherThatCanWork_data();
     void saveIsOfferedOnlyForAWatcherThatCanWork();
     void aWatcherKeepsItsOwnMissingFolder();

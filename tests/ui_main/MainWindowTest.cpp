@@ -262,6 +262,11 @@ private slots:
         QTest::mouseClick(about, Qt::LeftButton, Qt::ControlModifier);
         QCOMPARE(fake.abouts, 2);
         QCOMPARE(fake.logs, 2);
+        // And by the keyboard alone.
+        mainWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
+        QTest::keyClick(mainWindow->watcherList(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(fake.logs, 3);
     }
 
     void closeAsksWithCancelAsDefault() {
