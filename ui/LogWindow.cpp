@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -84,9 +85,20 @@ void LogWindow::onEntry(const std::string& entry) {
     // A hidden window is not touched; the next show fills it afresh.
     if (!isVisible())
         return;
-    if (logText_->count() >= MaxLines)
-        delete logText_->takeItem(logText_->count() - 1);
+    // At the top, the newest entry stays in view; scrolled away, the line being read stays where it is.
+    const bool following = logText_->verticalScrollBar()->value() == logText_->verticalScrollBar()->minimum();
+    QListWidgetItem* reading = following ? nullptr : logText_->itemAt(logText_->viewport()->rect().topLeft());
+    if (logText_->count() >= MaxLines) {
+        QListWidgetItem* oldest = logText_->takeItem(logText_->count() - 1);
+        if (oldest == reading)
+            reading = nullptr;
+        delete oldest;
+    }
     logText_->insertItem(0, QString::fromStdString(entry));
+    if (following)
+        logText_->scrollToTop();
+    else if (reading != nullptr)
+        logText_->scrollToItem(reading, QAbstractItemView::PositionAtTop);
 }
 
 void LogWindow::copyLog() {

@@ -324,8 +324,8 @@ void MainWindow::deleteSelectedWatcher() {
     if (menuWatcherFile_.empty())
         return;
     // Only an explicit Yes deletes; Esc and the close box answer No.
-    const QString question = QStringLiteral("Delete this folder monitor ?\n") +
-                             QString::fromStdString(filenameToCaption(menuWatcherFile_));
+    const QString question =
+        QStringLiteral("Delete this folder monitor ?\n") + isolated(filenameToCaption(menuWatcherFile_));
     if (askQuestion(this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No) !=
             QMessageBox::Yes ||
         terminating_)

@@ -6,13 +6,31 @@
 namespace quorandel::ui {
 namespace {
 
+// A long path or name has no place to break, and the box would grow past the screen: a zero-width space
+// every few characters of a long unbroken run lets it wrap.
+QString wrappable(const QString& text) {
+    constexpr int kLongRun = 40;
+    QString out;
+    out.reserve(text.size() + text.size() / kLongRun);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= kLongRun && !c.isHighSurrogate()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
 QString title() {
     return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Quorandel")
                                                             : QApplication::applicationDisplayName();
 }
 
 void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, title(), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title(), wrappable(text), QMessageBox::Ok, parent);
     box.setWindowModality(Qt::WindowModal);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
@@ -33,7 +51,7 @@ QMessageBox::StandardButton askQuestion(QWidget* parent, const QString& text,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton,
                                         QMessageBox::StandardButton escapeAnswer) {
-    QMessageBox box(QMessageBox::Question, title(), text, buttons, parent);
+    QMessageBox box(QMessageBox::Question, title(), wrappable(text), buttons, parent);
     box.setWindowModality(Qt::WindowModal);
     box.setDefaultButton(defaultButton);
     box.setEscapeButton(escapeAnswer);

@@ -7,6 +7,7 @@
 #include "ui/EditorIcons.h"
 #include "ui/FileTypesDialog.h"
 #include "ui/MessageBoxes.h"
+#include "ui/WatcherList.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -199,7 +200,7 @@ int WatcherEditor::show(const std::string& filename) {
 
     QString caption = "Edit Action";
     if (!filename.empty())
-        caption += "    [" + qs(filenameToCaption(filename)) + "]";
+        caption += "    [" + isolated(filenameToCaption(filename)) + "]";
     setWindowTitle(caption);
     showValues();
     resetForShow();

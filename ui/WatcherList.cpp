@@ -36,6 +36,15 @@ void drawPicture(QPainter& painter, const QRect& cell, const WatcherRow& watcher
 
 } // namespace
 
+QString isolated(const std::string& text) {
+    // FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE.
+    return QChar(0x2068) + qs(text) + QChar(0x2069);
+}
+
+QString captionLine(const WatcherRow& watcher) {
+    return isolated(watcher.caption) + qs(watcherCaptionMark(watcher));
+}
+
 void WatcherListModel::setRows(std::vector<WatcherRow> rows) {
     // By caption as people read them (photos-2 before photos-10); the add row stays last.
     std::stable_sort(rows.begin(), rows.end(), [](const WatcherRow& a, const WatcherRow& b) {
@@ -148,7 +157,7 @@ void WatcherRowDelegate::drawText(QPainter& painter, const QStyleOptionViewItem&
 
     painter.setFont(big);
     painter.setPen(ruleCaptionGreyed(watcher) ? secondary : mainColour);
-    line(cell.left(), y0, hB, qs(watcher.caption + watcherCaptionMark(watcher)));
+    line(cell.left(), y0, hB, captionLine(watcher));
 
     painter.setFont(normal);
     painter.setPen(secondary);

@@ -30,6 +30,12 @@ private:
     std::vector<WatcherRow> rows_;
 };
 
+// The caption line of a watcher row: the caption in a direction isolate (a right-to-left mark in a caption
+// cannot reorder what follows), then its mark ("   [PATH NOT FOUND]", …).
+QString captionLine(const WatcherRow& watcher);
+// Text a user named, isolated from the text around it.
+QString isolated(const std::string& text);
+
 // Draws a row in two cells: the picture on its tinted cell, then the caption line with its mark and
 // the command and mask below it. Rows are measured one by one from their text.
 class WatcherRowDelegate final : public QStyledItemDelegate {

@@ -172,7 +172,7 @@ void WatcherEditorTest::opensAWatcherWithItsValues() {
     const auto verbs =
         e.watcher("Verbs-1", testing::definitionText(e.watched.str(), ".txt", 7, 0, "explorer: (open)"));
     testing::whenModal(&e.form, [&] {
-        QCOMPARE(e.form.windowTitle(), QString("Edit Action    [Photos-1]"));
+        QCOMPARE(e.form.windowTitle(), QString("Edit Action    [\u2068Photos-1\u2069]"));
         QCOMPARE(e.eventCombo->currentText(), QString("New or Changed Files"));
         QCOMPARE(e.maskCombo->currentText(), QString("*.jp*g"));
         QCOMPARE(comboItems(e.maskCombo), QStringList({"*.*", "*.jp*g", "*.txt", "*.exe", "*.zip"}));

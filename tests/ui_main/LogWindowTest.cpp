@@ -61,6 +61,24 @@ private slots:
         QCOMPARE(line(0), QString("12:00:00: entry %1").arg(entries - 1));
     }
 
+    // During a burst the newest entry stays in view; a user who scrolled away keeps what they read.
+    void theWindowFollowsTheNewestEntryUnlessScrolledAway() {
+        logWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(logWindow.get()));
+        QListWidget* list = logWindow->logText();
+        const auto topLine = [list] { return list->itemAt(3, 3)->text(); };
+        append(300);
+        QCOMPARE(topLine(), QString("12:00:00: entry 299"));
+        list->scrollToItem(list->item(100), QAbstractItemView::PositionAtTop);
+        const QString reading = topLine();
+        append(50, 300);
+        QCOMPARE(topLine(), reading);
+        // Back at the top, it follows again.
+        list->scrollToTop();
+        append(5, 350);
+        QCOMPARE(topLine(), QString("12:00:00: entry 354"));
+    }
+
     void visibleWindowTakesNewEntriesUpToItsLimit() {
         logWindow->show();
         append(1100);

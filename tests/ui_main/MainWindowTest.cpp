@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -162,7 +163,7 @@ private slots:
         ModalAnswerer answerer({actions[answer]});
         mainWindow->deleteSelectedWatcher();
         QCOMPARE(answerer.count(), 1);
-        QCOMPARE(answerer.seen()[0].text, QString("Delete this folder monitor ?\nscans"));
+        QCOMPARE(answerer.seen()[0].text, QString("Delete this folder monitor ?\n\u2068scans\u2069"));
         QCOMPARE(answerer.seen()[0].defaultButton, QMessageBox::Yes);
         QCOMPARE(std::filesystem::exists(data->file("scans.qd.ini")), !deleted);
     }
@@ -205,6 +206,21 @@ private slots:
         QTRY_VERIFY(mainWindow->watcherMenu()->isVisible());
         mainWindow->watcherMenu()->hide();
         QCOMPARE(current(), QString("scans"));
+    }
+
+    // A right-to-left override in a caption reorders the caption alone: the mark reads as written.
+    void aCaptionCannotReorderItsMark() {
+        WatcherRow row = watcherRow("photos\u202Eevil", dataFolderPath(), true, LoadError::LE_PATH);
+        const QString line = ui::captionLine(row);
+        QTextLayout layout(line, mainWindow->font());
+        layout.beginLayout();
+        const QTextLine text = layout.createLine();
+        layout.endLayout();
+        const int open = line.indexOf("[PATH");
+        const int close = line.indexOf("FOUND]") + 5;
+        QVERIFY(open > 0 && close > open);
+        QVERIFY2(text.cursorToX(open) < text.cursorToX(close), "the mark is drawn backwards");
+        QVERIFY(text.cursorToX(line.indexOf("PATH")) < text.cursorToX(line.indexOf("NOT")));
     }
 
     void vanishedWatcherIsReportedAndTheListRebuilt() {

@@ -9,6 +9,7 @@ std::unique_ptr<QObject> makeAboutBoxTest();
 std::unique_ptr<QObject> makeUpdateCheckDialogTest();
 std::unique_ptr<QObject> makeWindowedHostTest();
 std::unique_ptr<QObject> makeFailureNotifierTest();
+std::unique_ptr<QObject> makeMessageBoxesTest();
 
 TestClassList uiMainTestClasses() {
     return {{"MainWindowTest", makeMainWindowTest},
@@ -17,7 +18,8 @@ TestClassList uiMainTestClasses() {
             {"AboutBoxTest", makeAboutBoxTest},
             {"UpdateCheckDialogTest", makeUpdateCheckDialogTest},
             {"WindowedHostTest", makeWindowedHostTest},
-            {"FailureNotifierTest", makeFailureNotifierTest}};
+            {"FailureNotifierTest", makeFailureNotifierTest},
+            {"MessageBoxesTest", makeMessageBoxesTest}};
 }
 
 } // namespace quorandel::testing
