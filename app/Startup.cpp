@@ -65,7 +65,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     log.setDataFolder(dataFolderPath());
     log.addObserver(printLine);
 
-    // Read and written back by every start, also one that only hands over.
+    // Read by every start, also one that only hands over, and completed when it lacks a key.
     Settings settings;
     try {
         settings.loadAndComplete();

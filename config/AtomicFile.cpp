@@ -1,12 +1,13 @@
 #include "config/AtomicFile.h"
 
+#include "config/FileError.h"
 #include "platform/FileSync.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <random>
-#include <stdexcept>
 #include <system_error>
 
 namespace quorandel {
@@ -19,6 +20,24 @@ platform::FileSync*& fileSync() {
     return sync;
 }
 
+// The C library's errno, or a generic input/output error where a call failed without setting it.
+std::error_code lastError() {
+    return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+FileHandle openFile(const fs::path& path, const char* mode) {
+    errno = 0;
+    FileHandle file(std::fopen(path.string().c_str(), mode));
+    if (!file)
+        throw std::system_error(lastError());
+    return file;
+}
+
 // The file a chain of symbolic links leads to (the path itself when it is no link), even when that file
 // does not exist yet.
 fs::path finalTarget(const fs::path& path) {
@@ -29,20 +48,23 @@ fs::path finalTarget(const fs::path& path) {
             return current;
         const fs::path link = fs::read_symlink(current, ec);
         if (ec)
-            throw std::runtime_error("unreadable link");
+            throw std::system_error(ec);
         current = link.is_absolute() ? link : current.parent_path() / link;
     }
-    throw std::runtime_error("too many levels of links");
+    throw std::system_error(std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
-// Opening for appending changes nothing, and fails exactly when this user may not write the file.
+// A file nobody may write is read-only for root as well; otherwise opening for appending changes
+// nothing, and fails exactly when this user may not write the file.
 void requireWritable(const fs::path& target) {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::status(target, ec)))
+    const auto status = fs::status(target, ec);
+    if (!fs::is_regular_file(status))
         return;
-    std::ofstream probe(target, std::ios::binary | std::ios::app);
-    if (!probe)
-        throw std::runtime_error("read-only");
+    constexpr auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if ((status.permissions() & anyWrite) == fs::perms::none)
+        throw std::system_error(std::make_error_code(std::errc::permission_denied));
+    openFile(target, "ab");
 }
 
 // Hidden, and without the definition suffix, so a listing of watchers never picks it up.
@@ -62,60 +84,82 @@ fs::path temporaryName(const fs::path& target) {
     }
 }
 
+// A full disk shows at the write, the flush or the close, whichever reaches the device first.
+void writeTemporary(const fs::path& temporary, const std::string& bytes) {
+    FileHandle out = openFile(temporary, "wb");
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() || std::fflush(out.get()) != 0)
+        throw std::system_error(lastError());
+    errno = 0;
+    if (std::fclose(out.release()) != 0)
+        throw std::system_error(lastError());
+}
+
 } // namespace
 
-std::optional<std::string> readWholeFile(const std::string& path) {
+platform::Result<std::string> readWholeFile(const std::string& path) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    const auto status = fs::status(path, ec);
+    if (ec)
+        return ec;
+    // Opening a pipe or a device could wait for a writer for ever.
+    if (fs::is_directory(status))
+        return std::make_error_code(std::errc::is_a_directory);
+    if (!fs::is_regular_file(status))
+        return std::make_error_code(std::errc::invalid_argument);
+    try {
+        const FileHandle in = openFile(path, "rb");
+        std::string bytes;
+        char buffer[16384];
+        errno = 0;
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+            bytes.append(buffer, got);
+        if (std::ferror(in.get()))
+            return lastError();
+        return bytes;
+    } catch (const std::system_error& e) {
+        return e.code();
+    }
 }
 
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
     fs::path temporary;
     try {
         if (fs::path(path).filename().empty())
-            throw std::runtime_error("no file name");
+            throw std::system_error(std::make_error_code(std::errc::is_a_directory));
         const fs::path target = finalTarget(path);
         requireWritable(target);
         temporary = temporaryName(target);
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out)
-                throw std::runtime_error("cannot create");
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-            if (!out)
-                throw std::runtime_error("cannot write");
-            out.close();
-            if (out.fail())
-                throw std::runtime_error("cannot close");
-        }
+        writeTemporary(temporary, bytes);
         if (fileSync())
             if (const auto synced = fileSync()->syncFile(temporary.string()); !synced)
-                throw std::system_error(synced.error(), "cannot sync");
-        // A replaced file keeps the access rights the user gave it.
+                throw std::system_error(synced.error());
+        // A replaced file keeps its owner (where the system lets this user give it) and the access
+        // rights the user gave it.
         std::error_code ec;
         const auto status = fs::status(target, ec);
-        if (!ec && fs::is_regular_file(status))
-            fs::permissions(temporary, status.permissions(), ec);
+        if (!ec && fs::is_regular_file(status)) {
+            if (fileSync())
+                if (const auto owned = fileSync()->copyOwner(target.string(), temporary.string()); !owned)
+                    throw std::system_error(owned.error());
+            fs::permissions(temporary, status.permissions());
+        }
         fs::rename(temporary, target);
         temporary.clear();
         // The new content is in place; a folder that cannot be synced does not undo that.
         if (fileSync())
             static_cast<void>(
                 fileSync()->syncFolder(target.has_parent_path() ? target.parent_path().string() : "."));
+    } catch (const std::system_error& e) {
+        std::error_code ignored;
+        if (!temporary.empty())
+            fs::remove(temporary, ignored);
+        throw unwritableFile(path, e.code());
     } catch (const std::exception&) {
         std::error_code ignored;
         if (!temporary.empty())
             fs::remove(temporary, ignored);
-        throw std::runtime_error("Unable to write to " + path);
+        throw unwritableFile(path, std::make_error_code(std::errc::io_error));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "config/Captions.h"
 
 #include "config/DataFolder.h"
+#include "config/TextEncoding.h"
 #include "platform/PathRules.h"
 
 #include <stdexcept>
@@ -39,9 +40,18 @@ std::string folderCaptionStem(const std::string& folder) {
 
 std::string nextDefinitionFilename(const std::string& folder,
                                    const std::function<bool(const std::string&)>& taken) {
-    const std::string stem = dataFolderPath() + folderCaptionStem(folder) + "-";
+    const std::string stem = folderCaptionStem(folder);
     for (unsigned long n = 1;; ++n) {
-        std::string candidate = stem + std::to_string(n) + kDefinitionSuffix;
+        const std::string ending = "-" + std::to_string(n) + kDefinitionSuffix;
+        // A long folder name still gives a name the data folder takes: the stem gives way, a whole
+        // character at a time.
+        std::string name = stem + ending;
+        while (platform::exceedsNameLimit(name) && name.size() > ending.size()) {
+            name.erase(name.size() - ending.size());
+            popLastCharacter(name);
+            name += ending;
+        }
+        std::string candidate = dataFolderPath() + name;
         if (!taken(candidate))
             return candidate;
     }

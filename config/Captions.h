@@ -17,7 +17,9 @@ std::string filenameToCaption(const std::string& filename);
 // is dropped (empty for "/"). Raises "Invalid characters in path" for a folder no path can hold.
 std::string folderCaptionStem(const std::string& folder);
 
-// The first "<data folder><stem>-<n>.qd.ini", n = 1, 2, …, for which taken answers false.
+// The first "<data folder><stem>-<n>.qd.ini", n = 1, 2, …, for which taken answers false. A stem too
+// long for the name to fit the system's name limit is cut at a character boundary (never inside a UTF-8
+// sequence) until it fits.
 std::string nextDefinitionFilename(const std::string& folder,
                                    const std::function<bool(const std::string&)>& taken);
 

@@ -2,8 +2,10 @@
 
 #include "base/Text.h"
 #include "config/AtomicFile.h"
+#include "config/FileError.h"
 #include "config/IniInteger.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -49,10 +51,19 @@ bool keyAndValue(const std::string& line, std::string& key, std::string& value) 
 
 ProfileFile::ProfileFile(std::string fileName) : fileName_(std::move(fileName)) {
     const auto bytes = readWholeFile(fileName_);
-    if (!bytes)
+    if (!bytes) {
+        // A path that names no file is one save creates; any other failure keeps the file from ever
+        // being replaced by what little was read.
+        const std::error_code error = bytes.error();
+        if (error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+            readError_ = error;
         return;
+    }
     auto decoded = decodeText(*bytes);
     encoding_ = decoded.encoding;
+    // Half a UTF-16 unit at the end decodes to nothing; it is kept for writing back all the same.
+    if (encoding_ == TextEncoding::Utf16Le && bytes->size() % 2 == 1)
+        oddLastByte_ = bytes->back();
     const std::string& text = decoded.text;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -88,6 +99,10 @@ ProfileFile::Position ProfileFile::find(const std::string& section, const std::s
         }
     }
     return pos;
+}
+
+bool ProfileFile::hasKey(const std::string& section, const std::string& key) const {
+    return find(section, key).keyLine != npos;
 }
 
 std::string ProfileFile::readString(const std::string& section, const std::string& key,
@@ -143,10 +158,14 @@ void ProfileFile::writeRaw(const std::string& section, const std::string& key, c
     const Position pos = find(section, key);
     modified_ = true;
     if (pos.keyLine != npos) {
-        std::string k;
-        std::string v;
-        keyAndValue(lines_[pos.keyLine].text, k, v);
-        lines_[pos.keyLine].text = k + "=" + value;
+        // Only the value changes: the key's spelling and the blanks around the value stay.
+        std::string& line = lines_[pos.keyLine].text;
+        const auto eq = line.find('=');
+        auto valueStart = line.find_first_not_of(kBlanks, eq + 1);
+        if (valueStart == npos)
+            valueStart = line.size();
+        const auto valueEnd = std::max(valueStart, line.find_last_not_of(kBlanks) + 1);
+        line.replace(valueStart, valueEnd - valueStart, value);
         return;
     }
     std::vector<Line> added;
@@ -169,6 +188,8 @@ void ProfileFile::writeRaw(const std::string& section, const std::string& key, c
 void ProfileFile::save() {
     if (!modified_)
         return;
+    if (readError_)
+        throw unreadableFile(fileName_, readError_);
     std::string text;
     for (const Line& line : lines_)
         text += line.text + line.eol;
@@ -178,6 +199,8 @@ void ProfileFile::save() {
         encoding = TextEncoding::Utf8Bom;
         bytes = encodeText(text, encoding);
     }
+    if (encoding == TextEncoding::Utf16Le)
+        *bytes += oddLastByte_;
     writeFileAtomically(fileName_, *bytes);
     encoding_ = encoding;
     modified_ = false;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quorandel {
@@ -17,7 +18,8 @@ class ProfileFile {
 public:
     static constexpr std::size_t kValueCapacity = 2047;
 
-    // Reads the file; a missing or unreadable one reads as empty and is created by save.
+    // Reads the file; a missing or unreadable one reads as empty. A missing one is created by save; an
+    // unreadable one is never written (see readError).
     explicit ProfileFile(std::string fileName);
     ProfileFile(const ProfileFile&) = delete;
     ProfileFile& operator=(const ProfileFile&) = delete;
@@ -25,7 +27,12 @@ public:
 
     const std::string& path() const { return fileName_; }
     TextEncoding encoding() const { return encoding_; }
+    // Why an existing file could not be read (permissions, a folder under the name, …); empty when it
+    // was read or does not exist.
+    const std::error_code& readError() const { return readError_; }
 
+    // Whether the section holds the key, with any value.
+    bool hasKey(const std::string& section, const std::string& key) const;
     // cut, when given, tells whether the stored value was longer than kValueCapacity and was cut.
     std::string readString(const std::string& section, const std::string& key,
                            const std::string& defaultValue, bool* cut = nullptr) const;
@@ -39,8 +46,10 @@ public:
     void writeInteger(const std::string& section, const std::string& key, int value);
     void writeBool(const std::string& section, const std::string& key, bool value);
 
-    // Replaces the file with the current content; raises "Unable to write to <file>" when it cannot.
-    // A file whose encoding cannot hold a written value is stored as UTF-8 with a byte-order mark.
+    // Replaces the file with the current content, when anything was written. Raises a FileError: "Unable
+    // to read <file>: <why>" for a file that could not be read (its content would be lost), "Unable to
+    // write to <file>: <why>" when the write fails. A file whose encoding cannot hold a written value is
+    // stored as UTF-8 with a byte-order mark.
     void save();
 
 protected:
@@ -63,6 +72,9 @@ private:
     std::string fileName_;
     TextEncoding encoding_ = TextEncoding::Utf8;
     std::vector<Line> lines_;
+    std::error_code readError_;
+    // The last byte of a UTF-16 file of an odd size, which no character holds.
+    std::string oddLastByte_;
     bool modified_ = false;
 };
 

@@ -63,19 +63,29 @@ Settings::Settings(std::string path) : path_(std::move(path)) {
         values_.emplace_back(entry(static_cast<Setting>(i)).defaultValue);
 }
 
-void Settings::loadAndComplete() {
-    // Plain profile rules here, without the definition files' extra quoting. Everything is read before
-    // anything is written, so a file that refuses the write still gives every value it holds.
-    ProfileFile ini(path_);
-    const std::size_t written = table().size();
-    for (std::size_t i = written; i < kSettingCount; ++i) {
-        const Entry& optional = entry(static_cast<Setting>(i));
-        values_[i] = ini.readString(optional.section, optional.key, values_[i]);
+void Settings::load() {
+    loadFrom(ProfileFile(path_));
+}
+
+void Settings::loadFrom(const ProfileFile& ini) {
+    // Plain profile rules here, without the definition files' extra quoting.
+    readError_ = ini.readError();
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        const Entry& setting = entry(static_cast<Setting>(i));
+        values_[i] = ini.readString(setting.section, setting.key, setting.defaultValue);
     }
-    for (std::size_t i = 0; i < written; ++i)
-        values_[i] = ini.readString(table()[i].section, table()[i].key, values_[i]);
-    for (std::size_t i = 0; i < written; ++i)
-        ini.writeString(table()[i].section, table()[i].key, values_[i]);
+}
+
+void Settings::loadAndComplete() {
+    // Everything is read before anything is written, so a file that refuses the write still gives every
+    // value it holds.
+    ProfileFile ini(path_);
+    loadFrom(ini);
+    // Only missing keys are written: a line that is there stays as it is, a value longer than reading
+    // keeps included, and a complete file is not touched at all.
+    for (const Entry& setting : table())
+        if (!ini.hasKey(setting.section, setting.key))
+            ini.writeString(setting.section, setting.key, setting.defaultValue);
     ini.save();
 }
 
@@ -101,6 +111,16 @@ int Settings::interval(Setting setting) const {
         throw std::runtime_error(std::string(entry(setting).key) + " in " + path_ + ": " + text(setting) +
                                  " is negative; give 0 or more milliseconds");
     return value;
+}
+
+Settings::StartTimings Settings::startTimings() const {
+    StartTimings timings{};
+    timings.retryTimeMs = interval(Setting::RetryTimeMs);
+    timings.queueDelayMs = interval(Setting::ExecuteQueueDelay);
+    timings.queueMaxWaitMs = interval(Setting::ExecuteQueueMaxWaitMs);
+    timings.pollIntervalMs = interval(Setting::PollIntervalMs);
+    checkedInteger(Setting::NolockWaitMs);
+    return timings;
 }
 
 std::vector<std::string> Settings::dropdownFileTypes() const {

@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quorandel {
+
+class ProfileFile;
 
 // Each setting, by its place in the settings table: those of Settings::table() in their order, then
 // those of Settings::optionalTable().
@@ -18,8 +21,8 @@ enum class Setting : std::size_t {
 };
 inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::PollIntervalMs) + 1;
 
-// The program settings: one table of section, key and default, read from the settings file and written
-// back at start-up. Values are held as text; callers convert them when they need them.
+// The program settings: one table of section, key and default, read from the settings file, which a
+// start completes when it lacks a key. Values are held as text; callers convert them when they need them.
 class Settings {
 public:
     struct Entry {
@@ -38,12 +41,18 @@ public:
     Settings();
     explicit Settings(std::string path);
 
-    // Reads every setting, keeping its text, and writes it back at once, so a new file gets all of them
-    // and a partial one is completed in place; keys it does not declare stay untouched. A refused write
-    // raises "Unable to write to <file>"; the values read from the file are kept all the same.
+    // Reads every setting, keeping its text; writes nothing.
+    void load();
+    // load(), then adds the lines of the table's keys the file lacks, with their defaults, so a new file
+    // gets all of them and a partial one is completed in place. A complete file is not written at all;
+    // the lines that are there, keys it does not declare included, stay untouched. A refused write or an
+    // unreadable file raises a FileError ("Unable to write to <file>: <why>", "Unable to read <file>:
+    // <why>"); the values read from the file are kept all the same.
     void loadAndComplete();
 
     const std::string& path() const { return path_; }
+    // Why the last load could not read an existing file (its defaults apply); empty when it could.
+    const std::error_code& readError() const { return readError_; }
     // The current text of a setting.
     const std::string& text(Setting setting) const;
     // The setting through parseStrictInt: raises "''<text>'' is not a valid integer value".
@@ -53,11 +62,24 @@ public:
     // A timer interval in ms: checkedInteger(), and a negative value is refused with an error naming
     // the setting too.
     int interval(Setting setting) const;
+    // The timers a start runs with, checked as a start checks them before any watcher starts (the check
+    // mode runs the same): raises the error of the first setting that is no whole number, or an interval
+    // that is negative. The unlock wait is only checked: it is read again at each dispatch.
+    struct StartTimings {
+        long long retryTimeMs;
+        long long queueDelayMs;
+        long long queueMaxWaitMs;
+        long long pollIntervalMs;
+    };
+    StartTimings startTimings() const;
     // DROPDOWN_FILE_TYPES split at every "|".
     std::vector<std::string> dropdownFileTypes() const;
 
 private:
+    void loadFrom(const ProfileFile& ini);
+
     std::string path_;
+    std::error_code readError_;
     // Indexed by Setting.
     std::vector<std::string> values_;
 };

@@ -1,6 +1,7 @@
 #include "config/WatcherActions.h"
 
 #include "config/Captions.h"
+#include "config/FileError.h"
 #include "config/WatcherDefinition.h"
 
 #include <filesystem>
@@ -24,6 +25,8 @@ const std::string& existingDefinition(const std::string& file) {
 bool toggleWatcherEnabled(const std::string& file) {
     WatcherDefinition definition;
     definition.load(existingDefinition(file));
+    if (definition.readError())
+        throw unreadableFile(file, definition.readError());
     definition.setEnabledAndSave(!definition.enabled());
     return definition.enabled();
 }

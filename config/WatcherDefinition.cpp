@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "config/Captions.h"
+#include "config/FileError.h"
 #include "config/IniFile.h"
 #include "config/ProfileFile.h"
 #include "config/TextEncoding.h"
@@ -46,6 +47,7 @@ void WatcherDefinition::setRunModeIndex(int index) {
 void WatcherDefinition::load(const std::string& datafile) {
     filename_ = datafile;
     cutKeys_.clear();
+    readError_.clear();
     if (datafile.empty()) {
         enabled_ = true;
         return;
@@ -53,6 +55,7 @@ void WatcherDefinition::load(const std::string& datafile) {
     // A key the file lacks takes the value of a new definition, never the one the previous load left.
     const WatcherDefinition fresh;
     const ProfileFile ini(datafile);
+    readError_ = ini.readError();
     const auto readText = [&](const char* section, const char* key, const std::string& defaultValue) {
         bool cut = false;
         std::string value = ini.readString(section, key, defaultValue, &cut);
@@ -81,6 +84,18 @@ std::vector<std::string> WatcherDefinition::missingKeys() const {
     return missing;
 }
 
+std::string WatcherDefinition::notStartedReason() const {
+    if (readError_)
+        return unreadableFile(filename_, readError_).what();
+    const auto missing = missingKeys();
+    if (missing.empty())
+        return {};
+    std::string keys;
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        keys += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+    return "Not started: " + keys + " missing or empty in " + filename_;
+}
+
 void WatcherDefinition::save(const std::string& file) const {
     IniFile ini(file);
     ini.writeString(kSectionFolder, "txtFolder", folder_);
@@ -93,6 +108,10 @@ void WatcherDefinition::save(const std::string& file) const {
 }
 
 std::string WatcherDefinition::saveEdit() {
+    // What was shown of a file that could not be read is blank: saving it would replace or retire a
+    // definition nobody has seen.
+    if (readError_)
+        throw unreadableFile(filename_, readError_);
     std::string retired;
     if (!filename_.empty() && folder_ != originalFolder_)
         retired = filename_;
@@ -117,13 +136,19 @@ std::string WatcherDefinition::saveEdit() {
 
 std::string WatcherDefinition::duplicate(const std::string& datafile) {
     load(datafile);
+    // A copy of what could not be read would be a blank watcher.
+    if (readError_)
+        throw unreadableFile(datafile, readError_);
     filename_.clear();
     return saveEdit();
 }
 
 void WatcherDefinition::setEnabledAndSave(bool enabled) {
+    // The one line changes; every other byte stays, values longer than a load keeps included.
+    IniFile ini(filename_);
+    ini.writeBool(kSectionMisc, "enabled", enabled);
+    ini.save();
     enabled_ = enabled;
-    save(filename_);
 }
 
 std::string WatcherDefinition::matchMask() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quorandel {
@@ -26,20 +27,30 @@ public:
     // The text keys whose stored value was longer than ProfileFile::kValueCapacity and came back cut
     // by the last load of a file.
     const std::vector<std::string>& cutKeys() const { return cutKeys_; }
+    // Why the last load of a file could not read it; empty when it was read or does not exist.
+    const std::error_code& readError() const { return readError_; }
     // The keys without which the definition cannot run: an empty or blank folder or command.
     std::vector<std::string> missingKeys() const;
+    // Why the watcher loaded cannot start whatever its folder: "Unable to read <file>: <why>", or "Not
+    // started: txtFolder and txtCommand missing or empty in <file>" (naming the keys missing); empty
+    // when nothing in the definition itself stands in the way.
+    std::string notStartedReason() const;
     // Writes the definition held into file; raises "Unable to write to <file>". filename is unchanged.
     void save(const std::string& file) const;
     // Saves an edit and returns the file written: the watcher's own file unless its folder changed, else
     // the next free "<last folder name>-<n>.qd.ini". A file given up for a new name is removed only
     // after the new one is written; on failure nothing changes, on disk or here. Afterwards filename
-    // and originalFolder name the file written, so saving again rewrites that file.
+    // and originalFolder name the file written, so saving again rewrites that file. After a load that
+    // could not read its file, raises "Unable to read <file>: <why>" and writes or removes nothing.
     std::string saveEdit();
     // A copy of the watcher in datafile under the next free caption of its folder; returns its file.
+    // Raises "Unable to read <datafile>: <why>" for a file it cannot read, writing nothing.
     std::string duplicate(const std::string& datafile);
 
     bool enabled() const { return enabled_; }
-    // Stores the flag and rewrites the file named by filename at once.
+    // Rewrites the "enabled" line of the file named by filename at once, and nothing else of it: every
+    // other byte (encoding, line ends, comments, values of any length) stays. Raises a FileError for a
+    // file it cannot read or write, leaving the file and the flag held as they were.
     void setEnabledAndSave(bool enabled);
 
     const std::string& folder() const { return folder_; }
@@ -80,6 +91,7 @@ private:
     std::string filename_;
     std::string originalFolder_;
     std::vector<std::string> cutKeys_;
+    std::error_code readError_;
 };
 
 } // namespace quorandel

@@ -1,7 +1,11 @@
 #include "engine/FileChangesMonitor.h"
 
+#include "engine/FileMask.h"
+#include "platform/PathRules.h"
+
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace quorandel {
@@ -27,13 +31,10 @@ void FileChangesMonitor::watch(const std::string& f, const std::string& extensio
     armWatch(f);
     snapshotFileSystem_ = watchedFileSystem();
     keptSnapshots_.clear();
-    // Only a watcher that reports changed files needs the names; asking for them is what starts their
-    // collection.
-    pendingNames_.reset();
-    if (watchesAttributes_) {
-        takeChangedNames();
-        pendingNames_.emplace();
-    }
+    // Asking for the names is what starts their collection; from here on a hand-over reads just the
+    // entries they name.
+    takeChangedNames();
+    pendingNames_.emplace();
     std::vector<ListedFile> listing;
     try {
         listing = listMatchingFiles(services().directory, f, extensionMask_, watchesAttributes_);
@@ -59,46 +60,97 @@ void FileChangesMonitor::watch(const std::string& f, const std::string& extensio
     for (std::size_t i = 0; !behind && i < listing.size(); ++i)
         behind = listing[i].path != snapshotNames_[i] ||
                  (watchesAttributes_ && listing[i].lastWrite != snapshotData_[i].lastWrite);
-    if (behind && watchesAttributes_)
-        // What changed meanwhile raised no event here: the first hand-over reads every time.
+    if (behind)
+        // What changed meanwhile raised no event here: the first hand-over lists the whole folder.
         forgetChangedNames();
     startNotifier(behind);
 }
 
 std::vector<ListedFile> FileChangesMonitor::listFolder() {
-    if (!watchesAttributes_)
-        return listMatchingFiles(services().directory, folder(), extensionMask_, false);
-    // Only a file that is new, or that an event named since the last listing, can have a time other than
-    // the one the snapshot holds: read just those times.
+    return listMatchingFiles(services().directory, folder(), extensionMask_, watchesAttributes_);
+}
+
+void FileChangesMonitor::readFolder() {
+    if (listing_ || delta_)
+        return;
     collectChangedNames();
-    const auto changed = std::move(pendingNames_);
-    // Whatever this listing misses is named again by later events; until then nothing is pending.
+    const auto named = std::move(pendingNames_);
+    // Whatever this reading misses is named again by later events; until then nothing is pending.
     pendingNames_.emplace();
-    if (!changed)
-        return listMatchingFiles(services().directory, folder(), extensionMask_, true);
-    const std::unordered_set<std::string_view> changedNames(changed->begin(), changed->end());
-    std::string path = folder();
-    const std::size_t prefix = path.size();
-    std::size_t cursor = 0;
-    const auto timeWanted = [&](std::string_view name) {
-        path.resize(prefix);
-        path.append(name);
-        const bool known = snapshotIndex_.find(path, cursor) != PathIndex::npos;
-        return !known || changedNames.contains(name);
-    };
-    std::vector<ListedFile> listing;
     try {
-        listing = listMatchingFiles(services().directory, folder(), extensionMask_, true, timeWanted);
+        if (named)
+            delta_ = readNamed(*named);
+        else
+            currentListing();
     } catch (...) {
-        // The names taken are lost with this listing: the next one reads every time.
+        // The names taken are lost with this reading: the next one lists the whole folder.
         pendingNames_.reset();
         throw;
     }
-    cursor = 0;
-    for (ListedFile& file : listing)
-        if (file.lastWrite == platform::kTimeNotRead)
-            file.lastWrite = snapshotData_[snapshotIndex_.find(file.path, cursor)].lastWrite;
-    return listing;
+}
+
+FileChangesMonitor::Delta FileChangesMonitor::readNamed(const std::vector<std::string>& names) {
+    platform::Directory& directory = services().directory;
+    // A folder that went away would make every named file look deleted.
+    if (!directory.isDirectory(folder()))
+        throw std::runtime_error("The specified path was not found");
+    const FileMask mask(extensionMask_);
+    std::unordered_set<std::string_view> seen;
+    Delta delta;
+    bool vanished = false;
+    for (const std::string& name : names) {
+        if (!seen.insert(name).second || !mask.matches(name))
+            continue;
+        auto read = directory.entry(folder(), name, watchesAttributes_);
+        if (!read)
+            throw std::runtime_error(read.error().message());
+        std::string path = folder() + name;
+        const std::size_t known = snapshotIndex_.find(path);
+        const auto& entry = *read;
+        if (!entry || entry->directory) {
+            vanished = vanished || !entry;
+            if (known != PathIndex::npos)
+                delta.removed.push_back(std::move(path));
+        } else if (known == PathIndex::npos) {
+            delta.added.push_back(std::move(path));
+            delta.addedTimes.push_back(entry->lastWriteNs);
+        } else if (watchesAttributes_ && snapshotData_[known].lastWrite != entry->lastWriteNs) {
+            delta.changed.push_back(std::move(path));
+            delta.changedTimes.push_back(entry->lastWriteNs);
+        }
+    }
+    if (vanished && !directory.isDirectory(folder()))
+        throw std::runtime_error("The specified path was not found");
+    return delta;
+}
+
+void FileChangesMonitor::apply(Delta delta) {
+    for (const std::string& path : delta.removed) {
+        const std::size_t at = snapshotIndex_.find(path);
+        if (at == PathIndex::npos)
+            continue;
+        // The last entry takes the place of the removed one: no shifting of a large snapshot.
+        const std::size_t last = snapshotNames_.size() - 1;
+        snapshotIndex_.erase(at);
+        if (at != last) {
+            snapshotIndex_.renumber(last, at);
+            snapshotNames_[at] = std::move(snapshotNames_[last]);
+            if (watchesAttributes_)
+                snapshotData_[at] = snapshotData_[last];
+        }
+        snapshotNames_.pop_back();
+        if (watchesAttributes_)
+            snapshotData_.pop_back();
+    }
+    for (std::size_t i = 0; i < delta.changed.size(); ++i)
+        if (const std::size_t at = snapshotIndex_.find(delta.changed[i]); at != PathIndex::npos)
+            snapshotData_[at].lastWrite = delta.changedTimes[i];
+    for (std::size_t i = 0; i < delta.added.size(); ++i) {
+        snapshotNames_.push_back(std::move(delta.added[i]));
+        if (watchesAttributes_)
+            snapshotData_.push_back({delta.addedTimes[i]});
+        snapshotIndex_.insert(snapshotNames_.size() - 1);
+    }
 }
 
 const std::vector<ListedFile>& FileChangesMonitor::currentListing() {
@@ -114,8 +166,11 @@ const std::vector<ListedFile>& FileChangesMonitor::currentListing() {
 }
 
 std::vector<std::string> FileChangesMonitor::collectNewFiles() {
+    readFolder();
+    if (delta_)
+        return delta_->added;
     std::vector<std::string> result;
-    const auto& listing = currentListing();
+    const auto& listing = *listing_;
     for (std::size_t i = 0; i < listing.size(); ++i)
         if (listingIndex_[i] == PathIndex::npos)
             result.push_back(listing[i].path);
@@ -126,7 +181,10 @@ std::vector<std::string> FileChangesMonitor::collectChangedFiles() {
     std::vector<std::string> result;
     if (!watchesAttributes_)
         return result;
-    const auto& listing = currentListing();
+    readFolder();
+    if (delta_)
+        return delta_->changed;
+    const auto& listing = *listing_;
     for (std::size_t i = 0; i < listing.size(); ++i) {
         const std::size_t known = listingIndex_[i];
         if (known != PathIndex::npos && snapshotData_[known].lastWrite != listing[i].lastWrite)
@@ -136,7 +194,13 @@ std::vector<std::string> FileChangesMonitor::collectChangedFiles() {
 }
 
 void FileChangesMonitor::resetFileLists() {
-    if (listing_ && listingMatchesSnapshot()) {
+    readFolder();
+    if (delta_) {
+        apply(std::move(*delta_));
+        delta_.reset();
+        return;
+    }
+    if (listingMatchesSnapshot()) {
         // The same files in the same order: only their times can have moved, and the index stays valid.
         if (watchesAttributes_)
             for (std::size_t i = 0; i < listing_->size(); ++i)
@@ -144,7 +208,7 @@ void FileChangesMonitor::resetFileLists() {
         listing_.reset();
         return;
     }
-    std::vector<ListedFile> listing = listing_ ? std::move(*listing_) : listFolder();
+    std::vector<ListedFile> listing = std::move(*listing_);
     listing_.reset();
     takeSnapshot(std::move(listing));
 }
@@ -160,6 +224,7 @@ bool FileChangesMonitor::listingMatchesSnapshot() const {
 
 void FileChangesMonitor::handOverStarting() {
     listing_.reset();
+    delta_.reset();
     // Taken at every hand-over, also one that lists nothing (a dispatch holding it back), so the names
     // never pile up in the notification.
     collectChangedNames();
@@ -199,8 +264,6 @@ void FileChangesMonitor::followFileSystem() {
 }
 
 void FileChangesMonitor::collectChangedNames() {
-    if (!watchesAttributes_)
-        return;
     auto taken = takeChangedNames();
     if (!taken || !pendingNames_) {
         pendingNames_.reset();

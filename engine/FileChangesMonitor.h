@@ -42,22 +42,37 @@ public:
     bool watchingAttributes() const override { return watchesAttributes_; }
     const std::string& extensionMask() const { return extensionMask_; }
 
-    // Matching files not in the snapshot, in listing order. The snapshot is left unchanged.
+    // Matching files not in the snapshot. The snapshot is left unchanged. A hand-over whose events named
+    // what changed reads just those entries; after lost events or a re-armed watch the whole folder is
+    // listed (and then the order is the listing's).
     std::vector<std::string> collectNewFiles() override;
-    // Files in the snapshot whose last-write time differs now, in listing order; empty unless changed
-    // files are watched. The snapshot is left unchanged.
+    // Files in the snapshot whose last-write time differs now; empty unless changed files are watched.
+    // The snapshot is left unchanged.
     std::vector<std::string> collectChangedFiles() override;
-    // Renews the snapshot from the listing the queries used (or a fresh one). When the folder cannot be
-    // listed the error is raised and the snapshot kept as it was.
+    // Renews the snapshot from what the queries read (or a fresh reading). When the folder cannot be read
+    // the error is raised and the snapshot kept as it was.
     void resetFileLists() override;
 
 protected:
     void handOverStarting() override;
 
 private:
+    // What the named entries show against the snapshot.
+    struct Delta {
+        std::vector<std::string> added;
+        std::vector<std::int64_t> addedTimes;
+        std::vector<std::string> changed;
+        std::vector<std::int64_t> changedTimes;
+        std::vector<std::string> removed;
+    };
+    // Reads the folder for this hand-over once: the named entries when the events named them all, else
+    // the whole listing.
+    void readFolder();
+    Delta readNamed(const std::vector<std::string>& names);
+    void apply(Delta delta);
     const std::vector<ListedFile>& currentListing();
     std::vector<ListedFile> listFolder();
-    // Moves the names the notification collected into pendingNames_ (changed files watched only).
+    // Moves the names the notification collected into pendingNames_.
     void collectChangedNames();
     void takeSnapshot(std::vector<ListedFile> listing);
     // At a hand-over after the folder was armed on another file system: the snapshot of that file system
@@ -80,6 +95,7 @@ private:
     // For each file of listing_, its position in snapshotNames_, or PathIndex::npos for a new file.
     std::vector<std::size_t> listingIndex_;
     std::optional<std::vector<ListedFile>> listing_;
+    std::optional<Delta> delta_;
     // Names that events were about since the last listing; none when unknown (every time is read then).
     static constexpr std::size_t kMaxPendingNames = 4096;
     std::optional<std::vector<std::string>> pendingNames_;

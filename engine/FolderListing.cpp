@@ -1,6 +1,7 @@
 #include "engine/FolderListing.h"
 
 #include "engine/FileMask.h"
+#include "engine/FolderError.h"
 #include "platform/PathRules.h"
 
 #include <stdexcept>
@@ -39,7 +40,7 @@ std::vector<ListedFile> listMatchingFiles(platform::Directory& directory, const 
     auto listed = directory.list(
         folder, [&matcher](std::string_view name) { return matcher.matches(name); }, withTimes, timeWanted);
     if (!listed)
-        throw std::runtime_error(listingErrorText(listed.error()));
+        throw FolderError(listingErrorText(listed.error()), listed.error());
     std::vector<platform::DirectoryEntry>& entries = *listed;
 
     const std::string prefix = platform::withTrailingSeparator(folder);

@@ -1,6 +1,7 @@
 #include "engine/FolderMonitor.h"
 
 #include "engine/ArmError.h"
+#include "engine/FolderError.h"
 #include "engine/NotifierThreads.h"
 #include "platform/PathRules.h"
 
@@ -254,7 +255,7 @@ void FolderMonitor::armWatch(const std::string& f) {
     if (!armed && platform::refusedByLimit(armed.error()))
         // The folder is fine but the system allows no further watch: no retry of the thread would help,
         // and the owner must not count this watcher as running.
-        throw std::runtime_error(armErrorText(armed.error()));
+        throw FolderError(armErrorText(armed.error()), armed.error());
     pending_ = std::make_shared<FolderMonitorThread>(shared, services_.uiThread, services_.directory, folder,
                                                      armed.ok());
     folder_ = std::move(folder);

@@ -3,8 +3,7 @@
 #include "base/Text.h"
 #include "config/Captions.h"
 #include "config/DataFolder.h"
-#include "config/IniInteger.h"
-#include "config/ProfileFile.h"
+#include "config/FileError.h"
 #include "config/Settings.h"
 #include "config/WatcherDefinition.h"
 #include "engine/FileMask.h"
@@ -34,6 +33,11 @@ WatcherRow checkRow(const std::string& file, const WatcherDefinition& loader,
     row.config = file;
     if (!row.enabled)
         return row;
+    if (const std::string reason = loader.notStartedReason(); !reason.empty()) {
+        row.loadErr = LoadError::LE_OTHER;
+        row.loadError = reason;
+        return row;
+    }
     row.loadErr = WatcherRegistry::folderProblem(row.folder);
     if (row.loadErr != LoadError::LE_NONE) {
         if (row.loadErr == LoadError::LE_PATH)
@@ -79,24 +83,27 @@ void printArguments(const WatcherDefinition& loader, const std::string& path,
         out << "  (opened by the desktop; no program of its own)\n";
 }
 
-// The settings as the program would read them, nothing written back. False when start-up would end.
+// The settings as the program would read them, nothing written back, checked as the start checks them.
+// False when start-up would end.
 bool printSettings(std::ostream& out) {
     const std::string file = settingsFilePath();
     out << "Settings: " << escapeArgument(file)
         << (std::filesystem::exists(file) ? "" : " (missing: the defaults apply)") << "\n";
-    const ProfileFile ini(file);
+    Settings settings(file);
+    settings.load();
+    // A start says so too, and goes on with the defaults.
+    if (settings.readError())
+        out << "  note: " << escapeArgument(unreadableFile(file, settings.readError()).what())
+            << " (the defaults apply)\n";
+    for (std::size_t i = 0; i < Settings::table().size(); ++i)
+        out << "  " << Settings::table()[i].key << "="
+            << escapeArgument(settings.text(static_cast<Setting>(i))) << "\n";
     bool startsUp = true;
-    for (const Settings::Entry& entry : Settings::table()) {
-        const std::string value = ini.readString(entry.section, entry.key, entry.defaultValue);
-        out << "  " << entry.key << "=" << escapeArgument(value) << "\n";
-        const auto is = [&entry](Setting setting) { return &entry == &Settings::entry(setting); };
-        if (is(Setting::ExecuteQueueDelay) || is(Setting::RetryTimeMs) || is(Setting::NolockWaitMs)) {
-            if (!tryStrToInt(value)) {
-                out << "  error: " << entry.key << ": ''" << escapeArgument(value)
-                    << "'' is not a valid integer value\n";
-                startsUp = startsUp && is(Setting::NolockWaitMs);
-            }
-        }
+    try {
+        static_cast<void>(settings.startTimings());
+    } catch (const std::exception& e) {
+        out << "  error: " << escapeArgument(e.what()) << "\n";
+        startsUp = false;
     }
     const MaxRunningCommands maxRunning = readMaxRunningCommands(file);
     out << "  MAX_RUNNING_COMMANDS=" << maxRunning.value << (maxRunning.value > 0 ? "" : " (no limit)")

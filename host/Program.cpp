@@ -34,17 +34,12 @@ void Program::init() {
     if (!maxRunning.error.empty())
         appendLog(maxRunning.error);
     commands_.setLimit(maxRunning.value);
-    // Every setting the run depends on is checked before any watcher starts. The unlock wait is still
-    // read again at each dispatch.
-    const long long retryTimeMs = services_.settings.interval(Setting::RetryTimeMs);
-    const long long queueDelayMs = services_.settings.interval(Setting::ExecuteQueueDelay);
-    const long long queueMaxWaitMs = services_.settings.interval(Setting::ExecuteQueueMaxWaitMs);
-    services_.engine.notifications.setPollInterval(
-        std::chrono::milliseconds(services_.settings.interval(Setting::PollIntervalMs)));
-    services_.settings.checkedInteger(Setting::NolockWaitMs);
-    const bool noneRunning = registry_.init(retryTimeMs, [&] {
-        queue_.setDelay(queueDelayMs);
-        queue_.setMaxWait(queueMaxWaitMs);
+    // Every setting the run depends on is checked before any watcher starts.
+    const Settings::StartTimings timings = services_.settings.startTimings();
+    services_.engine.notifications.setPollInterval(std::chrono::milliseconds(timings.pollIntervalMs));
+    const bool noneRunning = registry_.init(timings.retryTimeMs, [&] {
+        queue_.setDelay(timings.queueDelayMs);
+        queue_.setMaxWait(timings.queueMaxWaitMs);
     });
     if (noneRunning)
         showMainWindow();

@@ -4,6 +4,7 @@
 #include "config/Captions.h"
 #include "config/DataFolder.h"
 #include "config/ProfileFile.h"
+#include "engine/FolderError.h"
 #include "platform/PathRules.h"
 
 #include <algorithm>
@@ -48,10 +49,6 @@ std::string cutNotice(const std::vector<std::string>& keys) {
         return {};
     return joined(keys) + (keys.size() == 1 ? " was" : " were") + " cut to " +
            std::to_string(ProfileFile::kValueCapacity) + " characters";
-}
-
-std::string missingMessage(const std::vector<std::string>& keys, const std::string& file) {
-    return "Not started: " + joined(keys) + " missing or empty in " + file;
 }
 
 bool matchesDefinitionPattern(const std::string& name) {
@@ -155,9 +152,8 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
     }
     if (!loader_.enabled())
         return false;
-    // Started, it would watch nothing or run nothing; editing the file fixes it, so no retry.
-    if (const auto missing = loader_.missingKeys(); !missing.empty()) {
-        const std::string message = missingMessage(missing, file);
+    // Unreadable, or started it would watch nothing or run nothing; fixing the file fixes it, so no retry.
+    if (const std::string message = loader_.notStartedReason(); !message.empty()) {
         if (rule) {
             rule->loadErr = LoadError::LE_OTHER;
             rule->loadError = message;
@@ -187,13 +183,24 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
         monitor->watch(folder, loader_.matchMask(), loader_.watchesChangedFiles(), loader_.watchesNewFiles(),
                        previous);
     } catch (const std::exception& e) {
+        services_.appendLog(std::string("loadMonitor: ") + e.what());
+        // The folder was there a moment ago: the failure's own code says whether it still is, and a
+        // folder that is gone is shown as one found missing before the start.
+        const auto* failure = dynamic_cast<const FolderError*>(&e);
+        if (failure && (failure->code() == std::errc::no_such_file_or_directory ||
+                        failure->code() == std::errc::not_a_directory)) {
+            if (rule) {
+                rule->loadErr = LoadError::LE_PATH;
+                rule->enabled = false;
+            }
+            return false;
+        }
+        // A refused watch (the system's limit), an unreadable folder, a bad mask: the folder is there.
         if (rule) {
             rule->loadErr = LoadError::LE_OTHER;
             rule->loadError = e.what();
         }
-        services_.appendLog(std::string("loadMonitor: ") + e.what());
-        if (isFolderRetryable(folder))
-            retryList_.push_back(file);
+        retryList_.push_back(file);
         return false;
     }
     monitor->setName(filenameToCaption(file));

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <sys/mount.h>
+#include <system_error>
 #include <vector>
 
 namespace quorandel {
@@ -215,7 +217,7 @@ TEST(ProfileFileWrite, FailedWriteRaisesWithFullPath) {
         ini.save();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
+        EXPECT_STREQ(e.what(), ("Unable to write to " + path + ": Not a directory").c_str());
     }
     EXPECT_EQ(dir.read("plain-file"), "x");
 }
@@ -266,7 +268,7 @@ TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
             return e.what();
         }
     });
-    EXPECT_EQ(outcome, "Unable to write to " + path);
+    EXPECT_EQ(outcome, "Unable to write to " + path + ": Permission denied");
     EXPECT_EQ(dir.read("a.ini"), content);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -316,6 +318,54 @@ TEST(ProfileFileWrite, TheFileIsSyncedBeforeTheRenameAndItsFolderAfter) {
     setFileSync(nullptr);
     EXPECT_EQ(recorder.steps, (std::vector<std::string>{"file [S]\nk=new\n target [S]\nk=old\n",
                                                         "folder " + dir.str() + " target [S]\nk=new\n"}));
+}
+
+// A full disk is named in the system's words, whether the write itself finds it (a small tmpfs, where
+// this user may mount one) or only the sync does (as network file systems report it), and the old content
+// stays whole with no temporary file left.
+TEST(ProfileFileWrite, AFullDiskIsNamed) {
+    namespace fs = std::filesystem;
+    struct FullAtSync final : platform::FileSync {
+        platform::Result<void> syncFile(const std::string&) override {
+            return std::make_error_code(std::errc::no_space_on_device);
+        }
+        platform::Result<void> syncFolder(const std::string&) override { return {}; }
+    } fullAtSync;
+    struct Mount {
+        std::string at;
+        bool mounted;
+        explicit Mount(std::string folder)
+            : at(std::move(folder)), mounted(::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=16k") == 0) {}
+        ~Mount() {
+            if (mounted)
+                ::umount2(at.c_str(), MNT_DETACH);
+        }
+    };
+    TempDir dir;
+    fs::create_directory(dir.path() / "small");
+    fs::create_directory(dir.path() / "at-sync");
+    const Mount small(dir.str() + "/small");
+    const std::string big(64 * 1024, 'v');
+    const auto attempt = [&](const std::string& name, const std::string& value) {
+        const std::string path = dir.write(name, "[S]\nk=old\n");
+        ProfileFile ini(path);
+        ini.writeString("S", "k", value);
+        try {
+            ini.save();
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), "Unable to write to " + path + ": No space left on device");
+        }
+        EXPECT_EQ(dir.read(name), "[S]\nk=old\n");
+        const fs::path folder = fs::path(path).parent_path();
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << name;
+    };
+    setFileSync(&fullAtSync);
+    attempt("at-sync/a.ini", "new");
+    setFileSync(nullptr);
+    if (!small.mounted)
+        GTEST_SKIP() << "no tmpfs for this user: the write's own full disk is not tried";
+    attempt("small/a.ini", big);
 }
 
 TEST(MyIniFile, QuotesRoundTrip) {

@@ -9,12 +9,18 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace quorandel {
 namespace {
 
 using testing::TempDir;
+
+ino_t inodeOf(const std::string& path) {
+    struct stat s {};
+    return ::stat(path.c_str(), &s) == 0 ? s.st_ino : 0;
+}
 
 TEST(Settings, FirstStartCreatesTheFileWithTheDefaults) {
     TempDir dir;
@@ -46,7 +52,7 @@ TEST(Settings, PartialFileIsCompletedInPlace) {
     EXPECT_EQ(settings.integer(Setting::RetryTimeMs), 5000);
     EXPECT_EQ(dir.read("s.ini"), "; by hand\r\n"
                                  "[execute_settings]\r\n"
-                                 "RETRY_TIME_MS=5000\r\n"
+                                 "RETRY_TIME_MS = 5000\r\n"
                                  "NOLOCK_WAIT_MS=2000\r\n"
                                  "EXECUTE_QUEUE_DELAY=1000\r\n"
                                  "\r\n"
@@ -142,7 +148,87 @@ TEST(Settings, ARefusedWriteIsReportedAndLosesNothing) {
         return error + "|" + settings.text(Setting::NolockWaitMs) + "|" +
                settings.text(Setting::ExecuteQueueDelay) + "|" + settings.text(Setting::RetryTimeMs);
     });
-    EXPECT_EQ(outcome, "Unable to write to " + path + "|777|5|30000");
+    EXPECT_EQ(outcome, "Unable to write to " + path + ": Permission denied|777|5|30000");
+    EXPECT_EQ(dir.read("s.ini"), content);
+}
+
+// A complete file is left alone, whatever its values, rights or link; an incomplete one gets only its
+// missing lines, keeps its rights and its link, and one nobody may write stays as it is, for root too.
+TEST(Settings, TheFileIsWrittenOnlyWhenItLacksAKey) {
+    namespace fs = std::filesystem;
+    const std::string longTypes = "*.a|" + std::string(4000, 'b');
+    const std::string complete = "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=1\nEXECUTE_QUEUE_DELAY=2\n"
+                                 "RETRY_TIME_MS=3\n[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=" +
+                                 longTypes + "\n";
+    const std::string partial = "[UI_SETTINGS]\r\nDROPDOWN_FILE_TYPES=" + longTypes + "\r\n";
+    const std::string completed = partial + "[EXECUTE_SETTINGS]\r\nNOLOCK_WAIT_MS=2000\r\n"
+                                            "EXECUTE_QUEUE_DELAY=1000\r\nRETRY_TIME_MS=30000\r\n";
+    constexpr auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    struct Case {
+        const char* name;
+        std::string content;
+        fs::perms rights;
+        bool throughLink;
+        std::string error; // "<file>" stands for the path
+        std::string after;
+    };
+    const Case cases[] = {
+        {"complete", complete, ownerOnly, false, "", complete},
+        {"complete, read-only", complete, readOnly, false, "", complete},
+        {"partial", partial, ownerOnly, false, "", completed},
+        {"partial, through a link", partial, ownerOnly, true, "", completed},
+        {"partial, read-only", partial, readOnly, false, "Unable to write to <file>: Permission denied",
+         partial},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string real = dir.write("real.ini", c.content);
+        fs::permissions(real, c.rights);
+        const auto inode = inodeOf(real);
+        std::string path = real;
+        if (c.throughLink) {
+            path = dir.str() + "/link.ini";
+            fs::create_symlink("real.ini", path);
+        }
+        Settings settings(path);
+        std::string error;
+        try {
+            settings.loadAndComplete();
+        } catch (const std::runtime_error& e) {
+            error = std::string(e.what()).replace(std::string(e.what()).find(path), path.size(), "<file>");
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(settings.text(Setting::DropdownFileTypes), longTypes.substr(0, 2047));
+        EXPECT_EQ(dir.read("real.ini"), c.after);
+        EXPECT_EQ(fs::status(real).permissions(), c.rights);
+        EXPECT_EQ(fs::is_symlink(path), c.throughLink);
+        if (c.after == c.content) {
+            EXPECT_EQ(inodeOf(real), inode) << "replaced";
+        }
+    }
+}
+
+// A settings file this user may write but not read is never replaced by the defaults.
+TEST(Settings, AnUnreadableFileIsNeverWritten) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string content = "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=5\n";
+    const std::string path = dir.write("s.ini", content);
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    const std::string outcome = testing::runUnprivileged([&]() -> std::string {
+        Settings settings(path);
+        try {
+            settings.loadAndComplete();
+            return "written";
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+    });
+    EXPECT_EQ(outcome, "Unable to read " + path + ": Permission denied");
+    fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(dir.read("s.ini"), content);
 }
 

@@ -1,5 +1,6 @@
 #include "config/WatcherDefinition.h"
 
+#include "base/Text.h"
 #include "config/Captions.h"
 #include "tests/support/ConfigDataFolder.h"
 
@@ -76,6 +77,33 @@ TEST(WatcherDefinition, CaptionsTakeTheLowestFreeNumberOfTheLastFolderName) {
     EXPECT_EQ(filenameToCaption(newWatcher("/c/Inbox")), "Inbox-3");
 }
 
+// A folder's name may take all of NAME_MAX (255 bytes); its caption gives way so that "-N.qd.ini" fits,
+// cut between characters of one, two, three or four bytes.
+TEST(WatcherDefinition, ALongFolderNameStillGivesASavableWatcher) {
+    ConfigDataFolder data;
+    const auto repeated = [](const std::string& piece, std::size_t bytes) {
+        std::string name;
+        while (name.size() + piece.size() <= bytes)
+            name += piece;
+        return name + std::string(bytes - name.size(), 'x');
+    };
+    for (const std::string piece : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E"}) {
+        const std::string name = repeated(piece, 250);
+        for (int n = 1; n <= 10; ++n) {
+            const std::string file = newWatcher("/srv/" + name);
+            const std::string written = fs::path(file).filename().string();
+            const std::string ending = "-" + std::to_string(n) + ".qd.ini";
+            ASSERT_TRUE(fs::exists(file)) << written;
+            ASSERT_LE(written.size(), 255u);
+            ASSERT_EQ(written.substr(written.size() - ending.size()), ending);
+            const std::string stem = written.substr(0, written.size() - ending.size());
+            EXPECT_EQ(name.compare(0, stem.size(), stem), 0) << written;
+            EXPECT_TRUE(isValidUtf8(stem)) << written;
+            EXPECT_GT(written.size() + piece.size(), 255u) << "cut more than needed: " << written;
+        }
+    }
+}
+
 TEST(WatcherDefinition, CaptionsAndFileNames) {
     ConfigDataFolder data;
     struct Case {
@@ -145,7 +173,8 @@ TEST(WatcherDefinition, FailedSaveNeverLosesTheWatcher) {
         def.saveEdit();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), ("Unable to write to " + blocked + "/Moved-1.qd.ini").c_str());
+        EXPECT_STREQ(e.what(),
+                     ("Unable to write to " + blocked + "/Moved-1.qd.ini: Not a directory").c_str());
     }
     EXPECT_EQ(data.dir().read("Inbox-1.qd.ini"), before);
     EXPECT_EQ(def.filename(), old);

@@ -4,7 +4,9 @@
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
@@ -149,6 +151,74 @@ TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
     EXPECT_EQ(added, (std::map<std::string, int>{{at("c.txt"), 1}}));
     EXPECT_EQ(changed[at("a.txt")], 0);
     EXPECT_EQ(changed[at("b.txt")], 1);
+}
+
+// The real directory, counting whole listings and single reads.
+class CountingDirectory final : public platform::Directory {
+public:
+    explicit CountingDirectory(platform::Directory& real) : real_(real) {}
+    platform::Result<std::vector<platform::DirectoryEntry>>
+    list(const std::string& folder, const std::function<bool(std::string_view)>& wanted, bool withTimes,
+         const std::function<bool(std::string_view)>& timeWanted) override {
+        ++listings;
+        return real_.list(folder, wanted, withTimes, timeWanted);
+    }
+    platform::Result<std::string> finalPath(const std::string& path) override {
+        return real_.finalPath(path);
+    }
+    bool isDirectory(const std::string& path) override { return real_.isDirectory(path); }
+    platform::Result<std::optional<platform::DirectoryEntry>>
+    entry(const std::string& folder, const std::string& name, bool withTime) override {
+        ++reads;
+        return real_.entry(folder, name, withTime);
+    }
+    std::atomic<int> listings{0};
+    std::atomic<int> reads{0};
+
+private:
+    platform::Directory& real_;
+};
+
+// A hand-over whose events named what changed reads those entries only, however large the folder: new,
+// deleted, re-created and changed files come out as from a listing, and the snapshot stays consistent
+// through removals from its middle.
+TEST_F(FileChanges, AHandOverReadsOnlyTheEntriesItsEventsNamed) {
+    for (int i = 0; i < 300; ++i)
+        dir.write("old" + std::to_string(i) + ".txt");
+    CountingDirectory directory(*harness.directory);
+    const EngineServices counted{harness.ui, *harness.notifications, directory, harness.threads};
+    FileChangesMonitor monitor(counted);
+    std::vector<HandOver> handOvers;
+    monitor.setOnChange([&](FolderMonitor&) { handOvers.push_back(handOver(monitor)); });
+    monitor.watch(dir.str(), "*.txt", true, true);
+    const int listingsAtStart = directory.listings;
+    const auto settle = [&](const std::function<bool()>& done) {
+        return harness.pumpUntil([&] { return done(); });
+    };
+    const auto reported = [&](const std::string& name, bool changed) {
+        for (const auto& h : handOvers)
+            for (const auto& file : changed ? h.changed : h.added)
+                if (file == at(name))
+                    return true;
+        return false;
+    };
+
+    dir.write("new.txt");
+    ASSERT_TRUE(settle([&] { return reported("new.txt", false); }));
+    fs::remove(at("old7.txt"));
+    fs::remove(at("old150.txt"));
+    dir.write("ignored.jpg");
+    touch(at("old3.txt"), 42);
+    ASSERT_TRUE(settle([&] { return reported("old3.txt", true); }));
+    // Deleted and written again: new once more.
+    dir.write("old7.txt");
+    ASSERT_TRUE(settle([&] { return reported("old7.txt", false); }));
+    EXPECT_EQ(directory.listings, listingsAtStart);
+    EXPECT_GT(directory.reads, 0);
+    EXPECT_FALSE(reported("old150.txt", false));
+    EXPECT_FALSE(reported("ignored.jpg", false));
+
+    monitor.cancel();
 }
 
 TEST_F(FileChanges, AnEmptyFolderGivesEmptyLists) {

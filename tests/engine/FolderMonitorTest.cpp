@@ -257,34 +257,25 @@ private:
     std::unique_ptr<platform::ChangeNotificationFactory> real_ = platform::makeChangeNotificationFactory();
 };
 
-TEST_F(FolderMonitorTest, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndTakenAtEveryHandOver) {
-    CountingNotifications newOnly;
-    const EngineServices newOnlyServices{harness.ui, newOnly, *harness.directory, harness.threads};
-    FileChangesMonitor added(newOnlyServices);
-    Recorder recorder;
-    recorder.attach(added);
-    added.watch(dir.str(), "*", false, true);
-    for (int i = 0; i < 5; ++i) {
-        dir.write("n" + std::to_string(i));
-        ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(dir.str() + "/n" + std::to_string(i)); }));
+// The names are what a hand-over reads, so they are taken at every one, also one that lists nothing (a
+// dispatch holding it back): they never pile up in the notification.
+TEST_F(FolderMonitorTest, ChangedNamesAreTakenAtEveryHandOver) {
+    for (const bool changedFilesToo : {false, true}) {
+        testing::TempDir folder;
+        CountingNotifications counting;
+        const EngineServices services{harness.ui, counting, *harness.directory, harness.threads};
+        FileChangesMonitor monitor(services);
+        int handOvers = 0;
+        monitor.setOnChange([&](FolderMonitor&) { ++handOvers; });
+        monitor.watch(folder.str(), "*", changedFilesToo, true);
+        const int atStart = counting.takes;
+        for (int i = 0; i < 5; ++i) {
+            folder.write("c" + std::to_string(i));
+            ASSERT_TRUE(harness.pumpUntil([&] { return handOvers > i; }));
+        }
+        EXPECT_GE(counting.takes - atStart, handOvers) << changedFilesToo;
+        monitor.cancel();
     }
-    // Never asked for, so never collected.
-    EXPECT_EQ(newOnly.takes, 0);
-
-    testing::TempDir other;
-    CountingNotifications changed;
-    const EngineServices changedServices{harness.ui, changed, *harness.directory, harness.threads};
-    FileChangesMonitor both(changedServices);
-    int handOvers = 0;
-    // A hand-over that lists nothing, as one held back during a dispatch.
-    both.setOnChange([&](FolderMonitor&) { ++handOvers; });
-    both.watch(other.str(), "*", true, true);
-    const int atStart = changed.takes;
-    for (int i = 0; i < 5; ++i) {
-        other.write("c" + std::to_string(i));
-        ASSERT_TRUE(harness.pumpUntil([&] { return handOvers > i; }));
-    }
-    EXPECT_GE(changed.takes - atStart, handOvers);
 }
 
 TEST_F(FolderMonitorTest, MonitorsCreatedAndDestroyedInALoopLeaveNoThreadBehind) {

@@ -3,9 +3,13 @@
 #include "engine/FileChangesMonitor.h"
 #include "pipeline/ChangeQueue.h"
 #include "pipeline/FormatCommand.h"
+#include "platform/PathRules.h"
 #include "tests/pipeline/PipelineFixture.h"
+#include "tests/support/Unprivileged.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 namespace quorandel::testing {
 namespace {
@@ -97,6 +101,21 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     EXPECT_EQ(registry().runningMonitors()[0]->name(), "running");
     // Only the start error is worth retrying: the folder exists.
     EXPECT_EQ(registry().retryList(), std::vector<std::string>{captionToFilename("bad-mask")});
+}
+
+// A definition this user cannot read says so, instead of the blanks a load of it gives.
+TEST_F(WatcherRegistryTest, AnUnreadableDefinitionSaysWhy) {
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::all);
+    writeDefinition("secret", folder("in"), "*", 0, 0, "cmd %s");
+    fs::permissions(captionToFilename("secret"), fs::perms::owner_write);
+    const std::string outcome = runUnprivileged([this] {
+        registry().loadWatchers(false);
+        const WatcherRow& r = row("secret");
+        return std::to_string(static_cast<int>(r.loadErr)) + "|" + r.loadError + "|" +
+               std::to_string(logged("loadMonitor: " + r.loadError));
+    });
+    EXPECT_EQ(outcome, "3|Unable to read " + captionToFilename("secret") + ": Permission denied|1");
 }
 
 TEST_F(WatcherRegistryTest, AFailedStartIsRetriedUntilItSucceeds) {
@@ -232,6 +251,44 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
     queue->onQuietTimeElapsed();
     EXPECT_EQ(runner.calls, (std::vector<std::string>{"run own " + formatCommand("%s", a + "/1"),
                                                       "run foreign " + formatCommand("%s", b + "/2")}));
+}
+
+// A folder that fails when it is listed at the start is classed by the failure's code, not by another
+// look at the disk (where, here, every folder is still there).
+TEST_F(WatcherRegistryTest, AFailedStartIsClassedByItsCode) {
+    struct FailingListing final : platform::Directory {
+        platform::Directory& real;
+        std::map<std::string, std::errc> failures; // folder with its trailing "/" -> the code of its listing
+        explicit FailingListing(platform::Directory& d) : real(d) {}
+        platform::Result<std::vector<platform::DirectoryEntry>>
+        list(const std::string& folder, const std::function<bool(std::string_view)>& wanted, bool withTimes,
+             const std::function<bool(std::string_view)>& timeWanted) override {
+            if (const auto it = failures.find(platform::withTrailingSeparator(folder)); it != failures.end())
+                return std::make_error_code(it->second);
+            return real.list(folder, wanted, withTimes, timeWanted);
+        }
+        platform::Result<std::string> finalPath(const std::string& path) override {
+            return real.finalPath(path);
+        }
+        bool isDirectory(const std::string& path) override { return real.isDirectory(path); }
+    } listing(*directory);
+    listing.failures[folder("gone") + "/"] = std::errc::no_such_file_or_directory;
+    listing.failures[folder("closed") + "/"] = std::errc::permission_denied;
+    writeDefinition("gone", folder("gone"), "*", 0, 0, "cmd %s");
+    writeDefinition("closed", folder("closed"), "*", 0, 0, "cmd %s");
+    WatcherRegistry failing(WatcherRegistry::Services{EngineServices{ui, *notifications, listing, threads},
+                                                      timers, logSink(), [](FileChangesMonitor&) {}});
+    failing.loadWatchers(false);
+    std::map<std::string, WatcherRow> rows;
+    for (const WatcherRow& r : failing.rows())
+        rows[r.caption] = r;
+    EXPECT_EQ(rows["gone"].loadErr, LoadError::LE_PATH);
+    EXPECT_FALSE(rows["gone"].enabled);
+    EXPECT_EQ(rows["closed"].loadErr, LoadError::LE_OTHER);
+    EXPECT_EQ(rows["closed"].loadError, "Permission denied");
+    // Only the folder that is there is worth another try.
+    EXPECT_EQ(failing.retryList(), std::vector<std::string>{captionToFilename("closed")});
+    EXPECT_TRUE(failing.runningMonitors().empty());
 }
 
 TEST_F(WatcherRegistryTest, OnlyAMissingFolderUnderAnExistingRootIsNotRetryable) {
