@@ -148,26 +148,27 @@ void WatcherRowDelegate::drawText(QPainter& painter, const QStyleOptionViewItem&
     const int w = normalMetrics.horizontalAdvance(QStringLiteral("command:"));
 
     const int y0 = cell.top() + cell.height() / 2 - (2 * hN + hB + 6) / 2;
-    // One line at its point; what does not fit ends in an ellipsis instead of running out of the cell.
-    const auto line = [&](int x, int y, int height, const QString& text) {
-        const QRect box(x, y, std::max(0, cell.right() - x), height);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
+    // One line with its top at y; what does not fit ends in an ellipsis instead of running out of the
+    // cell. Placed by its baseline, so that a character from a fallback font cannot push it down.
+    const auto line = [&](int x, int y, const QString& text) {
+        const QFontMetrics metrics = painter.fontMetrics();
+        const int width = std::max(0, cell.right() - x);
+        painter.drawText(QPoint(x, y + metrics.ascent()), metrics.elidedText(text, Qt::ElideRight, width));
     };
 
     painter.setFont(big);
     painter.setPen(ruleCaptionGreyed(watcher) ? secondary : mainColour);
-    line(cell.left(), y0, hB, captionLine(watcher));
+    line(cell.left(), y0, captionLine(watcher));
 
     painter.setFont(normal);
     painter.setPen(secondary);
     const int commandY = y0 + hB + 3;
     const int filesY = commandY + hN + 3;
-    line(cell.left() + w / 3, commandY, hN, QStringLiteral("command:"));
-    line(cell.left() + w / 3, filesY, hN, QStringLiteral("files:"));
+    line(cell.left() + w / 3, commandY, QStringLiteral("command:"));
+    line(cell.left() + w / 3, filesY, QStringLiteral("files:"));
     const int valuesX = cell.left() + w + w / 3 + 16;
-    line(valuesX, commandY, hN, qs(watcher.command));
-    line(valuesX, filesY, hN, qs(watcherFilesText(watcher)));
+    line(valuesX, commandY, qs(watcher.command));
+    line(valuesX, filesY, qs(watcherFilesText(watcher)));
 }
 
 } // namespace quorandel::ui
