@@ -24,7 +24,7 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
     setModal(false);
 
     auto* picture = new QLabel(this);
-    picture->setPixmap(watcherImage(0, 48));
+    picture->setPixmap(watcherImage(0, 48, devicePixelRatioF()));
     picture->setFixedSize(49, 49);
     QFont bold = font();
     bold.setBold(true);

@@ -76,12 +76,13 @@ void drawPlus(QPainter& p) {
 
 } // namespace
 
-QPixmap watcherImage(int index, int size) {
-    QPixmap pixmap(size, size);
+QPixmap watcherImage(int index, int size, qreal devicePixelRatio) {
+    const int pixels = qRound(size * devicePixelRatio);
+    QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 48.0, size / 48.0);
+    p.scale(pixels / 48.0, pixels / 48.0);
     switch (index) {
     case 1:
         drawPlus(p);
@@ -99,6 +100,8 @@ QPixmap watcherImage(int index, int size) {
         drawEye(p, QColor(52, 168, 72));
         break;
     }
+    p.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }
 
@@ -106,7 +109,8 @@ namespace {
 
 QIcon iconOf(int image) {
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64})
+    // Up to the sizes a scaled screen's tray and title bar ask for, so none is scaled up.
+    for (const int size : {16, 22, 24, 32, 44, 48, 64, 96, 128, 256})
         icon.addPixmap(watcherImage(image, size));
     return icon;
 }

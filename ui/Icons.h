@@ -7,7 +7,8 @@ namespace quorandel::ui {
 
 // The pictures of the watcher list, drawn here: 0 folder with a green eye, 1 plus sign, 2 folder with a
 // grey eye, 3 folder with a red eye.
-QPixmap watcherImage(int index, int size = 48);
+// size is in device-independent pixels; the picture is drawn for devicePixelRatio.
+QPixmap watcherImage(int index, int size = 48, qreal devicePixelRatio = 1.0);
 
 // The program's icon (window, tray, About box): the folder with the green eye.
 QIcon programIcon();

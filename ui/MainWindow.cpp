@@ -74,9 +74,12 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     watcherList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     watcherList_->setContextMenuPolicy(Qt::CustomContextMenu);
     watcherList_->setMouseTracking(true);
-    QPalette white = watcherList_->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    watcherList_->setPalette(white);
+    // White on a light desktop, as the list always was; a dark palette keeps its own colours.
+    if (watcherList_->palette().color(QPalette::Base).lightness() >= 128) {
+        QPalette white = watcherList_->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        watcherList_->setPalette(white);
+    }
     watcherList_->installEventFilter(this);
 
     aboutButton_ = new QPushButton(QStringLiteral("About"), this);

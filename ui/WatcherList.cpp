@@ -7,30 +7,59 @@
 #include <QApplication>
 #include <QPainter>
 #include <algorithm>
+#include <map>
 
 namespace quorandel::ui {
 namespace {
-
-const QColor kIconCellColour(218, 227, 206);
-const QColor kGridColour(230, 230, 238);
-const QColor kSelectedSecondary(224, 224, 224);
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The system's grey text, as the secondary colour of unselected rows.
-const QColor kGrayText(109, 109, 109);
+QColor mixed(const QColor& a, const QColor& b, double share) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - share) + b.redF() * share),
+                            static_cast<float>(a.greenF() * (1 - share) + b.greenF() * share),
+                            static_cast<float>(a.blueF() * (1 - share) + b.blueF() * share));
+}
+
+// The list's colours: on a light palette the list's own (a pale green picture cell, black and grey text),
+// on a dark one the same roles taken from the palette, so that the rows match the window around them.
+struct RowColours {
+    QColor iconCell;
+    QColor grid;
+    QColor main;
+    QColor secondary;
+};
+
+RowColours rowColours(const QPalette& palette, bool selected) {
+    const QColor base = palette.color(QPalette::Base);
+    if (base.lightness() >= 128)
+        return {QColor(218, 227, 206), QColor(230, 230, 238),
+                selected ? QColor(Qt::white) : QColor(Qt::black),
+                selected ? QColor(224, 224, 224) : QColor(109, 109, 109)};
+    const QColor text =
+        palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor behind = selected ? palette.color(QPalette::Active, QPalette::Highlight) : base;
+    return {mixed(base, QColor(110, 150, 80), 0.25), mixed(base, palette.color(QPalette::Text), 0.15), text,
+            mixed(text, behind, 0.35)};
+}
 
 void drawPicture(QPainter& painter, const QRect& cell, const WatcherRow& watcher) {
-    static const QPixmap pictures[] = {watcherImage(0), watcherImage(1), watcherImage(2), watcherImage(3)};
-    const QPixmap& picture = pictures[watcherImageIndex(watcher)];
+    // Drawn at the screen's pixel density, so that a scaled screen shows them sharp.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    static std::map<std::pair<int, qreal>, QPixmap> drawn;
+    const std::pair<int, qreal> key(watcherImageIndex(watcher), ratio);
+    auto found = drawn.find(key);
+    if (found == drawn.end())
+        found = drawn.emplace(key, watcherImage(key.first, WatcherRowDelegate::ImageSize, ratio)).first;
+    const QPixmap& picture = found->second;
     // A disabled row shows its picture faded, its colours (a red eye) still readable.
     painter.save();
     if (watcher.rowDisabled)
         painter.setOpacity(0.45);
-    painter.drawPixmap(cell.center().x() - picture.width() / 2 + 1,
-                       cell.center().y() - picture.height() / 2 + 1, picture);
+    const QSize size = picture.deviceIndependentSize().toSize();
+    painter.drawPixmap(cell.center().x() - size.width() / 2 + 1, cell.center().y() - size.height() / 2 + 1,
+                       picture);
     painter.restore();
 }
 
@@ -119,12 +148,12 @@ void WatcherRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawText(actionCell.adjusted(CellMargin, 0, -CellMargin, 0),
                           Qt::AlignLeft | Qt::AlignVCenter, qs(watcher->caption));
     } else {
-        painter->fillRect(iconCell, kIconCellColour);
+        painter->fillRect(iconCell, rowColours(option.palette, selected).iconCell);
         painter->fillRect(actionCell, selected ? highlight : option.palette.color(QPalette::Base));
         drawPicture(*painter, iconCell, *watcher);
         drawText(*painter, option, *watcher, actionCell.adjusted(CellMargin, 0, -CellMargin, 0));
     }
-    painter->setPen(kGridColour);
+    painter->setPen(rowColours(option.palette, selected).grid);
     painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
     painter->restore();
 }
@@ -132,8 +161,9 @@ void WatcherRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 void WatcherRowDelegate::drawText(QPainter& painter, const QStyleOptionViewItem& option,
                                   const WatcherRow& watcher, const QRect& cell) const {
     const bool selected = option.state & QStyle::State_Selected;
-    const QColor mainColour = selected ? QColor(Qt::white) : QColor(Qt::black);
-    const QColor secondary = selected ? kSelectedSecondary : kGrayText;
+    const RowColours colours = rowColours(option.palette, selected);
+    const QColor mainColour = colours.main;
+    const QColor secondary = colours.secondary;
 
     QFont normal = option.font;
     QFont big = normal;

@@ -3,6 +3,7 @@
 #include "config/WatcherDefinition.h"
 #include "tests/support/ConfigDataFolder.h"
 #include "tests/support/DefinitionText.h"
+#include "ui/Icons.h"
 #include "ui/WatcherList.h"
 
 #include <QAction>
@@ -206,6 +207,40 @@ private slots:
         QTRY_VERIFY(mainWindow->watcherMenu()->isVisible());
         mainWindow->watcherMenu()->hide();
         QCOMPARE(current(), QString("scans"));
+    }
+
+    // A dark palette: the rows take the palette's colours instead of a white list with black text.
+    void aDarkPaletteGivesDarkRows() {
+        QPalette dark;
+        dark.setColor(QPalette::Base, QColor(30, 30, 32));
+        dark.setColor(QPalette::Window, QColor(40, 40, 44));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Button, QColor(50, 50, 54));
+        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        mainWindow = std::make_unique<ui::MainWindow>(fake.services());
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
+        const QImage image = mainWindow->watcherList()->viewport()->grab().toImage();
+        QApplication::setPalette(QPalette());
+        const QRect first = mainWindow->watcherList()->visualRect(mainWindow->model()->index(0));
+        QCOMPARE(QColor(image.pixel(first.right() - 3, first.top() + 3)), QColor(30, 30, 32));
+        QVERIFY(QColor(image.pixel(first.left() + 3, first.top() + 3)).lightness() < 100);
+        // Some text is drawn, and it is light.
+        int lightPixels = 0;
+        for (int x = first.left() + 70; x < first.right(); ++x)
+            for (int y = first.top(); y < first.bottom(); ++y)
+                lightPixels += QColor(image.pixel(x, y)).lightness() > 150;
+        QVERIFY(lightPixels > 20);
+    }
+
+    // Pictures drawn for a screen's pixel density are sharp, not scaled up.
+    void picturesAreDrawnAtTheDevicePixelRatio() {
+        const QPixmap picture = ui::watcherImage(0, 48, 2.0);
+        QCOMPARE(picture.size(), QSize(96, 96));
+        QCOMPARE(picture.devicePixelRatio(), 2.0);
+        QCOMPARE(picture.deviceIndependentSize(), QSizeF(48, 48));
+        QVERIFY(ui::programIcon().availableSizes().contains(QSize(44, 44)));
     }
 
     // A right-to-left override in a caption reorders the caption alone: the mark reads as written.
