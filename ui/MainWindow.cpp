@@ -112,8 +112,6 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         watcherMenu_->addAction(QStringLiteral("Delete"), this, &MainWindow::deleteSelectedWatcher);
 
     // Several notification areas deliver no plain click, so the icon has a small menu as well.
-    trayIcon_ = new QSystemTrayIcon(programIcon(), this);
-    trayIcon_->setToolTip(QStringLiteral("Quorandel"));
     // Without a parent, so that an open dialog, modal to this window, leaves the menu usable.
     trayMenu_ = new QMenu;
     trayMenu_->addAction(QStringLiteral("&Show Quorandel"), this, &MainWindow::onTrayIconActivated);
@@ -132,17 +130,6 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         if (confirmQuit())
             quitProgram();
     });
-    trayIcon_->setContextMenu(trayMenu_);
-    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
-            reason == QSystemTrayIcon::MiddleClick)
-            onTrayIconActivated();
-    });
-    trayIcon_->show();
-
-    trayPoll_ = new QTimer(this);
-    trayPoll_->setInterval(TrayPollMs);
-    connect(trayPoll_, &QTimer::timeout, this, &MainWindow::pollTray);
 
     connect(watcherList_, &QListView::clicked, this,
             [this](const QModelIndex& index) { onRowClicked(index.row()); });
@@ -241,24 +228,50 @@ void MainWindow::updateTrayLook() {
             names << (name.isEmpty() ? QStringLiteral("Quorandel") : name);
         tip += QStringLiteral("\nFailing: ") + names.join(QStringLiteral(", "));
     }
+    if (!trayIcon_)
+        return;
     trayIcon_->setIcon(!failing_.isEmpty() ? attentionIcon() : paused ? pausedIcon() : programIcon());
     trayIcon_->setToolTip(tip);
 }
 
-void MainWindow::startTrayWatch() {
-    if (!isVisible() && !services_.trayAvailable())
-        showAndRaise();
-    trayPoll_->start();
+QSystemTrayIcon* MainWindow::trayIcon() {
+    // No tray call before a notification area exists: Qt decides at the first one which kind of tray
+    // it speaks, for good.
+    if (trayIcon_ || !services_.trayAvailable())
+        return trayIcon_;
+    trayIcon_ = new QSystemTrayIcon(programIcon(), this);
+    trayIcon_->setContextMenu(trayMenu_);
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
+            reason == QSystemTrayIcon::MiddleClick)
+            onTrayIconActivated();
+    });
+    connect(trayIcon_, &QSystemTrayIcon::messageClicked, this, &MainWindow::showLog);
+    updateTrayLook();
+    trayIcon_->show();
+    return trayIcon_;
 }
 
-void MainWindow::pollTray() {
+bool MainWindow::showTrayMessage(const QString& title, const QString& text) {
+    if (!trayShown())
+        return false;
+    trayIcon_->showMessage(title, text, QSystemTrayIcon::Warning);
+    return true;
+}
+
+void MainWindow::startTrayWatch() {
+    onNotificationAreaChanged();
+}
+
+void MainWindow::onNotificationAreaChanged() {
+    trayIcon();
     // The way back must never vanish: no notification area, no hidden window.
     if (!terminating_ && !isVisible() && !services_.trayAvailable())
         showAndRaise();
 }
 
-bool MainWindow::trayShown() const {
-    return trayIcon_->isVisible() && services_.trayAvailable();
+bool MainWindow::trayShown() {
+    return trayIcon() != nullptr && trayIcon_->isVisible() && services_.trayAvailable();
 }
 
 void MainWindow::onTrayIconActivated() {
@@ -345,7 +358,6 @@ void MainWindow::quitProgram() {
     if (terminating_)
         return;
     terminating_ = true;
-    trayPoll_->stop();
     services_.stopProgram();
 }
 
@@ -355,7 +367,6 @@ void MainWindow::onSessionEnding() {
 
 void MainWindow::endEventLoops() {
     terminating_ = true;
-    trayPoll_->stop();
     // Every open dialog and box ends as by Cancel; the code after it sees terminating_ and starts nothing.
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())

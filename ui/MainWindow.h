@@ -39,10 +39,10 @@ public:
         std::function<void()> showLog;
         // Pauses or resumes every watcher's commands.
         std::function<void(bool paused)> setPaused;
-        // Whether a notification area exists now; Qt reports no change of it, so it is polled.
+        // Whether a notification area exists now; the host calls onNotificationAreaChanged when that
+        // changes.
         std::function<bool()> trayAvailable;
     };
-    static constexpr int TrayPollMs = 1000;
 
     explicit MainWindow(Services services, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -51,8 +51,13 @@ public:
     void showAndRaise();
     // The same after the program has just rebuilt the watchers itself (start-up, a second start).
     void showRebuilt();
-    // Start-up's rule: the window shows when no notification area exists. Then the area is watched.
+    // Start-up's rule: the window shows when no notification area exists.
     void startTrayWatch();
+    // A notification area came or went: the tray icon is made once one exists, and without one a hidden
+    // window comes back.
+    void onNotificationAreaChanged();
+    // Shows a message through the tray icon; false when no tray icon is shown.
+    bool showTrayMessage(const QString& title, const QString& text);
 
     // Stops every monitor and ends the program without asking.
     void quitProgram();
@@ -61,7 +66,7 @@ public:
     void endEventLoops();
     bool terminating() const { return terminating_; }
     // Whether the tray icon is really shown: it is set visible and a notification area exists.
-    bool trayShown() const;
+    bool trayShown();
 
     // What the window does on a click, a key or a menu item; public so that tests can drive them.
     void onTrayIconActivated();
@@ -85,7 +90,8 @@ public:
     QListView* watcherList() const { return watcherList_; }
     WatcherListModel* model() const { return model_; }
     QPushButton* aboutButton() const { return aboutButton_; }
-    QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+    // The tray icon, made at the first call once a notification area exists; none before.
+    QSystemTrayIcon* trayIcon();
     QMenu* watcherMenu() const { return watcherMenu_; }
     QMenu* trayMenu() const { return trayMenu_; }
     QAction* enableDisableAction() const { return enableDisableAction_; }
@@ -104,7 +110,6 @@ private:
     void bringToFront(bool rebuildWhenHidden);
     void bringModalDialogForward();
     void updateTrayLook();
-    void pollTray();
     // Runs a row command on the right-clicked watcher, reporting what fails.
     void onRightClicked(const std::function<void(const std::string& file)>& command);
 
@@ -112,14 +117,13 @@ private:
     QListView* watcherList_;
     WatcherListModel* model_;
     QPushButton* aboutButton_;
-    QSystemTrayIcon* trayIcon_;
+    QSystemTrayIcon* trayIcon_ = nullptr;
     QMenu* trayMenu_;
     QAction* pauseAction_;
     QMenu* watcherMenu_;
     QAction* enableDisableAction_;
     QAction* duplicateAction_;
     QAction* deleteAction_;
-    QTimer* trayPoll_;
     QuitWatch* quitWatch_;
     // The definition file of the row the row menu was opened on.
     std::string menuWatcherFile_;

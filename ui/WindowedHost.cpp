@@ -18,6 +18,7 @@
 #include "ui/Icons.h"
 #include "ui/LogWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/NotificationAreaWatch.h"
 #include "ui/UpdateCheckDialog.h"
 #include "ui/Version.h"
 #include "ui/WatcherEditor.h"
@@ -57,6 +58,7 @@ struct WindowedHost::Windows {
     platform_linux::FileLockProbe locks;
     LauncherRunner runner{shell, locks, platform::systemClock()};
 
+    std::unique_ptr<NotificationAreaWatch> notificationArea;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<UpdateCheckDialog> updateCheck;
     std::unique_ptr<AboutBox> aboutBox;
@@ -107,6 +109,7 @@ struct WindowedHost::Windows {
         aboutBox.reset();
         updateCheck.reset();
         mainWindow.reset();
+        notificationArea.reset();
     }
 };
 
@@ -153,8 +156,11 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
                        : "All watchers resumed",
                 false);
     };
-    services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    services.trayAvailable = [w] { return w->notificationArea->present(); };
+    w->notificationArea = std::make_unique<NotificationAreaWatch>();
     w->mainWindow = std::make_unique<MainWindow>(std::move(services));
+    QObject::connect(w->notificationArea.get(), &NotificationAreaWatch::changed, w->mainWindow.get(),
+                     [w] { w->mainWindow->onNotificationAreaChanged(); });
 
     w->updateCheck = std::make_unique<UpdateCheckDialog>(
         UpdateCheckDialog::Services{Version{kVersionMajor, kVersionMinor},
@@ -171,18 +177,13 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     w->commandTest->setParent(w->editor.get(), w->commandTest->windowFlags());
     w->logWindow = std::make_unique<LogWindow>(log);
 
-    w->notifier = std::make_unique<FailureNotifier>(FailureNotifier::Services{
-        QDBusConnection::sessionBus(),
-        [w](const QString& title, const QString& text) {
-            if (!w->mainWindow->trayShown())
-                return false;
-            w->mainWindow->trayIcon()->showMessage(title, text, QSystemTrayIcon::Warning);
-            return true;
-        },
-        {}});
+    w->notifier = std::make_unique<FailureNotifier>(
+        FailureNotifier::Services{QDBusConnection::sessionBus(),
+                                  [w](const QString& title, const QString& text) {
+                                      return w->mainWindow->showTrayMessage(title, text);
+                                  },
+                                  {}});
     QObject::connect(w->notifier.get(), &FailureNotifier::logRequested, w->mainWindow.get(),
-                     [w] { w->mainWindow->showLog(); });
-    QObject::connect(w->mainWindow->trayIcon(), &QSystemTrayIcon::messageClicked, w->mainWindow.get(),
                      [w] { w->mainWindow->showLog(); });
     QObject::connect(w->notifier.get(), &FailureNotifier::failingChanged, w->mainWindow.get(),
                      [w] { w->mainWindow->setFailingWatchers(w->notifier->failingWatchers()); });

@@ -46,6 +46,13 @@ private slots:
         fake.tray = tray;
         mainWindow->startTrayWatch();
         QCOMPARE(mainWindow->isVisible(), !tray);
+        if (!tray) {
+            // No tray call at all until a notification area exists; then the icon comes.
+            QVERIFY(mainWindow->trayIcon() == nullptr);
+            fake.tray = true;
+            mainWindow->onNotificationAreaChanged();
+        }
+        QVERIFY(mainWindow->trayIcon() != nullptr);
         QCOMPARE(mainWindow->trayIcon()->toolTip(), QString("Quorandel"));
         QVERIFY(mainWindow->trayIcon()->isVisible());
     }
@@ -76,7 +83,8 @@ private slots:
         mainWindow->startTrayWatch();
         QVERIFY(!mainWindow->isVisible());
         fake.tray = false;
-        QTRY_VERIFY_WITH_TIMEOUT(mainWindow->isVisible(), 10000);
+        mainWindow->onNotificationAreaChanged();
+        QVERIFY(mainWindow->isVisible());
     }
 
     void trayMenuShowsTheWindowAndTheLogAndQuitsThroughTheCloseQuestion() {
@@ -178,6 +186,7 @@ private slots:
     }
 
     void pauseIsACheckableTrayItemThatTheIconShows() {
+        fake.tray = true;
         QAction* pause = mainWindow->pauseAction();
         QVERIFY(pause->isCheckable() && !pause->isChecked());
         pause->trigger();
@@ -195,6 +204,7 @@ private slots:
     }
 
     void failingWatchersShowOnTheTrayIconUntilSeen() {
+        fake.tray = true;
         mainWindow->setFailingWatchers({"Incoming-1", "scans"});
         QCOMPARE(mainWindow->trayIcon()->toolTip(), QString("Quorandel\nFailing: Incoming-1, scans"));
         QCOMPARE(mainWindow->trayIcon()->icon().pixmap(32).toImage(),
