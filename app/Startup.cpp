@@ -6,6 +6,7 @@
 #include "config/DataFolder.h"
 #include "config/Settings.h"
 #include "engine/NotifierThreads.h"
+#include "host/HandOver.h"
 #include "host/InstanceMessage.h"
 #include "host/Program.h"
 #include "host/ProgramHost.h"
@@ -14,45 +15,60 @@
 #include "platform/Backend.h"
 #include "platform/linux/DataLocation.h"
 #include "platform/linux/InstanceGuard.h"
+#include "platform/linux/JournalStream.h"
 #include "platform/linux/ProgramSignals.h"
 #include "platform/linux/StderrUserMessages.h"
+#include "platform/linux/StderrWriter.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <atomic>
 #include <csignal>
-#include <cstdio>
+#include <memory>
 
 namespace quorandel {
 namespace {
 
+// Never blocks: a standard error nobody reads drops lines instead of halting the watchers.
 void printLine(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    platform_linux::StderrWriter::standardError().writeLine(line);
 }
 
-// A second start: hands over to the running instance and ends, non-zero when that failed.
-int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
-             platform::UserMessages& messages) {
-    const bool heldElsewhere = lockFailure.step == platform::InstanceStep::LockHeldElsewhere;
-    const std::string lockError = instanceErrorText(lockFailure);
-    const auto sent = sendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
-    if (sent)
-        return 0;
-    const std::string sendError = instanceErrorText(sent.error());
-    const std::string reason =
-        heldElsewhere
-            ? "Quorandel is already running, but the hand-over to it failed: " + sendError
-            : "Cannot start: " + lockError + "; and no running instance could be reached: " + sendError;
-    messages.showMessage(reason);
-    return 1;
-}
+// The event loop writes standard error's backlog as its reader makes room.
+class StderrDrain {
+public:
+    explicit StderrDrain(platform_linux::StderrWriter& writer) : writer_(writer) {
+        if (writer.waitableFd() < 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(writer.waitableFd(), QSocketNotifier::Write);
+        notifier_->setEnabled(false);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            if (writer_.flush())
+                notifier_->setEnabled(false);
+        });
+        // Lines may come from any thread; the notifier is the UI thread's.
+        writer.setOnBacklog([notifier = notifier_.get()] {
+            QMetaObject::invokeMethod(
+                notifier, [notifier] { notifier->setEnabled(true); }, Qt::QueuedConnection);
+        });
+    }
+    ~StderrDrain() { writer_.setOnBacklog({}); }
+    StderrDrain(const StderrDrain&) = delete;
+    StderrDrain& operator=(const StderrDrain&) = delete;
+
+private:
+    platform_linux::StderrWriter& writer_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
 
 } // namespace
 
 int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host) {
-    platform_linux::StderrUserMessages stderrMessages;
+    StderrDrain stderrDrain(platform_linux::StderrWriter::standardError());
+    // Under the service manager every line says how much it matters, and the journal adds the time.
+    const bool journal = platform_linux::standardErrorIsJournal();
+    platform_linux::StderrUserMessages stderrMessages(journal);
     platform::UserMessages& messages = host ? host->messages() : stderrMessages;
     try {
         platform_linux::applyDataLocation();
@@ -63,7 +79,11 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
 
     DiagnosticLog log;
     log.setDataFolder(dataFolderPath());
-    log.addObserver(printLine);
+    if (journal)
+        log.addObserver(
+            [](const LogEntry& entry) { printLine(journalPrefix(entry.severity) + entry.message); });
+    else
+        log.addObserver(printLine);
 
     // Read by every start, also one that only hands over, and completed when it lacks a key.
     Settings settings;
@@ -80,6 +100,8 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     // Before the instance guard, so that its receiver is gone before the hand-over it uses.
     QtUiThread uiThread;
     platform_linux::InstanceGuard instance;
+    // One copy per data folder too: another runtime folder (a service, a login shell) is no second home.
+    instance.setDataFolder(dataFolderPath());
     if (const auto first = instance.tryBecomeFirst(); !first) {
         // A box that says why the hand-over failed must not outlive SIGTERM or Ctrl+C.
         QSocketNotifier stopNotifier(programSignals.fd(), QSocketNotifier::Read);
@@ -88,31 +110,38 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
             if (host)
                 QMetaObject::invokeMethod(QCoreApplication::instance(), "closeAllWindows");
         });
-        return handOver(instance, first.error(), messages);
+        return handOver(instance, first.error(), messages, host != nullptr);
     }
 
     // Listening starts right after the lock is taken, so a second start during a long start-up finds
     // the socket. Until start-up is over its command is answered at once and acted on afterwards.
     try {
-        const auto listening = listenForInstanceCommands(instance, [&](InstanceCommand command) {
-            if (Program* program = started.load()) {
-                uiThread.runAndWait([&] { program->onInstanceCommand(command); });
-                return;
-            }
-            QMetaObject::invokeMethod(
-                &uiThread,
-                [&started, command] {
-                    if (Program* program = started.load())
-                        program->onInstanceCommand(command);
-                },
-                Qt::QueuedConnection);
-        });
+        const auto listening = listenForInstanceCommands(
+            instance,
+            [&](InstanceCommand command) {
+                if (Program* program = started.load()) {
+                    uiThread.runAndWait([&] { program->onInstanceCommand(command); });
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    &uiThread,
+                    [&started, command] {
+                        if (Program* program = started.load())
+                            program->onInstanceCommand(command);
+                    },
+                    Qt::QueuedConnection);
+            },
+            host ? RunningInstance::WithWindows : RunningInstance::Headless);
         if (!listening)
-            log.add("Second starts cannot reach this instance: " + instanceErrorText(listening.error()),
-                          false);
+            log.add(LogSeverity::Warning,
+                    "Second starts cannot reach this instance: " + instanceErrorText(listening.error()));
     } catch (const std::exception& e) {
-        log.add(std::string("Second starts cannot reach this instance: ") + e.what(), false);
+        log.add(LogSeverity::Warning, std::string("Second starts cannot reach this instance: ") + e.what());
     }
+    if (const auto& problem = instance.dataFolderLockProblem())
+        log.add(LogSeverity::Warning,
+                "A copy started with another runtime folder is not kept off this data folder: " +
+                    instanceErrorText(*problem));
 
     QtTimerFactory timers;
     const auto notifications = platform::makeChangeNotificationFactory();
@@ -121,15 +150,16 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     const auto shell = platform::makeShell();
     const auto locks = platform::makeFileLocks();
     LauncherRunner runner(*shell, *locks, platform::systemClock());
-    Program program(Program::Services{{uiThread, *notifications, *directory, notifierThreads},
-                                      timers,
-                                      messages,
-                                      runner,
-                                      log,
-                                      settings,
-                                      [&uiThread](bool busy) { uiThread.setHeld(busy); },
-                                      host ? std::function<void()>([host] { host->showMainWindow(); })
-                                           : std::function<void()>()});
+    Program program(Program::Services{
+        {uiThread, *notifications, *directory, notifierThreads},
+        timers,
+        messages,
+        runner,
+        log,
+        settings,
+        [&uiThread](bool busy) { uiThread.setHeld(busy); },
+        host ? std::function<void()>([host] { host->showMainWindow(); }) : std::function<void()>(),
+        host ? std::function<void()>([host] { host->refreshWatcherList(); }) : std::function<void()>()});
     const auto windows = host ? host->open(program, log, settings) : nullptr;
     QtCommandEnds commandEnds(program.commands());
     // Every monitor stopped, no hand-over accepted any more, every notifier thread ended.
@@ -141,7 +171,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     try {
         program.init();
     } catch (const std::exception& e) {
-        printLine(e.what());
+        printLine(journal ? journalPrefix(LogSeverity::Failure) + std::string(e.what()) : e.what());
         // Started from the desktop there is no terminal to read it in.
         if (host)
             messages.showMessage(e.what());
@@ -149,8 +179,8 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
         return 1;
     }
     log.add(std::string(host ? "Started; " : "Started without windows; ") +
-                      std::to_string(program.registry().runningMonitors().size()) + " watcher(s) running",
-                  false);
+                std::to_string(program.registry().runningMonitors().size()) + " watcher(s) running",
+            false);
     started = &program;
 
     QSocketNotifier signalNotifier(programSignals.fd(), QSocketNotifier::Read);

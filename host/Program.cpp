@@ -9,46 +9,82 @@ namespace quorandel {
 
 Program::Program(Services services)
     : services_(std::move(services)),
-      commands_(CommandBound::Services{services_.runner, services_.messages,
-                                       [this](const std::string& s) { appendLog(s); },
-                                       [this] { return queue_.queuedWatcher().value_or(""); }}),
+      commands_(CommandBound::Services{
+          services_.runner, services_.messages,
+          [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
+          [this] { return queue_.queuedWatcher().value_or(""); }}),
       queue_(ChangeQueue::Services{
           .timers = services_.timers,
           .messages = services_.messages,
           .runner = commands_,
-          .appendLog = [this](const std::string& s) { appendLog(s); },
+          .appendLog = [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
           .nolockWaitMs =
               [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
-          .onBusyChanged = services_.onBusyChanged,
+          .onBusyChanged =
+              [this](bool busy) {
+                  dispatching_ = busy;
+                  if (services_.onBusyChanged)
+                      services_.onBusyChanged(busy);
+              },
           .findMonitor = [this](const std::string& name) { return registry_.findMonitor(name); },
           .definitionFileOf =
               [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
           .dataFolder = dataFolderPath(),
           .readDefinition = ChangeQueue::loadDefinitionFile}),
       registry_(WatcherRegistry::Services{
-          services_.engine, services_.timers, [this](const std::string& s) { appendLog(s); },
-          [this](FileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
+          services_.engine, services_.timers,
+          [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
+          [this](FileChangesMonitor& monitor) { queue_.monitorChanged(monitor); },
+          [this] {
+              if (services_.refreshWindow)
+                  services_.refreshWindow();
+          }}),
+      definitionWatch_(DefinitionFolderWatch::Services{services_.engine, services_.timers,
+                                                       [this] { reloadChangedDefinitions(); },
+                                                       [this] { return dispatching_; }}) {}
 
 void Program::init() {
     const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.path());
     if (!maxRunning.error.empty())
-        appendLog(maxRunning.error);
+        appendLog(maxRunning.error, LogSeverity::Failure);
     commands_.setLimit(maxRunning.value);
     // Every setting the run depends on is checked before any watcher starts.
     const Settings::StartTimings timings = services_.settings.startTimings();
     services_.engine.notifications.setPollInterval(std::chrono::milliseconds(timings.pollIntervalMs));
+    definitionWatch_.loading();
     const bool noneRunning = registry_.init(timings.retryTimeMs, [&] {
         queue_.setDelay(timings.queueDelayMs);
         queue_.setMaxWait(timings.queueMaxWaitMs);
     });
+    // Edits by hand take effect on their own. Watched from here on: what changed before was read above.
+    try {
+        definitionWatch_.start(dataFolderPath());
+    } catch (const std::exception& e) {
+        appendLog("Definition files changed by hand take effect at the next start or reload only: " +
+                  std::string(e.what()));
+    }
     if (noneRunning)
         showMainWindow();
     else if (!services_.showWindow)
         logWatcherList();
 }
 
-void Program::showMainWindow() {
+void Program::reloadWatchers() {
+    definitionWatch_.loading();
     registry_.loadWatchers(false);
+}
+
+void Program::reloadChangedDefinitions() {
+    appendLog("Definition files changed on disk; the watchers are reloaded");
+    reloadWatchers();
+    if (services_.refreshWindow)
+        services_.refreshWindow();
+    if (!services_.showWindow)
+        logWatcherList();
+}
+
+void Program::showMainWindow() {
+    reloadWatchers();
     if (services_.showWindow) {
         services_.showWindow();
         return;
@@ -62,7 +98,9 @@ void Program::logWatcherList() {
     for (const WatcherRow& rule : registry_.rows()) {
         if (rule.caption == WatcherRegistry::ADD_NEW_ROW)
             continue;
-        appendLog("Watcher: " + watcherStatusText(rule));
+        // A watcher that could not start says so here alone.
+        appendLog("Watcher: " + watcherStatusText(rule),
+                  rule.loadErr == LoadError::LE_NONE ? LogSeverity::Info : LogSeverity::Failure);
         any = true;
     }
     if (!any)
@@ -76,6 +114,7 @@ void Program::onInstanceCommand(InstanceCommand command) {
 }
 
 void Program::stop() {
+    definitionWatch_.stop();
     registry_.stopAll();
     // What is queued was reported and is owed its run; a clean stop does not drop it.
     queue_.dispatchPending();

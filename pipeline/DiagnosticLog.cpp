@@ -65,8 +65,15 @@ std::string oneLine(const std::string& text) {
             // The line and paragraph separators.
             out += third == 0xa8 ? "\\u2028" : "\\u2029";
             i += 2;
-        } else {
+        } else if (c < 0x80) {
             out.push_back(static_cast<char>(c));
+        } else if (const std::size_t length = utf8SequenceAt(text, i, nullptr); length > 0) {
+            out.append(text, i, length);
+            i += length - 1;
+        } else {
+            // A name in another encoding: shown byte by byte, never passed on as broken text.
+            out += "\\x";
+            appendHex(out, c, 2);
         }
     }
     return out;
@@ -114,17 +121,33 @@ void DiagnosticLog::add(const std::string& s, const std::error_code& lastError) 
     append(s + " : " + trimSystemMessage(lastError.message()));
 }
 
-void DiagnosticLog::append(std::string s) {
-    std::string entry = timeText_() + (windowExists_ ? ": " : ":(x) ") + oneLine(s);
-    entries_.push_front(std::move(entry));
-    if (entries_.size() > MaxEntries)
+void DiagnosticLog::add(LogSeverity severity, const std::string& s) {
+    append(s, severity);
+}
+
+void DiagnosticLog::append(const std::string& s, LogSeverity severity) {
+    const std::string message = oneLine(s);
+    const std::string entry = timeText_() + (windowExists_ ? ": " : ":(x) ") + message;
+    std::string kept = entry;
+    if (kept.size() > MaxEntryBytes) {
+        std::size_t cut = MaxEntryBytes;
+        while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xc0) == 0x80)
+            --cut; // never in the middle of a character
+        kept.resize(cut);
+        kept += " [... " + std::to_string(entry.size() - cut) + " bytes cut]";
+    }
+    bytes_ += kept.size();
+    entries_.push_front(std::move(kept));
+    while (entries_.size() > 1 && (entries_.size() > MaxEntries || bytes_ > MaxBytes)) {
+        bytes_ -= entries_.back().size();
         entries_.pop_back();
+    }
     if (observers_.empty())
         return;
-    // An observer may remove itself or add another while it runs.
+    // An observer may remove itself or add another while it runs; it sees the entry whole.
     const auto observers = observers_;
     for (const auto& [id, observer] : observers)
-        observer(entries_.front());
+        observer(LogEntry{entry, message, severity});
 }
 
 void DiagnosticLog::appendText(std::string& out) const {
@@ -179,6 +202,11 @@ void DiagnosticLog::saveTo(const std::string& fileName) const {
 }
 
 DiagnosticLog::ObserverId DiagnosticLog::addObserver(Observer observer) {
+    return addObserver(
+        EntryObserver([observer = std::move(observer)](const LogEntry& entry) { observer(entry.text); }));
+}
+
+DiagnosticLog::ObserverId DiagnosticLog::addObserver(EntryObserver observer) {
     const ObserverId id = nextObserverId_++;
     observers_.emplace_back(id, std::move(observer));
     return id;

@@ -35,7 +35,8 @@ enum class InstanceStep {
     Bind,
     Restrict,
     Listen,
-    CreateWake, // the receiver's wake-up
+    CreateWake,   // the receiver's wake-up
+    RecordSocket, // writing the socket's path into the data folder's lock
     MessageTooLarge,
     CreateSocket, // the sender's
     Connect,      // no running instance answers
@@ -67,12 +68,15 @@ public:
 
     // Only after tryBecomeFirst() succeeded. Starts receiving messages from other starts of the
     // same user; onMessage runs on a background thread of the receiver, one message at a time, and
-    // the sender is answered once it returns. Fails when the endpoint cannot be created.
-    virtual Result<void, InstanceError> listen(std::function<void(const InstanceMessage&)> onMessage) = 0;
+    // the sender is answered once it returns, with the byte answer. Fails when the endpoint cannot be
+    // created.
+    virtual Result<void, InstanceError> listen(std::function<void(const InstanceMessage&)> onMessage,
+                                               std::uint8_t answer = 0) = 0;
 
-    // Sends to the running instance and waits for its answer. Fails when no instance listens, the
-    // peer is not of this user, or no answer came in time.
-    virtual Result<void, InstanceError> send(const InstanceMessage& message) = 0;
+    // Sends to the running instance and waits for its answer, stored in answer when given. Fails when
+    // no instance listens, the peer is not of this user, or no answer came in time.
+    virtual Result<void, InstanceError> send(const InstanceMessage& message,
+                                             std::uint8_t* answer = nullptr) = 0;
 };
 
 } // namespace quorandel::platform

@@ -95,6 +95,10 @@ void AboutBox::showVersion() {
     buildLabel_->setText(QStringLiteral("build %1-%2").arg(kVersionRelease).arg(kVersionBuild));
 }
 
+void AboutBox::setUpdateCheckOffered(bool offered) {
+    updateButton_->setVisible(offered);
+}
+
 void AboutBox::closeBox() {
     // Esc comes here too (QDialog's reject): the box hides and stays for the next time.
     hide();

@@ -20,6 +20,8 @@ public:
              QWidget* parent = nullptr);
 
     void showVersion();
+    // Without the check (a build for a distribution) the box has no "Check for Update".
+    void setUpdateCheckOffered(bool offered);
     void closeBox();
     void checkForUpdate();
     void openWebsite();

@@ -83,6 +83,13 @@ QPixmap watcherImage(int index, int size, qreal devicePixelRatio) {
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(pixels / 48.0, pixels / 48.0);
+    paintWatcherImage(p, index);
+    p.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+void paintWatcherImage(QPainter& p, int index) {
     switch (index) {
     case 1:
         drawPlus(p);
@@ -100,9 +107,6 @@ QPixmap watcherImage(int index, int size, qreal devicePixelRatio) {
         drawEye(p, QColor(52, 168, 72));
         break;
     }
-    p.end();
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
 }
 
 namespace {

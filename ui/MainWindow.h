@@ -58,6 +58,9 @@ public:
     void onNotificationAreaChanged();
     // Shows a message through the tray icon; false when no tray icon is shown.
     bool showTrayMessage(const QString& title, const QString& text);
+    // Redraws the rows the program holds now (a watcher started on retry, a reload of edited files),
+    // without rebuilding the watchers or showing the window.
+    void fillFromRows();
 
     // Stops every monitor and ends the program without asking.
     void quitProgram();
@@ -106,7 +109,6 @@ protected:
 
 private:
     void rebuild();
-    void fillFromRows();
     void bringToFront(bool rebuildWhenHidden);
     void bringModalDialogForward();
     void updateTrayLook();

@@ -1,8 +1,10 @@
 #include "ui/WindowedHost.h"
 
+#include "config/AutostartEntry.h"
 #include "config/DataFolder.h"
 #include "config/UpdateCheck.h"
 #include "host/Program.h"
+#include "host/QtOptions.h"
 #include "pipeline/LauncherRunner.h"
 #include "pipeline/WatcherRowText.h"
 #include "platform/Clock.h"
@@ -10,7 +12,9 @@
 #include "platform/linux/GioFileTypes.h"
 #include "platform/linux/GioShell.h"
 #include "platform/linux/PosixDirectory.h"
+#include "platform/linux/ProgramAutostart.h"
 #include "ui/AboutBox.h"
+#include "ui/AutostartToggle.h"
 #include "ui/CommandTestDialog.h"
 #include "ui/FailureLogLines.h"
 #include "ui/FailureNotifier.h"
@@ -46,7 +50,7 @@ bool wantsWindows(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--headless") == 0)
             return false;
-    return named("DISPLAY") || named("WAYLAND_DISPLAY");
+    return named("DISPLAY") || named("WAYLAND_DISPLAY") || namesQtPlatform(argc, argv);
 }
 
 struct WindowedHost::Windows {
@@ -115,6 +119,8 @@ struct WindowedHost::Windows {
 
 WindowedHost::WindowedHost() {
     QApplication::setApplicationName(QStringLiteral("Quorandel"));
+    // Wayland compositors and docks find the icon and the name through the installed entry.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setWindowIcon(programIcon());
     // Closing the log or the About box while the main window hides in the tray must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -126,7 +132,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     const auto openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     MainWindow::Services services;
-    services.reloadWatchers = [&program] { program.registry().loadWatchers(false); };
+    services.reloadWatchers = [&program] { program.reloadWatchers(); };
     services.rows = [&program, w] {
         auto rows = program.registry().rows();
         w->reportStartFailures(rows);
@@ -166,7 +172,12 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
         UpdateCheckDialog::Services{Version{kVersionMajor, kVersionMinor},
                                     [] { return readUpdateUrl(settingsFilePath()); }, openUrl},
         w->mainWindow.get());
+    // Owned by the main window.
+    new AutostartToggle(*w->mainWindow, {platform_linux::programAutostartEnabled,
+                                         [](bool enable) { platform_linux::setProgramAutostart(enable); }});
+
     w->aboutBox = std::make_unique<AboutBox>(*w->updateCheck, openUrl, w->mainWindow.get());
+    w->aboutBox->setUpdateCheckOffered(QUORANDEL_UPDATE_CHECK);
     // The editor's dialogs first: it is made over them.
     w->fileTypesDialog = std::make_unique<FileTypesDialog>(w->fileTypes);
     w->commandTest = std::make_unique<CommandTestDialog>(w->directory, w->runner);
@@ -208,6 +219,11 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     });
     windows_ = windows;
     return windows;
+}
+
+void WindowedHost::refreshWatcherList() {
+    if (const auto windows = windows_.lock())
+        windows->mainWindow->fillFromRows();
 }
 
 void WindowedHost::showMainWindow() {

@@ -16,13 +16,15 @@ extern char** environ;
 
 namespace quorandel::testing {
 
-ProgramRun::ProgramRun() {
+ProgramRun::ProgramRun(bool portable) : portable_(portable) {
     std::filesystem::create_directories(installDir());
     std::filesystem::create_directories(dir_.str() + "/run");
     std::filesystem::permissions(dir_.str() + "/run", std::filesystem::perms::owner_all);
     std::filesystem::copy_file(QUORANDEL_EXE, installDir() + "/quorandel");
+    if (portable_)
+        std::ofstream(settingsFile(), std::ios::binary).flush();
     environment["XDG_RUNTIME_DIR"] = dir_.str() + "/run";
-    environment["XDG_CONFIG_HOME"] = dir_.str() + "/config";
+    environment["XDG_CONFIG_HOME"] = configHome();
     environment["QUORANDEL_PROBE_OUT"] = probeOut();
 }
 
@@ -32,6 +34,16 @@ ProgramRun::~ProgramRun() {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+    if (unreadPipe_ >= 0)
+        close(unreadPipe_);
+}
+
+std::string ProgramRun::drainStandardError() {
+    std::string text;
+    char chunk[65536];
+    for (ssize_t n; unreadPipe_ >= 0 && (n = read(unreadPipe_, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(n));
+    return text;
 }
 
 std::string ProgramRun::folder(const std::string& name) const {
@@ -41,13 +53,15 @@ std::string ProgramRun::folder(const std::string& name) const {
 }
 
 void ProgramRun::writeSettings(const std::string& content) const {
+    std::filesystem::create_directories(dataDir());
     std::ofstream(settingsFile(), std::ios::binary) << content;
 }
 
 void ProgramRun::writeDefinition(const std::string& caption, const std::string& folder,
                                  const std::string& mask, int event, int action, const std::string& command,
                                  bool enabled) const {
-    std::ofstream(installDir() + "/" + caption + ".qd.ini", std::ios::binary)
+    std::filesystem::create_directories(dataDir());
+    std::ofstream(dataDir() + "/" + caption + ".qd.ini", std::ios::binary)
         << definitionText(folder, mask, event, action, command, enabled);
 }
 
@@ -67,7 +81,7 @@ pid_t ProgramRun::start() {
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    const std::string err = dir_.str() + "/stderr" + std::to_string(started_.size()) + ".txt";
+    const std::string err = errorFile(started_.size());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -77,6 +91,13 @@ pid_t ProgramRun::start() {
             throw std::runtime_error("cannot make a pipe");
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
         close(pipeEnds[0]);
+    } else if (unreadStandardError) {
+        if (unreadPipe_ >= 0 || pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw std::runtime_error("one pipe for one instance");
+        unreadPipe_ = pipeEnds[0];
+        // The program's end blocks like any inherited pipe; only the test's end does not wait.
+        fcntl(pipeEnds[1], F_SETFL, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
     } else {
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
@@ -118,13 +139,17 @@ int ProgramRun::wait(pid_t pid, int seconds) {
     return exited_[pid];
 }
 
-int ProgramRun::stop(pid_t pid) {
-    kill(pid, SIGTERM);
+int ProgramRun::stop(pid_t pid, int signal) {
+    kill(pid, signal);
     return wait(pid);
 }
 
 bool ProgramRun::running(pid_t pid) {
     return !reap(pid);
+}
+
+std::string ProgramRun::errorFile(size_t instance) const {
+    return dir_.str() + "/stderr" + std::to_string(instance) + ".txt";
 }
 
 std::string ProgramRun::errorOutput(size_t instance) const {

@@ -3,6 +3,7 @@
 #include "tests/support/ProbeLog.h"
 #include "tests/support/TempDir.h"
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -10,23 +11,28 @@
 
 namespace quorandel::testing {
 
-// The real program installed as a portable copy in a temporary folder: its definition files, settings
-// file and log all live beside the copied executable. Runs headless, with its own runtime folder so
-// that it has its own single-instance lock.
+// The real program copied into a temporary folder. By default a portable copy (an empty settings file
+// beside it): its definition files, settings file and log all live beside the copied executable;
+// otherwise they live in the data folder under its own XDG_CONFIG_HOME. Runs headless, with its own
+// runtime folder so that it has its own single-instance lock.
 class ProgramRun {
 public:
-    ProgramRun();
+    explicit ProgramRun(bool portable = true);
     ~ProgramRun();
 
     const TempDir& dir() const { return dir_; }
     std::string installDir() const { return dir_.str() + "/app"; }
-    std::string settingsFile() const { return installDir() + "/quorandel.ini"; }
+    std::string configHome() const { return dir_.str() + "/config"; }
+    // Where the definitions, the settings file and the log are.
+    std::string dataDir() const { return portable_ ? installDir() : configHome() + "/quorandel"; }
+    std::string settingsFile() const { return dataDir() + "/quorandel.ini"; }
+    std::string errorFile(size_t instance = 0) const;
     std::string probeOut() const { return dir_.str() + "/probe.out"; }
     // A folder to watch, created.
     std::string folder(const std::string& name) const;
 
     void writeSettings(const std::string& content) const;
-    // A definition file "<caption>.qd.ini" beside the program.
+    // A definition file "<caption>.qd.ini" in the data folder.
     void writeDefinition(const std::string& caption, const std::string& folder, const std::string& mask,
                          int event, int action, const std::string& command, bool enabled = true) const;
     // The probe's command line; extra words follow it.
@@ -34,8 +40,9 @@ public:
 
     // Starts a new instance; returns its pid. Standard error goes to stderr<N>.txt in the temp folder.
     pid_t start();
-    // Sends SIGTERM to an instance and waits for it; returns its exit status (or -1 after the deadline).
-    int stop(pid_t pid);
+    // Sends a signal (SIGTERM unless told) to an instance and waits for it; returns its exit status (or -1
+    // after the deadline).
+    int stop(pid_t pid, int signal = SIGTERM);
     // Waits for an instance to end by itself; returns its exit status, or -1 after the deadline.
     int wait(pid_t pid, int seconds = 20);
     bool running(pid_t pid);
@@ -48,6 +55,11 @@ public:
     std::map<std::string, std::string> environment;
     // Started instances get a standard error whose reader is already gone, instead of a file.
     bool closedStandardError = false;
+    // The next instance started gets a pipe as standard error that nobody reads until drainStandardError
+    // (one instance per run).
+    bool unreadStandardError = false;
+    // What the instances wrote into that pipe since the last call.
+    std::string drainStandardError();
     // The folder the program starts in; empty: the test's own.
     std::string workingDir;
     // Words before the program (a wrapper that ends by running it) and the program's own arguments.
@@ -58,8 +70,10 @@ private:
     bool reap(pid_t pid);
 
     TempDir dir_;
+    bool portable_;
     std::vector<pid_t> started_;
     std::map<pid_t, int> exited_;
+    int unreadPipe_ = -1;
 };
 
 } // namespace quorandel::testing

@@ -1,5 +1,6 @@
 #include "pipeline/DiagnosticLog.h"
 
+#include "pipeline/LogSink.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
@@ -67,8 +68,10 @@ TEST(DiagnosticLogTest, AnEntryIsAlwaysOneLine) {
          "ls\xE2\x80\xA8"
          "ps\xE2\x80\xA9",
          "nel\\u0085csi\\u009bls\\u2028ps\\u2029"},
-        {"caf\xC3\xA9 \xE2\x82\xAC C:\\dir\\n.txt 'q' \xFF",
-         "caf\xC3\xA9 \xE2\x82\xAC C:\\dir\\n.txt 'q' \xFF"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7 C:\\dir\\n.txt 'q'",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7 C:\\dir\\n.txt 'q'"},
+        // Bytes that are no UTF-8 (a Latin-1 name, a cut sequence, a stray byte) are escaped, not passed on.
+        {"caf\xE9 cut\xE2\x82 stray\xFF\x80", "caf\\xe9 cut\\xe2\\x82 stray\\xff\\x80"},
     };
     DiagnosticLog log{FixedTime{}};
     log.setWindowExists(true);
@@ -100,6 +103,36 @@ TEST(DiagnosticLogTest, KeepsTheNewestTwentyThousand) {
     EXPECT_EQ(log.entries().back(), "12:34:56: 2");
 }
 
+// A batch command line of thousands of files is one entry: memory is capped by bytes as well.
+TEST(DiagnosticLogTest, LongEntriesAreCutInMemoryOnlyAndTheBytesAreCapped) {
+    DiagnosticLog log{FixedTime{}};
+    log.setWindowExists(true);
+    std::vector<std::string> observed;
+    log.addObserver([&](const std::string& entry) { observed.push_back(entry); });
+    // Two-byte characters after one ASCII byte: the limit falls inside a character.
+    std::string message = "x";
+    for (int i = 0; i < 100000; ++i)
+        message += "\xC3\xA9";
+    log.add(message);
+    const std::string whole = "12:34:56: " + message;
+    EXPECT_EQ(observed.back(), whole);
+    const std::string& kept = log.entries().front();
+    const std::size_t keptText = DiagnosticLog::MaxEntryBytes - 1;
+    EXPECT_EQ(kept,
+              whole.substr(0, keptText) + " [... " + std::to_string(whole.size() - keptText) + " bytes cut]");
+
+    for (int i = 0; i < 3000; ++i)
+        log.add(std::to_string(i) + std::string(4000, 'b'));
+    EXPECT_LE(log.bytes(), DiagnosticLog::MaxBytes);
+    EXPECT_LT(log.entries().size(), 3000u);
+    EXPECT_GT(log.bytes(), DiagnosticLog::MaxBytes - 5000);
+    EXPECT_EQ(log.entries().front(), "12:34:56: 2999" + std::string(4000, 'b'));
+    std::size_t sum = 0;
+    for (const auto& entry : log.entries())
+        sum += entry.size();
+    EXPECT_EQ(sum, log.bytes());
+}
+
 TEST(DiagnosticLogTest, LogTextIsNewestFirstWithCrLfAppendedToCallersText) {
     DiagnosticLog log{FixedTime{}};
     log.setWindowExists(true);
@@ -119,6 +152,32 @@ TEST(DiagnosticLogTest, ObserversSeeEachNewEntryUntilRemoved) {
     log.removeObserver(id);
     log.add("b");
     EXPECT_EQ(seen, std::vector<std::string>{"12:34:56:(x) a"});
+}
+
+// What a journal line is made of: the message without its time, and the entry's severity. Entries that
+// give none are Info; so are those of the pipeline's sinks unless the caller says otherwise.
+TEST(DiagnosticLogTest, EntryObserversSeeTheMessageAloneAndItsSeverity) {
+    DiagnosticLog log{FixedTime{}};
+    log.setWindowExists(true);
+    std::vector<std::string> lines;
+    log.addObserver([&](const LogEntry& entry) {
+        EXPECT_EQ(entry.text, log.entries().front());
+        lines.push_back(journalPrefix(entry.severity) + entry.message);
+    });
+    log.add("started");
+    log.add(LogSeverity::Failure, "photos: exit code 3 - convert\n");
+    log.add(LogSeverity::Warning, "Skipped - file no longer exists: /in/a");
+    log.add(LogSeverity::Info, "Multiple Execute - x");
+    const LogSink sink = [&](const std::string& s, LogSeverity severity) { log.add(severity, s); };
+    sink("queued");
+    sink("cut", LogSeverity::Warning);
+    const LogSink plain = [&](const std::string& s) { log.add(s); };
+    plain("ignores the severity", LogSeverity::Failure);
+    EXPECT_EQ(lines, (std::vector<std::string>{"<6>started", "<3>photos: exit code 3 - convert\\n",
+                                               "<4>Skipped - file no longer exists: /in/a",
+                                               "<6>Multiple Execute - x", "<6>queued", "<4>cut",
+                                               "<6>ignores the severity"}));
+    EXPECT_EQ(log.entries().back(), "12:34:56: started");
 }
 
 TEST(DiagnosticLogTest, EncodesUtf8AsUtf16LeAndReplacesInvalidBytes) {

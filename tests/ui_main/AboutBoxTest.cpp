@@ -59,6 +59,19 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->closeButton()));
     }
 
+    // A build for a distribution offers no update check: Tab goes from Close to Close.
+    void withoutTheUpdateCheckTheBoxHasNoButtonForIt() {
+        about->setUpdateCheckOffered(false);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        QVERIFY(!about->updateButton()->isVisible());
+        about->closeButton()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->closeButton()));
+        about->setUpdateCheckOffered(true);
+        QVERIFY(about->updateButton()->isVisible());
+    }
+
     void escAndCloseHideTheBox() {
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about.get()));

@@ -10,6 +10,7 @@ std::unique_ptr<QObject> makeUpdateCheckDialogTest();
 std::unique_ptr<QObject> makeWindowedHostTest();
 std::unique_ptr<QObject> makeFailureNotifierTest();
 std::unique_ptr<QObject> makeMessageBoxesTest();
+std::unique_ptr<QObject> makeAutostartToggleTest();
 
 TestClassList uiMainTestClasses() {
     return {{"MainWindowTest", makeMainWindowTest},
@@ -19,7 +20,8 @@ TestClassList uiMainTestClasses() {
             {"UpdateCheckDialogTest", makeUpdateCheckDialogTest},
             {"WindowedHostTest", makeWindowedHostTest},
             {"FailureNotifierTest", makeFailureNotifierTest},
-            {"MessageBoxesTest", makeMessageBoxesTest}};
+            {"MessageBoxesTest", makeMessageBoxesTest},
+            {"AutostartToggleTest", makeAutostartToggleTest}};
 }
 
 } // namespace quorandel::testing
