@@ -212,7 +212,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
         w->reportStartFailures(program.registry().rows());
         w->mainWindow->startTrayWatch();
         messages_.setUnattended([this](const std::string& watcher, const std::string& text) {
-            log_->add(watcher.empty() ? text : watcher + ": " + text, false);
+            log_->add(LogSeverity::Failure, watcher.empty() ? text : watcher + ": " + text);
             if (const auto windows = windows_.lock())
                 windows->notifier->report(QString::fromStdString(watcher), QString::fromStdString(text));
         });
