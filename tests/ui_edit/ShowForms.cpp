@@ -15,6 +15,7 @@
 #include "ui/CommandTestDialog.h"
 #include "ui/EditorIcons.h"
 #include "ui/FileTypesDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/WatcherEditor.h"
 
 #include <QApplication>
@@ -152,5 +153,50 @@ int main(int argc, char** argv) {
         fileTypes.reject();
     });
     fileTypes.getType();
+
+    // The watcher list in the desktop's palette and in a dark one.
+    std::vector<WatcherRow> rows;
+    const struct {
+        const char* caption;
+        const char* command;
+        const char* mask;
+        LoadError error;
+    } watchers[] = {{"photos-2", "optipng %s", "*.png", LoadError::LE_NONE},
+                    {"photos-10", "convert %s -resize 50% %fpsmall-%fn", "*.jp*g", LoadError::LE_NONE},
+                    {"scans", "lp %s", "*.pdf", LoadError::LE_PATH}};
+    for (const auto& w : watchers) {
+        WatcherRow& row = rows.emplace_back();
+        row.caption = w.caption;
+        row.folder = watched.str();
+        row.command = w.command;
+        row.filter = w.mask;
+        row.newFiles = true;
+        row.loadErr = w.error;
+        row.enabled = w.error == LoadError::LE_NONE;
+        row.config = data.file(std::string(w.caption) + ".qd.ini");
+    }
+    rows.emplace_back().caption = "[ Add new Watcher ]";
+    QPalette dark;
+    for (const auto& [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 48)},
+                                       {QPalette::WindowText, QColor(225, 225, 225)},
+                                       {QPalette::Base, QColor(30, 30, 32)},
+                                       {QPalette::Text, QColor(225, 225, 225)},
+                                       {QPalette::Button, QColor(55, 55, 60)},
+                                       {QPalette::ButtonText, QColor(225, 225, 225)},
+                                       {QPalette::Highlight, QColor(42, 110, 190)},
+                                       {QPalette::HighlightedText, QColor(Qt::white)}})
+        dark.setColor(role, colour);
+    for (const bool darkPalette : {false, true}) {
+        if (darkPalette)
+            QApplication::setPalette(dark);
+        ui::MainWindow::Services services;
+        services.rows = [&rows] { return rows; };
+        services.trayAvailable = [] { return false; };
+        ui::MainWindow window(services);
+        window.resize(580, 300);
+        window.fillFromRows();
+        window.show();
+        save(&window, grabFolder, darkPalette ? "main-dark" : "main");
+    }
     return 0;
 }
