@@ -50,6 +50,8 @@ public:
     void onInstanceCommand(InstanceCommand command);
     // Stops every monitor and runs what is queued; the end of the session.
     void stop();
+    // Pauses or resumes every watcher's commands; what arrives meanwhile runs on resume (or at stop).
+    void setPaused(bool paused) { queue_.setPaused(paused); }
 
     // Told of every failed command besides the log (cannot start, exit code other than 0, signal, time
     // limit): the watcher and the log line's text after "<watcher>: ". The windows notify the desktop.

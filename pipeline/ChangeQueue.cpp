@@ -116,6 +116,8 @@ void ChangeQueue::monitorChanged(ChangeSource& monitor) {
     WatcherQueue& queue = queueOf(monitor);
     queue.quietTimer->setEnabled(false);
     collect(queue, monitor);
+    if (paused_)
+        return;
     // A steady stream of reports keeps restarting the delay; this countdown is not restarted by them.
     if (maxWait_ > 0 && !queue.files.empty() && !queue.maxWaitTimer->enabled())
         queue.maxWaitTimer->setEnabled(true);
@@ -154,9 +156,27 @@ void ChangeQueue::onQuietTimeElapsed(WatcherQueue& queue) {
     }
 }
 
+void ChangeQueue::setPaused(bool paused) {
+    paused_ = paused;
+    for (const auto& queue : queues_) {
+        if (paused) {
+            queue->quietTimer->setEnabled(false);
+            queue->maxWaitTimer->setEnabled(false);
+        } else if (!queue->files.empty()) {
+            // During a dispatch (a nested event loop got here) the watcher's timer brings it round.
+            if (queueBusy_)
+                queue->quietTimer->setEnabled(true);
+            else
+                onQuietTimeElapsed(*queue);
+        }
+    }
+}
+
 void ChangeQueue::dispatchPending() {
     if (queueBusy_)
         return;
+    // The end of the session runs what a pause held as well.
+    paused_ = false;
     finalRun_ = true;
     for (const auto& queue : queues_)
         if (!queue->files.empty())
@@ -180,6 +200,8 @@ void ChangeQueue::setBusy(bool busy) {
 void ChangeQueue::dispatch(WatcherQueue& queue) {
     queue.quietTimer->setEnabled(false);
     queue.maxWaitTimer->setEnabled(false);
+    if (paused_)
+        return;
     setBusy(true);
     try {
         runQueued(queue);

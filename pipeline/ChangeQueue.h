@@ -63,6 +63,10 @@ public:
     // Runs what every watcher has queued now, as a clean stop does: a file still being written is waited
     // for once more and then run all the same. An error is logged, never raised.
     void dispatchPending();
+    // While paused no command runs: each watcher's reports are kept, its files in the order they came,
+    // each once, and run when the pause ends, watcher after watcher in the order they first reported.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
 
     // The files queued for every watcher, watcher after watcher; and those of one watcher by its name.
     std::vector<std::string> queuedFiles() const;
@@ -98,6 +102,7 @@ private:
     bool queueBusy_ = false;
     // During a clean stop's dispatch: nothing is put off any more.
     bool finalRun_ = false;
+    bool paused_ = false;
     // Watchers whose hand-over reached the queue during a dispatch; processed once it has ended.
     std::vector<std::string> deferred_;
 };
