@@ -27,6 +27,10 @@ constexpr Settings::Entry kOptional[] = {
     {"EXECUTE_SETTINGS", "POLL_INTERVAL_MS", "2000"},
     // The longest a command may run before it is stopped; 0: no limit.
     {"EXECUTE_SETTINGS", "COMMAND_TIMEOUT_MS", "0"},
+    // At most this many commands at once; 0: no limit.
+    {"EXECUTE_SETTINGS", "MAX_RUNNING_COMMANDS", "0"},
+    // The server the update check asks instead of ours; empty: ours.
+    {"UI_SETTINGS", "UPDATE_URL", ""},
 };
 
 constexpr bool keyed(Setting setting, std::string_view key) {
@@ -40,7 +44,9 @@ static_assert(keyed(Setting::NolockWaitMs, "NOLOCK_WAIT_MS") &&
               keyed(Setting::DropdownFileTypes, "DROPDOWN_FILE_TYPES") &&
               keyed(Setting::ExecuteQueueMaxWaitMs, "EXECUTE_QUEUE_MAX_WAIT_MS") &&
               keyed(Setting::PollIntervalMs, "POLL_INTERVAL_MS") &&
-              keyed(Setting::CommandTimeoutMs, "COMMAND_TIMEOUT_MS"));
+              keyed(Setting::CommandTimeoutMs, "COMMAND_TIMEOUT_MS") &&
+              keyed(Setting::MaxRunningCommands, "MAX_RUNNING_COMMANDS") &&
+              keyed(Setting::UpdateUrl, "UPDATE_URL"));
 
 } // namespace
 

@@ -19,8 +19,10 @@ enum class Setting : std::size_t {
     ExecuteQueueMaxWaitMs,
     PollIntervalMs,
     CommandTimeoutMs,
+    MaxRunningCommands,
+    UpdateUrl,
 };
-inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::CommandTimeoutMs) + 1;
+inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::UpdateUrl) + 1;
 
 // The program settings: one table of section, key and default, read from the settings file, which a
 // start completes when it lacks a key. Values are held as text; callers convert them when they need them.

@@ -46,12 +46,8 @@ const char* programKey(ProgramName pn) {
     return "";
 }
 
-std::string readUpdateUrl(const std::string& settingsFile) {
-    std::error_code ignored;
-    if (!std::filesystem::exists(settingsFile, ignored))
-        return {};
-    ProfileFile ini(settingsFile);
-    return ini.readString("UI_SETTINGS", "UPDATE_URL", "");
+std::string readUpdateUrl(const Settings& settings) {
+    return settings.text(Setting::UpdateUrl);
 }
 
 std::optional<Version> parseVersion(std::string_view text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/Settings.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,8 +21,8 @@ inline constexpr const char* kUpdatePath = "/cms/update.php";
 inline constexpr int kUpdateTimeoutMs = 15000;
 inline constexpr std::size_t kUpdateReplyLimit = 64 * 1024;
 
-// UPDATE_URL of [UI_SETTINGS] in the settings file, or empty. Optional: never written.
-std::string readUpdateUrl(const std::string& settingsFile);
+// UPDATE_URL of [UI_SETTINGS], or empty: the settings' optional entry, never written.
+std::string readUpdateUrl(const Settings& settings);
 
 // major.minor, each a whole number: "1.06" and "1.6" are the same version, "1.7" is newer than both.
 struct Version {

@@ -114,7 +114,7 @@ bool printSettings(std::ostream& out) {
         out << "  error: " << escapeArgument(e.what()) << "\n";
         startsUp = false;
     }
-    const MaxRunningCommands maxRunning = readMaxRunningCommands(file);
+    const MaxRunningCommands maxRunning = readMaxRunningCommands(settings);
     out << "  MAX_RUNNING_COMMANDS=" << maxRunning.value << (maxRunning.value > 0 ? "" : " (no limit)")
         << "\n";
     if (!maxRunning.error.empty())

@@ -49,7 +49,7 @@ Program::Program(Services services)
                                                        [this] { return dispatching_; }}) {}
 
 void Program::init() {
-    const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.path());
+    const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings);
     if (!maxRunning.error.empty())
         appendLog(maxRunning.error, LogSeverity::Failure);
     commands_.setLimit(maxRunning.value);

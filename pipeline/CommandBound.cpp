@@ -8,15 +8,13 @@
 
 namespace quorandel {
 
-MaxRunningCommands readMaxRunningCommands(const std::string& settingsFile) {
-    const std::string text =
-        ProfileFile(settingsFile).readString("EXECUTE_SETTINGS", "MAX_RUNNING_COMMANDS", "0");
+MaxRunningCommands readMaxRunningCommands(const Settings& settings) {
     MaxRunningCommands result;
     try {
-        result.value = parseStrictInt(text);
+        result.value = settings.integer(Setting::MaxRunningCommands);
     } catch (const std::exception& e) {
         result.error =
-            "MAX_RUNNING_COMMANDS in " + settingsFile + ": " + e.what() + "; commands are not bounded";
+            "MAX_RUNNING_COMMANDS in " + settings.path() + ": " + e.what() + "; commands are not bounded";
     }
     return result;
 }

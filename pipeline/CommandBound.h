@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/Settings.h"
 #include "pipeline/CommandRunner.h"
 #include "pipeline/LogSink.h"
 #include "platform/ProcessObserver.h"
@@ -20,7 +21,7 @@ struct MaxRunningCommands {
     long long value = 0;
     std::string error;
 };
-MaxRunningCommands readMaxRunningCommands(const std::string& settingsFile);
+MaxRunningCommands readMaxRunningCommands(const Settings& settings);
 
 // Runs the dispatch's commands through another runner, at most a given number at once: a command
 // started while that many run waits, in order, until one ends. Nothing waits on the UI thread: a

@@ -170,7 +170,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
 
     w->updateCheck = std::make_unique<UpdateCheckDialog>(
         UpdateCheckDialog::Services{Version{kVersionMajor, kVersionMinor},
-                                    [] { return readUpdateUrl(settingsFilePath()); }, openUrl},
+                                    [&settings] { return readUpdateUrl(settings); }, openUrl},
         w->mainWindow.get());
     // Owned by the main window.
     new AutostartToggle(*w->mainWindow, {platform_linux::programAutostartEnabled,

@@ -97,6 +97,8 @@ TEST(Settings, EachSettingIsItsEntryOfTheTable) {
         {Setting::ExecuteQueueMaxWaitMs, "EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
         {Setting::PollIntervalMs, "EXECUTE_SETTINGS", "POLL_INTERVAL_MS", "2000"},
         {Setting::CommandTimeoutMs, "EXECUTE_SETTINGS", "COMMAND_TIMEOUT_MS", "0"},
+        {Setting::MaxRunningCommands, "EXECUTE_SETTINGS", "MAX_RUNNING_COMMANDS", "0"},
+        {Setting::UpdateUrl, "UI_SETTINGS", "UPDATE_URL", ""},
     };
     ASSERT_EQ(std::size(cases), kSettingCount);
     std::map<std::string, std::string> sections;

@@ -1,5 +1,6 @@
 #include "config/UpdateCheck.h"
 
+#include "config/Settings.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -76,11 +77,16 @@ TEST(UpdateCheckTest, OutcomesHaveTheirNotices) {
 
 TEST(UpdateCheckTest, UpdateUrlIsReadWhenPresentAndOptional) {
     testing::TempDir dir;
-    EXPECT_EQ(readUpdateUrl(dir.str() + "/none.ini"), "");
+    const auto read = [](const std::string& file) {
+        Settings settings(file);
+        settings.loadAndComplete();
+        return readUpdateUrl(settings);
+    };
+    EXPECT_EQ(read(dir.str() + "/none.ini"), "");
     const auto without = dir.write("a.ini", "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.*\n");
-    EXPECT_EQ(readUpdateUrl(without), "");
+    EXPECT_EQ(read(without), "");
     const auto with = dir.write("b.ini", "[ui_settings]\nupdate_url = http://127.0.0.1:8080 \n");
-    EXPECT_EQ(readUpdateUrl(with), "http://127.0.0.1:8080");
+    EXPECT_EQ(read(with), "http://127.0.0.1:8080");
 }
 
 } // namespace

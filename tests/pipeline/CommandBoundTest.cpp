@@ -225,7 +225,9 @@ TEST(MaxRunningCommands, IsAnOptionalKeyOfTheExecuteSettings) {
     for (const Case& c : cases) {
         TempDir dir;
         const std::string file = dir.write("quorandel.ini", c.file);
-        const MaxRunningCommands read = readMaxRunningCommands(file);
+        Settings settings(file);
+        settings.loadAndComplete();
+        const MaxRunningCommands read = readMaxRunningCommands(settings);
         EXPECT_EQ(read.value, c.value) << c.file;
         if (c.error) {
             EXPECT_NE(read.error.find("MAX_RUNNING_COMMANDS in " + file), std::string::npos) << read.error;
