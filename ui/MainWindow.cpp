@@ -319,13 +319,19 @@ void MainWindow::onRightClicked(const std::function<void(const std::string& file
     try {
         command(menuWatcherFile_);
     } catch (const WatcherMissing& e) {
-        showError(this, QString::fromStdString(e.what()));
+        reportFailure(e.what());
     } catch (const std::exception& e) {
         // A write that failed ends the action; the list stays as it is.
-        showError(this, QString::fromStdString(e.what()));
+        reportFailure(e.what());
         return;
     }
     rebuild();
+}
+
+void MainWindow::reportFailure(const std::string& text) {
+    if (services_.logFailure)
+        services_.logFailure(text);
+    showError(this, QString::fromStdString(text));
 }
 
 void MainWindow::toggleSelectedWatcherEnabled() {
@@ -349,7 +355,7 @@ void MainWindow::deleteSelectedWatcher() {
     try {
         deleteWatcher(menuWatcherFile_);
     } catch (const std::exception& e) {
-        showError(this, QString::fromStdString(e.what()));
+        reportFailure(e.what());
     }
     rebuild();
 }

@@ -37,6 +37,8 @@ public:
         std::function<void()> stopProgram;
         std::function<void()> showAbout;
         std::function<void()> showLog;
+        // Puts a failed list command (Enable/Disable, Duplicate, Delete) into the log as well.
+        std::function<void(const std::string& text)> logFailure;
         // Pauses or resumes every watcher's commands.
         std::function<void(bool paused)> setPaused;
         // Whether a notification area exists now; the host calls onNotificationAreaChanged when that
@@ -114,6 +116,8 @@ private:
     void updateTrayLook();
     // Runs a row command on the right-clicked watcher, reporting what fails.
     void onRightClicked(const std::function<void(const std::string& file)>& command);
+    // A list command failed: the log and a box say why.
+    void reportFailure(const std::string& text);
 
     Services services_;
     QListView* watcherList_;

@@ -148,6 +148,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
         w->aboutBox->raise();
         w->aboutBox->activateWindow();
     };
+    services.logFailure = [&log](const std::string& text) { log.add(LogSeverity::Failure, text); };
     services.showLog = [w] {
         if (w->logWindow->isVisible())
             w->logWindow->refill();

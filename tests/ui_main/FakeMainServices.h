@@ -22,6 +22,7 @@ struct FakeMainServices {
     int abouts = 0;
     int logs = 0;
     std::vector<bool> pauses;
+    std::vector<std::string> loggedFailures;
     bool tray = false;
 
     ui::MainWindow::Services services() {
@@ -35,6 +36,7 @@ struct FakeMainServices {
         s.stopProgram = [this] { ++stops; };
         s.showAbout = [this] { ++abouts; };
         s.showLog = [this] { ++logs; };
+        s.logFailure = [this](const std::string& text) { loggedFailures.push_back(text); };
         s.setPaused = [this](bool paused) { pauses.push_back(paused); };
         s.trayAvailable = [this] { return tray; };
         return s;

@@ -268,6 +268,9 @@ private slots:
             (mainWindow.get()->*command)();
             QCOMPARE(answerer.count(), 1);
             QVERIFY2(answerer.seen()[0].text.contains("\"gone\""), qPrintable(answerer.seen()[0].text));
+            // The log says it too, in the same words (the box only adds places to break long paths).
+            QCOMPARE(QString::fromStdString(fake.loggedFailures.back()),
+                     QString(answerer.seen()[0].text).remove(QChar(0x200B)));
             QCOMPARE(fake.loads, loadsBefore + 1);
         }
         QVERIFY(!std::filesystem::exists(data->file("gone.qd.ini")));
