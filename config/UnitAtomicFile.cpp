@@ -1,6 +1,7 @@
 #include "config/UnitAtomicFile.h"
 
 #include "platform/FileSync.h"
+#include "platform/PathRules.h"
 
 #include <filesystem>
 #include <fstream>
@@ -66,9 +67,10 @@ fs::path temporaryName(const fs::path& target) {
 
 std::optional<std::string> readWholeFile(const std::string& path) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    const fs::path file = platform::nativePath(path);
+    if (!fs::is_regular_file(file, ec))
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -80,9 +82,9 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
     fs::path temporary;
     try {
-        if (fs::path(path).filename().empty())
+        if (platform::nativePath(path).filename().empty())
             throw std::runtime_error("no file name");
-        const fs::path target = finalTarget(path);
+        const fs::path target = finalTarget(platform::nativePath(path));
         requireWritable(target);
         temporary = temporaryName(target);
         {
@@ -98,19 +100,25 @@ void writeFileAtomically(const std::string& path, const std::string& bytes) {
                 throw std::runtime_error("cannot close");
         }
         if (fileSync())
-            if (const auto synced = fileSync()->syncFile(temporary.string()); !synced)
+            if (const auto synced = fileSync()->syncFile(platform::textPath(temporary)); !synced)
                 throw std::system_error(synced.error(), "cannot sync");
         // A replaced file keeps the access rights the user gave it.
         std::error_code ec;
         const auto status = fs::status(target, ec);
         if (!ec && fs::is_regular_file(status))
             fs::permissions(temporary, status.permissions(), ec);
-        fs::rename(temporary, target);
+        if (fileSync()) {
+            if (const auto replaced = fileSync()->replace(platform::textPath(temporary), platform::textPath(target));
+                !replaced)
+                throw std::system_error(replaced.error(), "cannot replace");
+        } else {
+            fs::rename(temporary, target);
+        }
         temporary.clear();
         // The new content is in place; a folder that cannot be synced does not undo that.
         if (fileSync())
-            static_cast<void>(
-                fileSync()->syncFolder(target.has_parent_path() ? target.parent_path().string() : "."));
+            static_cast<void>(fileSync()->syncFolder(
+                target.has_parent_path() ? platform::textPath(target.parent_path()) : "."));
     } catch (const std::exception&) {
         std::error_code ignored;
         if (!temporary.empty())

@@ -3,6 +3,7 @@
 #include "base/UnitText.h"
 #include "config/UnitProfileFile.h"
 #include "config/UnitTextEncoding.h"
+#include "platform/PathRules.h"
 
 #include <charconv>
 #include <filesystem>
@@ -48,7 +49,7 @@ const char* programKey(TProgramName pn) {
 
 std::string ReadUpdateUrl(const std::string& settingsFile) {
     std::error_code ignored;
-    if (!std::filesystem::exists(settingsFile, ignored))
+    if (!std::filesystem::exists(platform::nativePath(settingsFile), ignored))
         return {};
     TProfileFile ini(settingsFile);
     return ini.ReadString("UI_SETTINGS", "UPDATE_URL", "");

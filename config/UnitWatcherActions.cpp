@@ -2,6 +2,7 @@
 
 #include "config/UnitCaptions.h"
 #include "config/UnitWatcherDefinition.h"
+#include "platform/PathRules.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -13,7 +14,7 @@ namespace {
 // The definition file, which must still exist.
 const std::string& existingDefinition(const std::string& file) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(file, ignored))
+    if (!std::filesystem::is_regular_file(platform::nativePath(file), ignored))
         throw TWatcherMissing("The watcher \"" + filenameToCaption(file) +
                               "\" no longer exists: its file \"" + file + "\" is missing.");
     return file;
@@ -35,7 +36,7 @@ std::string duplicateWatcher(const std::string& file) {
 
 void deleteWatcher(const std::string& file) {
     std::error_code error;
-    std::filesystem::remove(file, error);
+    std::filesystem::remove(platform::nativePath(file), error);
     if (error)
         throw std::runtime_error("The watcher \"" + filenameToCaption(file) + "\" could not be deleted: \"" +
                                  file + "\": " + error.message());

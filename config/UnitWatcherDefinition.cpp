@@ -5,6 +5,7 @@
 #include "config/UnitMyIniFile.h"
 #include "config/UnitProfileFile.h"
 #include "config/UnitTextEncoding.h"
+#include "platform/PathRules.h"
 
 #include <filesystem>
 
@@ -31,7 +32,7 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (a == b)
         return true;
     std::error_code ec;
-    return fs::equivalent(a, b, ec);
+    return fs::equivalent(platform::nativePath(a), platform::nativePath(b), ec);
 }
 
 } // namespace
@@ -100,7 +101,7 @@ std::string TWatcherDefinition::btnSaveClick() {
     if (target.empty()) {
         target = nextDefinitionFilename(txtFolder_, [&](const std::string& candidate) {
             std::error_code ec;
-            const bool exists = fs::exists(fs::symlink_status(candidate, ec));
+            const bool exists = fs::exists(fs::symlink_status(platform::nativePath(candidate), ec));
             return exists && !(!retired.empty() && sameFile(candidate, retired));
         });
     }
@@ -108,7 +109,7 @@ std::string TWatcherDefinition::btnSaveClick() {
     save(target);
     if (!retired.empty() && !retiredIsTarget) {
         std::error_code ignored;
-        fs::remove(retired, ignored);
+        fs::remove(platform::nativePath(retired), ignored);
     }
     filename_ = target;
     originalFolder_ = txtFolder_;

@@ -14,6 +14,7 @@
 #include "pipeline/UnitCommandLauncher.h"
 #include "pipeline/UnitFormatCommand.h"
 #include "pipeline/UnitWatcherRegistry.h"
+#include "platform/PathRules.h"
 
 #include <filesystem>
 #include <vector>
@@ -83,7 +84,7 @@ void printArguments(const TWatcherDefinition& loader, const std::string& path,
 bool printSettings(std::ostream& out) {
     const std::string file = GetSettingsFile();
     out << "Settings: " << escapeArgument(file)
-        << (std::filesystem::exists(file) ? "" : " (missing: the defaults apply)") << "\n";
+        << (std::filesystem::exists(platform::nativePath(file)) ? "" : " (missing: the defaults apply)") << "\n";
     const TProfileFile ini(file);
     bool startsUp = true;
     for (const TSettings::Entry& entry : TSettings::table()) {
@@ -178,7 +179,7 @@ int runCheckMode(const std::optional<std::string>& file, std::ostream& out,
     bool allStart = printSettings(out);
     std::optional<std::string> given;
     if (file)
-        given = std::filesystem::absolute(*file).lexically_normal().string();
+        given = platform::textPath(std::filesystem::absolute(platform::nativePath(*file)).lexically_normal());
     int watchers = 0;
     int wouldStart = 0;
     int enabled = 0;

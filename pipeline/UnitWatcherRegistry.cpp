@@ -15,7 +15,7 @@ namespace {
 
 bool isDirectory(const std::string& path) {
     std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
+    return std::filesystem::is_directory(platform::nativePath(path), ignored);
 }
 
 // Only an absolute path has a root; the platform says what that root is.
@@ -82,14 +82,14 @@ void TWatcherRegistry::armRetry() {
 std::vector<std::string> TWatcherRegistry::definitionFiles() {
     std::vector<std::string> files;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(GetDataFolder(), error), end; !error && it != end;
+    for (std::filesystem::directory_iterator it(platform::nativePath(GetDataFolder()), error), end; !error && it != end;
          it.increment(error)) {
         std::error_code typeError;
         if (it->is_directory(typeError))
             continue;
-        const std::string name = it->path().filename().string();
+        const std::string name = platform::textPath(it->path().filename());
         if (matchesDefinitionPattern(name))
-            files.push_back(it->path().string());
+            files.push_back(platform::textPath(it->path()));
     }
     return files;
 }

@@ -301,6 +301,13 @@ TEST(ProfileFileWrite, TheFileIsSyncedBeforeTheRenameAndItsFolderAfter) {
             steps.push_back("file " + content(path) + " target " + content(target));
             return {};
         }
+        platform::Result<void> replace(const std::string& from, const std::string& to) override {
+            std::error_code error;
+            std::filesystem::rename(from, to, error);
+            if (error)
+                return error;
+            return {};
+        }
         platform::Result<void> syncFolder(const std::string& path) override {
             steps.push_back("folder " + path + " target " + content(target));
             return {};

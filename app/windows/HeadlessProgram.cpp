@@ -1,0 +1,152 @@
+#include "app/windows/HeadlessProgram.h"
+
+#include "config/UnitDataFolder.h"
+#include "config/UnitSettings.h"
+#include "engine/NotifierThreads.h"
+#include "host/EventLoop.h"
+#include "host/UnitInstanceMessage.h"
+#include "host/UnitProgram.h"
+#include "pipeline/UnitDiagnosticLog.h"
+#include "pipeline/UnitLauncherRunner.h"
+#include "platform/Backend.h"
+#include "platform/win32/ConsoleSignals.h"
+#include "platform/win32/ConsoleUserMessages.h"
+#include "platform/win32/DataLocation.h"
+#include "platform/win32/ProcessLauncher.h"
+#include "platform/win32/Win32Instance.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace quorandel {
+namespace {
+
+void printLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+// A second start: hands over to the running instance and ends, non-zero when that failed.
+int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
+             platform::UserMessages& messages) {
+    const bool heldElsewhere = lockFailure.step == platform::InstanceStep::LockHeldElsewhere;
+    const std::string lockError = InstanceErrorText(lockFailure);
+    const auto sent = SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
+    if (sent)
+        return 0;
+    const std::string sendError = InstanceErrorText(sent.error());
+    if (heldElsewhere)
+        messages.showMessage("Quorandel is already running, but the hand-over to it failed: " + sendError);
+    else
+        messages.showMessage("Cannot start: " + lockError + "; and no running instance could be reached: " +
+                             sendError);
+    return 1;
+}
+
+// The ends of started processes reach the dispatch's commands on the loop's thread; while this exists the
+// bound on running commands applies and failures are logged.
+class CommandEnds {
+public:
+    CommandEnds(TCommandBound& commands, EventLoop& loop) : commands_(commands) {
+        commands_.setPost([&loop](std::function<void()> step) { loop.post(std::move(step)); });
+        platform_win32::ProcessLauncher::setObserver(&commands_);
+    }
+    ~CommandEnds() {
+        platform_win32::ProcessLauncher::setObserver(nullptr);
+        commands_.setPost({});
+    }
+    CommandEnds(const CommandEnds&) = delete;
+    CommandEnds& operator=(const CommandEnds&) = delete;
+
+private:
+    TCommandBound& commands_;
+};
+
+} // namespace
+
+int runHeadlessProgram() {
+    platform_win32::ConsoleUserMessages messages;
+    try {
+        platform_win32::applyDataLocation();
+    } catch (const std::exception& e) {
+        messages.showMessage(e.what());
+        return 1;
+    }
+
+    TDiagnosticLog log;
+    log.setDataFolder(GetDataFolder());
+    log.addObserver(printLine);
+
+    // Read and written back by every start, also one that only hands over.
+    TSettings settings;
+    try {
+        settings.FormCreate();
+    } catch (const std::exception& e) {
+        messages.showMessage(e.what());
+    }
+    log.setWindowExists(true);
+
+    // Declared before the instance whose receiver reads it, so that it outlives that receiver.
+    std::atomic<TProgram*> started{nullptr};
+    EventLoop loop;
+    // Before the watchers start, so that Ctrl+C meanwhile still ends the program cleanly.
+    platform_win32::ConsoleSignals consoleSignals([&loop] { loop.quit(0); });
+    platform_win32::Win32Instance instance;
+    if (const auto first = instance.tryBecomeFirst(); !first)
+        return handOver(instance, first.error(), messages);
+
+    // Until start-up is over a second start is answered at once and acted on afterwards.
+    const auto listening = ListenForInstanceCommands(instance, [&](InstanceCommand command) {
+        if (TProgram* program = started.load()) {
+            loop.runAndWait([&] { program->onInstanceCommand(command); });
+            return;
+        }
+        loop.post([&started, command] {
+            if (TProgram* program = started.load())
+                program->onInstanceCommand(command);
+        });
+    });
+    if (!listening)
+        log.AppendLog("Second starts cannot reach this instance: " + InstanceErrorText(listening.error()), false);
+
+    const auto notifications = platform::makeChangeNotificationFactory();
+    const auto directory = platform::makeDirectory();
+    NotifierThreads notifierThreads;
+    const auto shell = platform::makeShell();
+    const auto locks = platform::makeFileLocks();
+    TLauncherRunner runner(*shell, *locks, platform::systemClock());
+    TProgram program(TProgram::Services{{loop, *notifications, *directory, notifierThreads},
+                                        loop,
+                                        messages,
+                                        runner,
+                                        log,
+                                        settings,
+                                        [&loop](bool busy) { loop.setHeld(busy); },
+                                        {}});
+    CommandEnds commandEnds(program.commands(), loop);
+    // Every monitor stopped, what was queued run, no hand-over accepted any more, every notifier ended.
+    const auto shutDown = [&] {
+        program.stop();
+        loop.shutdown();
+        notifierThreads.joinAll();
+    };
+    try {
+        program.init();
+    } catch (const std::exception& e) {
+        printLine(e.what());
+        shutDown();
+        return 1;
+    }
+    log.AppendLog("Started without windows; " + std::to_string(program.registry().fileChangesList().size()) +
+                      " watcher(s) running",
+                  false);
+    started = &program;
+
+    const int exitCode = loop.run();
+    started = nullptr;
+    shutDown();
+    consoleSignals.release();
+    return exitCode;
+}
+
+} // namespace quorandel
