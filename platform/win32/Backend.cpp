@@ -4,6 +4,7 @@
 #include "platform/win32/Win32ChangeNotification.h"
 #include "platform/win32/Win32Directory.h"
 #include "platform/win32/Win32Shell.h"
+#include "platform/win32/Win32FileSync.h"
 
 namespace quorandel::platform {
 
@@ -21,6 +22,10 @@ std::unique_ptr<Shell> makeShell(std::function<void(OwnerWindow)> bringToFront) 
 
 std::unique_ptr<FileLocks> makeFileLocks() {
     return std::make_unique<platform_win32::ShareModeProbe>();
+}
+
+std::unique_ptr<FileSync> makeFileSync() {
+    return std::make_unique<platform_win32::Win32FileSync>();
 }
 
 } // namespace quorandel::platform

@@ -1,27 +1,16 @@
 #include "platform/win32/WideText.h"
 
-#include <windows.h>
+#include "platform/PathRules.h"
 
 namespace quorandel::platform_win32 {
 
+// One conversion for paths and every other text, so that a name reads back as it was written.
 std::wstring wide(std::string_view utf8) {
-    if (utf8.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-    return out;
+    return platform::nativePath(std::string(utf8)).native();
 }
 
 std::string narrow(std::wstring_view utf16) {
-    if (utf16.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), size, nullptr,
-                        nullptr);
-    return out;
+    return platform::textPath(std::filesystem::path(std::wstring(utf16)));
 }
 
 } // namespace quorandel::platform_win32

@@ -8,9 +8,11 @@
 namespace quorandel::platform_win32 {
 namespace {
 
-// Names, writes and sizes of the folder's files; attributes (read-only, hidden) do not count, nor do
-// subfolders.
-constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
+// Names, writes and sizes of the folder's files, not of its subfolders. Attributes count too: Wine
+// reports a last-write time that is set as one (as Linux does), and a hand-over that finds no new time
+// reports nothing.
+constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
+                           FILE_NOTIFY_CHANGE_ATTRIBUTES;
 constexpr std::size_t kBufferBytes = 64 * 1024; // the most a network folder takes
 
 bool isFolder(const std::wstring& path) {

@@ -15,8 +15,23 @@ platform::Result<void> Win32FileSync::syncFile(const std::string& path) {
 }
 
 platform::Result<void> Win32FileSync::replace(const std::string& from, const std::string& to) {
-    // A read-only target is refused by the move itself; the caller checked that before writing.
-    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const std::wstring target = wide(to);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (!MoveFileExW(wide(from).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+            return win32Error();
+        return {};
+    }
+    // A file the user made read-only is never rewritten (an administrator could write it all the same).
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return win32Error(ERROR_ACCESS_DENIED);
+    // ReplaceFileW keeps what the user gave the old file: its attributes, its access list, its streams.
+    // The attributes go on the new file beforehand as well, since Wine's ReplaceFileW drops them.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if ((attributes & kKept) != 0)
+        SetFileAttributesW(wide(from).c_str(), attributes & kKept);
+    if (!ReplaceFileW(target.c_str(), wide(from).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
         return win32Error();
     return {};
 }

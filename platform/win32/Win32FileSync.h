@@ -4,8 +4,9 @@
 
 namespace quorandel::platform_win32 {
 
-// FlushFileBuffers of the file, then MoveFileExW replacing the old one with write-through, so the rename
-// is on the disk when it returns; a folder needs no sync of its own.
+// FlushFileBuffers of the file, then ReplaceFileW over an existing file (which keeps its attributes and
+// access list) or MoveFileExW with write-through for a new one; a folder needs no sync of its own. A
+// read-only target is refused.
 class Win32FileSync final : public platform::FileSync {
 public:
     platform::Result<void> syncFile(const std::string& path) override;

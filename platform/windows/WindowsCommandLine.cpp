@@ -146,6 +146,8 @@ std::string fillCommandLine(std::string_view command,
     bool inProgram = true;
     bool programStarted = false;
     bool quoted = false;
+    // The last character written is a double quote that ended a quoted run.
+    bool closedQuote = false;
     const std::size_t n = command.size();
     const auto templateQuoteAt = [&](std::size_t pos) {
         return pos < n && command[pos] == '"' && itemAt(command, pos).length == 0;
@@ -155,6 +157,7 @@ std::string fillCommandLine(std::string_view command,
         const TemplateItem item = itemAt(command, i);
         if (item.length != 0 && item.words == nullptr) {
             out += item.literal;
+            closedQuote = false;
             programStarted = true;
             i += item.length;
             continue;
@@ -184,15 +187,24 @@ std::string fillCommandLine(std::string_view command,
                 if (!quoted && closeFollows)
                     text.append(trailingBackslashes(text), '\\');
             }
+            if (!inProgram && !quoted && closedQuote && !text.empty() && text.front() == '"') {
+                // A quote opened right where one closed would read as a literal quote (""): the two quoted
+                // runs become one, and the backslashes the closing quote had doubled are single again.
+                out.pop_back();
+                out.resize(out.size() - trailingBackslashes(out) / 2);
+                text.erase(0, 1);
+            }
             // Backslashes of the template right before the insertion are its own path separators: they
             // must not escape a quote that the insertion begins with.
             if (!inProgram && reachesQuote(text))
                 out.append(trailingBackslashes(out), '\\');
             out += text;
+            closedQuote = !inProgram && !quoted && !text.empty() && text.back() == '"';
             i += item.length;
             continue;
         }
         const char c = command[i];
+        closedQuote = !inProgram && c == '"' && quoted && !templateQuoteAt(i + 1);
         if (inProgram) {
             if (c == '"')
                 quoted = !quoted;

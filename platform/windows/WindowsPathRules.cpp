@@ -3,6 +3,8 @@
 // at the system, never the ANSI code page.
 #include "platform/PathRules.h"
 
+#include "base/UnitText.h"
+
 namespace quorandel::platform {
 namespace {
 
@@ -99,12 +101,45 @@ std::string withTrailingSeparator(std::string folder) {
 }
 
 std::filesystem::path nativePath(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+    // Converted here rather than by the library, which throws on malformed text: a byte that is not UTF-8
+    // becomes U+FFFD, and an encoded lone surrogate (a name Windows allows) comes back as that unit.
+    std::wstring units;
+    units.reserve(path.size());
+    for (std::size_t pos = 0; pos < path.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = utf8SequenceAt(path, pos, &codePoint, true);
+        if (length == 0) {
+            units += L'\uFFFD';
+            ++pos;
+            continue;
+        }
+        if (codePoint >= 0x10000) {
+            units += static_cast<wchar_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+            units += static_cast<wchar_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<wchar_t>(codePoint);
+        }
+        pos += length;
+    }
+    return std::filesystem::path(std::move(units));
 }
 
 std::string textPath(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+    const std::wstring& units = path.native();
+    std::string text;
+    text.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t unit = static_cast<char16_t>(units[i]);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size()) {
+            const char32_t low = static_cast<char16_t>(units[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        appendUtf8(text, unit);
+    }
+    return text;
 }
 
 } // namespace quorandel::platform

@@ -2,8 +2,10 @@
 #include "config/UnitIniInteger.h"
 #include "config/UnitMyIniFile.h"
 #include "config/UnitProfileFile.h"
+#include "platform/Backend.h"
 #include "platform/FileSync.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnderWine.h"
 #include "tests/support/Unprivileged.h"
 
 #include <filesystem>
@@ -13,6 +15,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace quorandel {
 namespace {
@@ -238,15 +244,32 @@ TEST(ProfileFileWrite, ReplacedFileKeepsItsAccessRights) {
     namespace fs = std::filesystem;
     TempDir dir;
     const std::string path = dir.write("a.ini", "[S]\n");
+#ifdef _WIN32
+    // What a user gives a file there are its attributes.
+    const DWORD given = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    SetFileAttributesW(fs::path(path).wstring().c_str(), given);
+#else
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+#endif
+    // As the program writes: through the system's own replacement.
+    const auto sync = platform::makeFileSync();
+    SetFileSync(sync.get());
     TProfileFile ini(path);
     ini.WriteString("S", "k", "v");
     ini.UpdateFile();
+    SetFileSync(nullptr);
+    EXPECT_EQ(dir.read("a.ini"), "[S]\nk=v\n");
+#ifdef _WIN32
+    EXPECT_EQ(GetFileAttributesW(fs::path(path).wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN);
+#else
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 // Only the file's own permissions forbid the write: its folder is open to everyone.
 TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
+    if (testing::underWine())
+        GTEST_SKIP() << "Wine keeps the read-only attribute as permission bits, which root may write";
     namespace fs = std::filesystem;
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);
@@ -271,6 +294,9 @@ TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
 }
 
 TEST(ProfileFileWrite, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#endif
     namespace fs = std::filesystem;
     TempDir dir;
     fs::create_directory(dir.path() / "real");

@@ -1,5 +1,6 @@
 #include "config/UnitSettings.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnderWine.h"
 #include "tests/support/Unprivileged.h"
 
 #include <filesystem>
@@ -123,6 +124,8 @@ TEST(Settings, FileTypesSplitAtEveryBar) {
 
 // A settings file made read-only is refused, but every value it holds is still used for this run.
 TEST(Settings, ARefusedWriteIsReportedAndLosesNothing) {
+    if (testing::underWine())
+        GTEST_SKIP() << "Wine keeps the read-only attribute as permission bits, which root may write";
     namespace fs = std::filesystem;
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);

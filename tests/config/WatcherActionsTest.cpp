@@ -69,6 +69,9 @@ TEST_F(WatcherActionsTest, VanishedFileIsReportedAndNothingIsWritten) {
 }
 
 TEST_F(WatcherActionsTest, CommandsActOnTheFileTheRowWasListedFrom) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names that differ only in case name one file";
+#endif
     // Two files of one caption, told apart by the case of their suffix.
     writeWatcher("scans", true);
     data.dir().write("scans.QD.INI", testing::definitionText("/srv/other", "*.txt", 0, 0, "cat %s", true));

@@ -1,5 +1,6 @@
 #include "config/UnitCaptions.h"
 #include "config/UnitWatcherDefinition.h"
+#include "platform/PathRules.h"
 #include "tests/support/ConfigDataFolder.h"
 
 #include <filesystem>
@@ -64,7 +65,8 @@ TEST(WatcherDefinition, CaptionsTakeTheLowestFreeNumberOfTheLastFolderName) {
         {"/a/Inbox", "Inbox-1"},
         {"/b/Inbox/", "Inbox-2"},
         {"relative", "relative-1"},
-        {"/w/C:\\dir", "C:\\dir-1"},
+        // The last name as the system separates names: a backslash does only on Windows.
+        {"/w/C:\\dir", platform::isPathSeparator('\\') ? "dir-1" : "C:\\dir-1"},
         {"", "-3"},
     };
     for (const Step& step : steps)
@@ -92,7 +94,7 @@ TEST(WatcherDefinition, CaptionsAndFileNames) {
         EXPECT_EQ(filenameToCaption(c.filename), c.caption) << c.filename;
     EXPECT_EQ(captionToFilename("Inbox-1"), data.file("Inbox-1.qd.ini"));
     EXPECT_EQ(captionToFilename("X.QD.INI"), data.file("X.QD.INI.qd.ini"));
-    EXPECT_EQ(GetDataFolder().back(), '/');
+    EXPECT_TRUE(platform::isPathSeparator(GetDataFolder().back()));
 }
 
 TEST(WatcherDefinition, EditingKeepsTheFileUnlessTheFolderChanges) {
@@ -144,7 +146,7 @@ TEST(WatcherDefinition, FailedSaveNeverLosesTheWatcher) {
         def.btnSaveClick();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), ("Unable to write to " + blocked + "/Moved-1.qd.ini").c_str());
+        EXPECT_STREQ(e.what(), ("Unable to write to " + testing::joinPath(blocked, "Moved-1.qd.ini")).c_str());
     }
     EXPECT_EQ(data.dir().read("Inbox-1.qd.ini"), before);
     EXPECT_EQ(def.filename(), old);

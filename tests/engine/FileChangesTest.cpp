@@ -1,4 +1,5 @@
 #include "engine/UnitFileChanges.h"
+#include "platform/PathRules.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/NamesUnknownNotifications.h"
 #include "tests/support/TempDir.h"
@@ -42,7 +43,7 @@ protected:
     testing::NamesUnknownNotifications notifications;
     EngineServices services{harness.ui, notifications, *harness.directory, harness.threads};
     testing::TempDir dir;
-    std::string at(const std::string& name) const { return dir.str() + "/" + name; }
+    std::string at(const std::string& name) const { return platform::withTrailingSeparator(dir.str()) + name; }
 };
 
 TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
@@ -52,7 +53,7 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
     touch(at("old.txt"), 1000);
     TFileChangesMonitor monitor(services);
     monitor.MonitorFolder(dir.str(), "*.txt", true, true);
-    EXPECT_EQ(monitor.folder(), dir.str() + "/");
+    EXPECT_EQ(monitor.folder(), platform::withTrailingSeparator(dir.str()));
 
     auto first = handOver(monitor);
     EXPECT_TRUE(first.added.empty());

@@ -49,7 +49,11 @@ TEST(LaunchCommandTest, AttemptsInOrder) {
     } cases[] = {
         {" \t\r\n ", {}, 0, 0, {}},
         {"/docs/a b.txt", {42}, 0, 0, {"open 7 [] [/docs/a b.txt] [] 1"}},
+#ifdef _WIN32
+        {"\"C:\\docs\\a b.txt\"\n", {42}, 0, 0, {"open 7 [] [C:\\docs\\a b.txt] [] 1"}},
+#else
         {"'/docs/a b.txt'\n", {42}, 0, 0, {"open 7 [] [/docs/a b.txt] [] 1"}},
+#endif
         // The program part keeps its quotes and trailing space until the shell is asked: then it is a word.
         {"notepad.exe readme.txt",
          {2, 42},
@@ -83,12 +87,21 @@ TEST(LaunchCommandTest, AttemptsInOrder) {
          ENOENT,
          {"open 7 [] [nothing here] [] 1", "open 7 [] [nothing] [here] 1", "start [nothing] [here]",
           "front 7"}},
+#ifdef _WIN32
+        // Every Windows line splits: an unclosed quote runs to the end.
+        {"prog \"open",
+         {},
+         0,
+         0,
+         {"open 7 [] [prog \"open] [] 1", "open 7 [] [prog] [\"open] 1", "start [prog] [open]", "front 7"}},
+#else
         // A line that cannot be split into words fails without starting anything.
         {"prog 'open",
          {},
          0,
          EINVAL,
          {"open 7 [] [prog 'open] [] 1", "open 7 [] [prog] ['open] 1", "front 7"}},
+#endif
     };
     for (const auto& c : cases) {
         FakeShell shell;
@@ -141,8 +154,18 @@ TEST(LaunchCommandTest, IsConsoleCommand) {
 }
 
 TEST(LaunchCommandTest, SystemErrorTextHasNoTrailingFullStop) {
+#ifdef _WIN32
+    // The system's own texts for its codes (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED).
+    for (const int code : {2, 5}) {
+        const std::string text = SystemErrorText(code);
+        ASSERT_FALSE(text.empty()) << code;
+        EXPECT_NE(text.back(), '.') << text;
+        EXPECT_NE(text.back(), ' ') << text;
+    }
+#else
     EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
     EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
+#endif
 }
 
 } // namespace

@@ -32,9 +32,9 @@ protected:
         ui.shutdown();
     }
 
-    std::string dataDir() const { return dir.str() + "/data"; }
+    std::string dataDir() const { return dir.at("data"); }
     std::string folder(const std::string& name) const {
-        const std::string path = dir.str() + "/" + name;
+        const std::string path = dir.at(name);
         std::filesystem::create_directories(path);
         return path;
     }

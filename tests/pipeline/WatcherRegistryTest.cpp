@@ -51,7 +51,7 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     const auto in = folder("in");
     writeDefinition("running", in, ".txt", 2, 0, "cmd %s");
     writeDefinition("off", in, "*", 0, 0, "cmd", false);
-    writeDefinition("gone", dir.str() + "/missing", "*", 0, 0, "cmd");
+    writeDefinition("gone", dir.at("missing"), "*", 0, 0, "cmd");
     writeDefinition("relative", "some/folder", "*", 0, 0, "cmd");
     writeDefinition("blank", "  ", "*", 0, 0, "cmd");
     writeDefinition("no-command", in, "*", 0, 0, "");
@@ -146,7 +146,7 @@ TEST_F(WatcherRegistryTest, StartedMonitorsReportAndAReloadReplacesThem) {
     const auto in = folder("in");
     writeDefinition("in-1", in, "*", 0, 0, "cmd");
     EXPECT_FALSE(registry().init(30000, [] {}));
-    touch(in + "/a");
+    touch(testing::joinPath(in, "a"));
     ASSERT_TRUE(ui.pumpUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports.front(), "in-1");
     registry().loadRules(false);
@@ -172,16 +172,16 @@ TEST_F(WatcherRegistryTest, FilesThatArriveDuringAReloadAreStillReported) {
                                                found.push_back("changed " + f);
                                        m.resetAllFileLists();
                                    }});
-    touch(in + "/old");
+    touch(testing::joinPath(in, "old"));
     registry().loadRules(true);
     // Nothing is pumped: the old monitors' hand-overs never run, and the reload replaces them.
-    touch(in + "/arrived");
-    std::filesystem::last_write_time(in + "/old",
+    touch(testing::joinPath(in, "arrived"));
+    std::filesystem::last_write_time(testing::joinPath(in, "old"),
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     registry().loadRules(false);
     ASSERT_TRUE(ui.pumpUntil([&] { return found.size() >= 2; }));
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{"changed " + in + "/old", "new " + in + "/arrived"}));
+    EXPECT_EQ(found, (std::vector<std::string>{"changed " + testing::joinPath(in, "old"), "new " + testing::joinPath(in, "arrived")}));
     // A watcher whose folder saw nothing hands over nothing.
     EXPECT_EQ(std::count(log.begin(), log.end(), "Starting Monitor: other-1"), 1);
 }
@@ -189,9 +189,9 @@ TEST_F(WatcherRegistryTest, FilesThatArriveDuringAReloadAreStillReported) {
 TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
     const auto in = folder("in");
     writeDefinition("a", in, "*", 0, 0, "cmd");
-    std::ofstream(dataDir() + "/X.QD.INI") << "[FolderInfo]\ntxtFolder=" << in << "\n";
-    std::ofstream(dataDir() + "/notes.ini") << "";
-    std::filesystem::create_directories(dataDir() + "/sub.qd.ini");
+    std::ofstream(testing::joinPath(dataDir(), "X.QD.INI")) << "[FolderInfo]\ntxtFolder=" << in << "\n";
+    std::ofstream(testing::joinPath(dataDir(), "notes.ini")) << "";
+    std::filesystem::create_directories(testing::joinPath(dataDir(), "sub.qd.ini"));
     registry().loadRules(false);
     std::vector<std::string> captions;
     for (const auto& r : registry().rows())
@@ -203,8 +203,8 @@ TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
 // "Upper.QD.INI" and "Upper.QD.INI.qd.ini" share a caption; each watcher runs only its own command.
 TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
     const auto a = folder("a"), b = folder("b");
-    std::ofstream(dataDir() + "/Upper.QD.INI") << definitionText(a, "*", 0, 0, "own %s");
-    std::ofstream(dataDir() + "/Upper.QD.INI.qd.ini") << definitionText(b, "*", 0, 0, "foreign %s");
+    std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI")) << definitionText(a, "*", 0, 0, "own %s");
+    std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI.qd.ini")) << definitionText(b, "*", 0, 0, "foreign %s");
     std::unique_ptr<TChangeQueue> queue;
     registry_ = std::make_unique<TWatcherRegistry>(TWatcherRegistry::Services{
         engine, timers, logSink(), [&](TFileChangesMonitor& m) { queue->monitorChanged(m); }});
@@ -222,21 +222,21 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
     queue->setDelay(1000);
     registry().loadRules(false);
     ASSERT_EQ(registry().fileChangesList().size(), 2u);
-    EXPECT_EQ(row("Upper.QD.INI").config, dataDir() + "/Upper.QD.INI");
+    EXPECT_EQ(row("Upper.QD.INI").config, testing::joinPath(dataDir(), "Upper.QD.INI"));
 
-    touch(a + "/1");
+    touch(testing::joinPath(a, "1"));
     ASSERT_TRUE(ui.pumpUntil([&] { return queue->changesQueue().size() == 1; }));
     // The other watcher of the same caption reports: the queued file runs first, with its own command.
-    touch(b + "/2");
+    touch(testing::joinPath(b, "2"));
     ASSERT_TRUE(ui.pumpUntil([&] { return !runner.calls.empty() && queue->changesQueue().size() == 1; }));
     queue->timChangeQueueTimer();
-    EXPECT_EQ(runner.calls, (std::vector<std::string>{"run own " + formatCommand("%s", a + "/1"),
-                                                      "run foreign " + formatCommand("%s", b + "/2")}));
+    EXPECT_EQ(runner.calls, (std::vector<std::string>{"run own " + formatCommand("%s", testing::joinPath(a, "1")),
+                                                      "run foreign " + formatCommand("%s", testing::joinPath(b, "2"))}));
 }
 
 TEST_F(WatcherRegistryTest, OnlyAMissingFolderUnderAnExistingRootIsNotRetryable) {
     EXPECT_TRUE(TWatcherRegistry::isFolderRetryable(dir.str()));
-    EXPECT_FALSE(TWatcherRegistry::isFolderRetryable(dir.str() + "/missing"));
+    EXPECT_FALSE(TWatcherRegistry::isFolderRetryable(dir.at("missing")));
     EXPECT_TRUE(TWatcherRegistry::isFolderRetryable("relative"));
     EXPECT_TRUE(TWatcherRegistry::isFolderRetryable(""));
 }

@@ -12,7 +12,7 @@ class ConfigDataFolder {
 public:
     ConfigDataFolder() : oldFolder_(GetDataFolder()), oldSettings_(GetSettingsFile()) {
         SetDataFolder(dir_.str());
-        SetSettingsFile(dir_.str() + "/quorandel.ini");
+        SetSettingsFile(dir_.at("quorandel.ini"));
     }
     ~ConfigDataFolder() {
         SetDataFolder(oldFolder_);

@@ -1,5 +1,7 @@
 #include "tests/support/TempDir.h"
 
+#include "platform/PathRules.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -7,6 +9,10 @@
 #include <stdexcept>
 
 namespace quorandel::testing {
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return platform::withTrailingSeparator(folder) + name;
+}
 
 TempDir::TempDir() {
 #ifdef _WIN32
