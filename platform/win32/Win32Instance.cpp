@@ -108,8 +108,9 @@ Win32Instance::listen(std::function<void(const platform::InstanceMessage&)> onMe
     const std::wstring sid = currentUserSid();
     if (sid.empty())
         return failure(InstanceStep::CreateListener, systemError());
-    // Full access for this user alone; nobody else, not even an administrator, may connect.
-    const std::wstring descriptor = L"D:P(A;;GA;;;" + sid + L")";
+    // Owned by this user (an administrator's objects are otherwise owned by the Administrators group,
+    // which a sender would refuse), full access for this user alone.
+    const std::wstring descriptor = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
     LocalMemory security;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor.c_str(), SDDL_REVISION_1,
                                                               reinterpret_cast<PSECURITY_DESCRIPTOR*>(&security.memory),
