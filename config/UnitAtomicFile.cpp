@@ -108,7 +108,8 @@ void writeFileAtomically(const std::string& path, const std::string& bytes) {
         if (!ec && fs::is_regular_file(status))
             fs::permissions(temporary, status.permissions(), ec);
         if (fileSync()) {
-            if (const auto replaced = fileSync()->replace(platform::textPath(temporary), platform::textPath(target));
+            if (const auto replaced =
+                    fileSync()->replace(platform::textPath(temporary), platform::textPath(target));
                 !replaced)
                 throw std::system_error(replaced.error(), "cannot replace");
         } else {

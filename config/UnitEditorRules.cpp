@@ -1,4 +1,5 @@
 #include "config/UnitEditorRules.h"
+
 #include "platform/PathRules.h"
 
 #include <filesystem>
@@ -15,7 +16,8 @@ bool isBlank(const std::string& text) {
 bool canSaveDefinition(const TWatcherDefinition& definition) {
     std::error_code ec;
     return !isBlank(definition.cbxType()) && !isBlank(definition.txtCommand()) &&
-           !definition.txtFolder().empty() && std::filesystem::is_directory(platform::nativePath(definition.txtFolder()), ec);
+           !definition.txtFolder().empty() &&
+           std::filesystem::is_directory(platform::nativePath(definition.txtFolder()), ec);
 }
 
 bool canTestCommand(const TWatcherDefinition& definition) {

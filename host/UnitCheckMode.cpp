@@ -84,7 +84,8 @@ void printArguments(const TWatcherDefinition& loader, const std::string& path,
 bool printSettings(std::ostream& out) {
     const std::string file = GetSettingsFile();
     out << "Settings: " << escapeArgument(file)
-        << (std::filesystem::exists(platform::nativePath(file)) ? "" : " (missing: the defaults apply)") << "\n";
+        << (std::filesystem::exists(platform::nativePath(file)) ? "" : " (missing: the defaults apply)")
+        << "\n";
     const TProfileFile ini(file);
     bool startsUp = true;
     for (const TSettings::Entry& entry : TSettings::table()) {

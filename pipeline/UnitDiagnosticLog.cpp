@@ -148,7 +148,8 @@ void TDiagnosticLog::SaveLog(const std::string& fileName) const {
         std::string backup;
         for (unsigned long long n = 1;; ++n) {
             backup = path + ".bak" + std::to_string(n);
-            if (!std::filesystem::exists(std::filesystem::symlink_status(platform::nativePath(backup), ignored)))
+            if (!std::filesystem::exists(
+                    std::filesystem::symlink_status(platform::nativePath(backup), ignored)))
                 break;
         }
         // The old log is never overwritten: when it cannot be moved aside, nothing is saved.

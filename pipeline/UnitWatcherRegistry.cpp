@@ -82,8 +82,8 @@ void TWatcherRegistry::armRetry() {
 std::vector<std::string> TWatcherRegistry::definitionFiles() {
     std::vector<std::string> files;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(platform::nativePath(GetDataFolder()), error), end; !error && it != end;
-         it.increment(error)) {
+    for (std::filesystem::directory_iterator it(platform::nativePath(GetDataFolder()), error), end;
+         !error && it != end; it.increment(error)) {
         std::error_code typeError;
         if (it->is_directory(typeError))
             continue;

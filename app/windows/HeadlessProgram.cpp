@@ -38,8 +38,8 @@ int handOver(platform::Instance& instance, const platform::InstanceError& lockFa
     if (heldElsewhere)
         messages.showMessage("Quorandel is already running, but the hand-over to it failed: " + sendError);
     else
-        messages.showMessage("Cannot start: " + lockError + "; and no running instance could be reached: " +
-                             sendError);
+        messages.showMessage("Cannot start: " + lockError +
+                             "; and no running instance could be reached: " + sendError);
     return 1;
 }
 
@@ -107,7 +107,8 @@ int runHeadlessProgram() {
         });
     });
     if (!listening)
-        log.AppendLog("Second starts cannot reach this instance: " + InstanceErrorText(listening.error()), false);
+        log.AppendLog("Second starts cannot reach this instance: " + InstanceErrorText(listening.error()),
+                      false);
 
     const auto notifications = platform::makeChangeNotificationFactory();
     const auto directory = platform::makeDirectory();

@@ -2,9 +2,9 @@
 #include "host/UnitCheckMode.h"
 #include "host/UnitCommandLine.h"
 #include "platform/win32/DataLocation.h"
+#include "platform/win32/WideText.h"
 #include "platform/win32/Win32Directory.h"
 #include "platform/win32/Win32Shell.h"
-#include "platform/win32/WideText.h"
 
 #include <iostream>
 #include <memory>
@@ -44,8 +44,9 @@ int main() {
     // What the program prints is UTF-8; a console shows it as such.
     SetConsoleOutputCP(CP_UTF8);
 
-    if (const auto exitCode = quorandel::handleCommandLine(
-            count, argv.data(), std::cout, std::cerr, {quorandel::platform_win32::applyDataLocation, runCheck}))
+    if (const auto exitCode =
+            quorandel::handleCommandLine(count, argv.data(), std::cout, std::cerr,
+                                         {quorandel::platform_win32::applyDataLocation, runCheck}))
         return *exitCode;
     return quorandel::runHeadlessProgram();
 }

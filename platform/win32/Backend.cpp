@@ -3,8 +3,8 @@
 #include "platform/win32/ShareModeProbe.h"
 #include "platform/win32/Win32ChangeNotification.h"
 #include "platform/win32/Win32Directory.h"
-#include "platform/win32/Win32Shell.h"
 #include "platform/win32/Win32FileSync.h"
+#include "platform/win32/Win32Shell.h"
 
 namespace quorandel::platform {
 

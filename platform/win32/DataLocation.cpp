@@ -3,8 +3,8 @@
 #include "config/UnitAtomicFile.h"
 #include "config/UnitDataFolder.h"
 #include "platform/PathRules.h"
-#include "platform/win32/Win32FileSync.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32FileSync.h"
 
 #include <stdexcept>
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "platform/win32/ProcessLauncher.h"
 
-#include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32Error.h"
 
 #include <mutex>
 #include <shellapi.h>
@@ -51,7 +51,8 @@ std::vector<std::string> argumentsOf(const std::wstring& commandLine) {
     return words;
 }
 
-platform::Result<void> ProcessLauncher::start(const std::wstring& application, const std::wstring& commandLine) {
+platform::Result<void> ProcessLauncher::start(const std::wstring& application,
+                                              const std::wstring& commandLine) {
     if (record_) {
         if (GetFileAttributesW(application.c_str()) == INVALID_FILE_ATTRIBUTES)
             return systemError();
@@ -64,7 +65,8 @@ platform::Result<void> ProcessLauncher::start(const std::wstring& application, c
     std::wstring writable = commandLine;
     const std::lock_guard lock(observerMutex);
     if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info))
+                        CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
+                        &info))
         return systemError();
     CloseHandle(info.hThread);
     if (observer != nullptr)

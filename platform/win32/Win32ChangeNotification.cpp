@@ -1,7 +1,7 @@
 #include "platform/win32/Win32ChangeNotification.h"
 
-#include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32Error.h"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@ namespace {
 // Names, writes and sizes of the folder's files, not of its subfolders. Attributes count too: Wine
 // reports a last-write time that is set as one (as Linux does), and a hand-over that finds no new time
 // reports nothing.
-constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
-                           FILE_NOTIFY_CHANGE_ATTRIBUTES;
+constexpr DWORD kChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                           FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_ATTRIBUTES;
 constexpr std::size_t kBufferBytes = 64 * 1024; // the most a network folder takes
 
 bool isFolder(const std::wstring& path) {
@@ -23,8 +23,8 @@ bool isFolder(const std::wstring& path) {
 } // namespace
 
 Win32ChangeNotification::Win32ChangeNotification()
-    : readDone_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), stopEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      buffer_(kBufferBytes / sizeof(DWORD)) {}
+    : readDone_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      stopEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), buffer_(kBufferBytes / sizeof(DWORD)) {}
 
 Win32ChangeNotification::~Win32ChangeNotification() {
     disarm();
@@ -32,9 +32,9 @@ Win32ChangeNotification::~Win32ChangeNotification() {
 
 platform::Result<void> Win32ChangeNotification::arm(const std::string& folder) {
     disarm();
-    UniqueHandle directory(CreateFileW(wide(folder).c_str(), FILE_LIST_DIRECTORY,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
+    UniqueHandle directory(CreateFileW(
+        wide(folder).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
     if (!directory)
         return win32Error();
     directory_ = std::move(directory);
@@ -66,8 +66,8 @@ bool Win32ChangeNotification::issueRead() {
     overlapped_ = OVERLAPPED{};
     overlapped_.hEvent = readDone_.get();
     ResetEvent(readDone_.get());
-    if (!ReadDirectoryChangesW(directory_.get(), buffer_.data(), static_cast<DWORD>(kBufferBytes), FALSE, kChanges,
-                               nullptr, &overlapped_, nullptr))
+    if (!ReadDirectoryChangesW(directory_.get(), buffer_.data(), static_cast<DWORD>(kBufferBytes), FALSE,
+                               kChanges, nullptr, &overlapped_, nullptr))
         return false;
     reading_ = true;
     return true;
@@ -108,8 +108,9 @@ platform::ChangeWait Win32ChangeNotification::wait(std::optional<std::chrono::mi
     if (stopRequested_)
         return platform::ChangeWait::Stopped;
     if (!directory_) {
-        return WaitForSingleObject(stopEvent_.get(), millis) == WAIT_OBJECT_0 ? platform::ChangeWait::Stopped
-                                                                              : platform::ChangeWait::TimedOut;
+        return WaitForSingleObject(stopEvent_.get(), millis) == WAIT_OBJECT_0
+                   ? platform::ChangeWait::Stopped
+                   : platform::ChangeWait::TimedOut;
     }
     if (!reading_ && !issueRead()) {
         disarm();

@@ -2,8 +2,8 @@
 
 #include "platform/PathRules.h"
 #include "platform/win32/UniqueHandle.h"
-#include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32Error.h"
 
 namespace quorandel::platform_win32 {
 namespace {
@@ -36,8 +36,8 @@ std::wstring withoutExtendedPrefix(std::wstring path) {
 
 std::int64_t unixNanoseconds(const FILETIME& time) {
     constexpr std::int64_t kEpochDifference = 116444736000000000; // 1601 to 1970 in 100 ns
-    const std::int64_t ticks =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    const std::int64_t ticks = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
     return (ticks - kEpochDifference) * 100;
 }
 
@@ -84,8 +84,8 @@ platform::Result<std::string> Win32Directory::finalPath(const std::string& path)
         return win32Error();
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(handle.get(), buffer.data(),
-                                                       static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+        const DWORD length = GetFinalPathNameByHandleW(
+            handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
         if (length == 0)
             return win32Error();
         if (length < buffer.size()) {

@@ -1,14 +1,14 @@
 #include "platform/win32/Win32FileSync.h"
 
 #include "platform/win32/UniqueHandle.h"
-#include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32Error.h"
 
 namespace quorandel::platform_win32 {
 
 platform::Result<void> Win32FileSync::syncFile(const std::string& path) {
-    const UniqueHandle file(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueHandle file(CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || !FlushFileBuffers(file.get()))
         return win32Error();
     return {};
@@ -31,7 +31,8 @@ platform::Result<void> Win32FileSync::replace(const std::string& from, const std
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if ((attributes & kKept) != 0)
         SetFileAttributesW(wide(from).c_str(), attributes & kKept);
-    if (!ReplaceFileW(target.c_str(), wide(from).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+    if (!ReplaceFileW(target.c_str(), wide(from).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                      nullptr))
         return win32Error();
     return {};
 }

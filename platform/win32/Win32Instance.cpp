@@ -1,7 +1,7 @@
 #include "platform/win32/Win32Instance.h"
 
-#include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32Error.h"
 
 #include <aclapi.h>
 #include <cstring>
@@ -46,7 +46,8 @@ std::wstring currentUserSid() {
 }
 
 // Completes an overlapped read or write of exactly size bytes within timeout; false otherwise.
-bool transfer(HANDLE pipe, bool reading, void* data, DWORD size, std::chrono::milliseconds timeout, HANDLE stop) {
+bool transfer(HANDLE pipe, bool reading, void* data, DWORD size, std::chrono::milliseconds timeout,
+              HANDLE stop) {
     auto* bytes = static_cast<unsigned char*>(data);
     const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -58,10 +59,11 @@ bool transfer(HANDLE pipe, bool reading, void* data, DWORD size, std::chrono::mi
                                 : WriteFile(pipe, bytes, size, &done, &overlapped);
         if (!ok && GetLastError() != ERROR_IO_PENDING)
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         const HANDLE handles[] = {event.get(), stop};
-        const DWORD woke =
-            WaitForMultipleObjects(stop ? 2 : 1, handles, FALSE, static_cast<DWORD>(std::max<long long>(0, left.count())));
+        const DWORD woke = WaitForMultipleObjects(stop ? 2 : 1, handles, FALSE,
+                                                  static_cast<DWORD>(std::max<long long>(0, left.count())));
         if (woke != WAIT_OBJECT_0) {
             CancelIoEx(pipe, &overlapped);
             GetOverlappedResult(pipe, &overlapped, &done, TRUE);
@@ -112,22 +114,23 @@ Win32Instance::listen(std::function<void(const platform::InstanceMessage&)> onMe
     // which a sender would refuse), full access for this user alone.
     const std::wstring descriptor = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
     LocalMemory security;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor.c_str(), SDDL_REVISION_1,
-                                                              reinterpret_cast<PSECURITY_DESCRIPTOR*>(&security.memory),
-                                                              nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            descriptor.c_str(), SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&security.memory),
+            nullptr))
         return failure(InstanceStep::Restrict, systemError());
     SECURITY_ATTRIBUTES attributes{sizeof attributes, security.memory, FALSE};
-    const HANDLE pipe = CreateNamedPipeW(pipeName_.c_str(),
-                                         PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                         1, 4096, 4096, 0, &attributes);
+    const HANDLE pipe = CreateNamedPipeW(
+        pipeName_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 4096, 4096, 0,
+        &attributes);
     if (pipe == INVALID_HANDLE_VALUE)
         return failure(InstanceStep::CreateListener, systemError());
     receiver_ = std::thread([this, pipe, onMessage = std::move(onMessage)] { serve(pipe, onMessage); });
     return {};
 }
 
-void Win32Instance::serve(HANDLE pipeHandle, std::function<void(const platform::InstanceMessage&)> onMessage) {
+void Win32Instance::serve(HANDLE pipeHandle,
+                          std::function<void(const platform::InstanceMessage&)> onMessage) {
     const UniqueHandle pipe(pipeHandle);
     const UniqueHandle connected(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     for (;;) {
@@ -165,7 +168,8 @@ void Win32Instance::serve(HANDLE pipeHandle, std::function<void(const platform::
                 size = (size << 8) | header[i];
             message.data.resize(size);
             if (size <= platform::MaxInstanceData &&
-                (size == 0 || transfer(pipe.get(), true, message.data.data(), size, timeouts_.peer, stop_.get()))) {
+                (size == 0 ||
+                 transfer(pipe.get(), true, message.data.data(), size, timeouts_.peer, stop_.get()))) {
                 onMessage(message);
                 unsigned char answer = 0;
                 transfer(pipe.get(), false, &answer, 1, timeouts_.peer, stop_.get());
@@ -185,7 +189,8 @@ platform::Result<void, InstanceError> Win32Instance::send(const platform::Instan
     UniqueHandle pipe;
     for (;;) {
         pipe.reset(CreateFileW(pipeName_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+                               FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                               nullptr));
         if (pipe)
             break;
         const DWORD error = GetLastError();
@@ -198,7 +203,8 @@ platform::Result<void, InstanceError> Win32Instance::send(const platform::Instan
     // The pipe must be this user's: anyone may create a pipe of any name before the instance does.
     PSID owner = nullptr;
     LocalMemory descriptor;
-    if (GetSecurityInfo(pipe.get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+    if (GetSecurityInfo(pipe.get(), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                        nullptr,
                         reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.memory)) == ERROR_SUCCESS) {
         LocalMemory ownerText;
         if (!ConvertSidToStringSidW(owner, reinterpret_cast<LPWSTR*>(&ownerText.memory)) ||
@@ -213,7 +219,8 @@ platform::Result<void, InstanceError> Win32Instance::send(const platform::Instan
         bytes[8 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
     bytes += message.data;
     const auto left = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                     std::chrono::steady_clock::now());
     };
     if (!transfer(pipe.get(), false, bytes.data(), static_cast<DWORD>(bytes.size()), left(), nullptr))
         return failure(InstanceStep::Send, systemError());

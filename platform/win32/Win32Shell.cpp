@@ -2,8 +2,8 @@
 
 #include "base/UnitText.h"
 #include "platform/PathRules.h"
-#include "platform/win32/Win32Error.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32Error.h"
 
 #include <cstdlib>
 #include <shellapi.h>
@@ -149,7 +149,8 @@ std::optional<std::string> programOnPath(const std::string& name, const std::str
         // folder, where any file could stand in for the program.
         const std::string root = platform::pathRoot(folder);
         const bool fromDrive = root.size() >= 3 && platform::isPathSeparator(root.back());
-        const bool fromShare = root.size() > 2 && platform::isPathSeparator(root[0]) && platform::isPathSeparator(root[1]);
+        const bool fromShare =
+            root.size() > 2 && platform::isPathSeparator(root[0]) && platform::isPathSeparator(root[1]);
         if (!fromDrive && !fromShare)
             continue;
         for (const std::string& extension : extensions) {
@@ -161,10 +162,12 @@ std::optional<std::string> programOnPath(const std::string& name, const std::str
     return std::nullopt;
 }
 
-std::optional<std::string> batchCommandLine(const std::string& batchFile, const std::vector<std::string>& arguments) {
+std::optional<std::string> batchCommandLine(const std::string& batchFile,
+                                            const std::vector<std::string>& arguments) {
     std::string line = "/d /v:off /s /c \"" + quotedProgram(batchFile);
     for (const std::string& argument : arguments) {
-        if (argument.find_first_of("%\"\r\n") != std::string::npos || argument.find('\0') != std::string::npos)
+        if (argument.find_first_of("%\"\r\n") != std::string::npos ||
+            argument.find('\0') != std::string::npos)
             return std::nullopt;
         // Inside quotes cmd.exe reads & | < > ^ ( ) and blanks as plain text.
         line += " \"" + argument + "\"";
@@ -175,7 +178,8 @@ std::optional<std::string> batchCommandLine(const std::string& batchFile, const 
 Win32Shell::Win32Shell(std::function<void(platform::OwnerWindow)> bringToFront)
     : bringToFront_(std::move(bringToFront)) {}
 
-platform::Result<void> Win32Shell::startProgram(const std::string& program, const std::vector<std::string>& arguments,
+platform::Result<void> Win32Shell::startProgram(const std::string& program,
+                                                const std::vector<std::string>& arguments,
                                                 const std::string* verbatimParameters) {
     if (isBatchFile(program)) {
         std::vector<std::string> words = arguments;

@@ -40,6 +40,7 @@ std::optional<std::string> programOnPath(const std::string& name, const std::str
 // The command line cmd.exe runs a batch file with: the file and each argument quoted, delayed expansion
 // and AutoRun off. None when an argument holds what cmd.exe would read itself even inside quotes (a "%",
 // a double quote, a line break): such a name cannot reach the batch file unchanged.
-std::optional<std::string> batchCommandLine(const std::string& batchFile, const std::vector<std::string>& arguments);
+std::optional<std::string> batchCommandLine(const std::string& batchFile,
+                                            const std::vector<std::string>& arguments);
 
 } // namespace quorandel::platform_win32

@@ -171,7 +171,8 @@ std::string fillCommandLine(std::string_view command,
                 if (words.size() > 1) {
                     // The first file is the program, the others its arguments.
                     for (std::size_t w = 1; w < words.size(); ++w)
-                        text += quoted ? "\" \"" + escapeInsideQuotes(words[w], w + 1 == words.size() && closeFollows)
+                        text += quoted ? "\" \"" + escapeInsideQuotes(words[w],
+                                                                      w + 1 == words.size() && closeFollows)
                                        : " " + quoteCommandWord(words[w]);
                     inProgram = false;
                 }

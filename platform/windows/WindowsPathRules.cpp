@@ -1,9 +1,8 @@
 // Paths on Windows: "\" and "/" both separate names; an absolute path begins with a drive ("C:\"), a
 // share ("\\server\share"), or the root of the current drive ("\"). Text is UTF-8 in memory and UTF-16
 // at the system, never the ANSI code page.
-#include "platform/PathRules.h"
-
 #include "base/UnitText.h"
+#include "platform/PathRules.h"
 
 namespace quorandel::platform {
 namespace {

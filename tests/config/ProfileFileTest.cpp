@@ -260,7 +260,8 @@ TEST(ProfileFileWrite, ReplacedFileKeepsItsAccessRights) {
     SetFileSync(nullptr);
     EXPECT_EQ(dir.read("a.ini"), "[S]\nk=v\n");
 #ifdef _WIN32
-    EXPECT_EQ(GetFileAttributesW(fs::path(path).wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(GetFileAttributesW(fs::path(path).wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN,
+              FILE_ATTRIBUTE_HIDDEN);
 #else
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 #endif

@@ -146,7 +146,8 @@ TEST(WatcherDefinition, FailedSaveNeverLosesTheWatcher) {
         def.btnSaveClick();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), ("Unable to write to " + testing::joinPath(blocked, "Moved-1.qd.ini")).c_str());
+        EXPECT_STREQ(e.what(),
+                     ("Unable to write to " + testing::joinPath(blocked, "Moved-1.qd.ini")).c_str());
     }
     EXPECT_EQ(data.dir().read("Inbox-1.qd.ini"), before);
     EXPECT_EQ(def.filename(), old);

@@ -43,7 +43,9 @@ protected:
     testing::NamesUnknownNotifications notifications;
     EngineServices services{harness.ui, notifications, *harness.directory, harness.threads};
     testing::TempDir dir;
-    std::string at(const std::string& name) const { return platform::withTrailingSeparator(dir.str()) + name; }
+    std::string at(const std::string& name) const {
+        return platform::withTrailingSeparator(dir.str()) + name;
+    }
 };
 
 TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {

@@ -71,7 +71,8 @@ TEST(FolderListing, ListsHiddenFilesAndLinksToFilesButNoFolders) {
     // privilege there.
     const std::string odd = "odd \xe2\x98\x83 name;x";
     std::ofstream(platform::nativePath(dir.str() + "\\" + odd)) << "";
-    SetFileAttributesW((dir.path() / ".hidden").wstring().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    SetFileAttributesW((dir.path() / ".hidden").wstring().c_str(),
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     const std::vector<std::string> expected{".hidden", "a.txt", odd};
 #else
     const std::string odd = "odd \n\xff name\\:x";
@@ -89,7 +90,8 @@ TEST(FolderListing, ListsHiddenFilesAndLinksToFilesButNoFolders) {
         EXPECT_EQ(file.path.find("//"), std::string::npos) << file.path;
 
     // Same paths whether or not the folder ends with its separator; only matching names are kept.
-    const auto withSlash = listMatchingFiles(*directory, platform::withTrailingSeparator(dir.str()), "*.TXT", false);
+    const auto withSlash =
+        listMatchingFiles(*directory, platform::withTrailingSeparator(dir.str()), "*.TXT", false);
     ASSERT_EQ(withSlash.size(), 1u);
     EXPECT_EQ(withSlash[0].path, platform::withTrailingSeparator(dir.str()) + "a.txt");
 }
@@ -99,7 +101,8 @@ TEST(FolderListing, KeepsNanosecondsOfTheLastWriteTime) {
     const auto path = dir.write("a");
 #ifdef _WIN32
     // The standard library sets whole seconds there: the system's own call keeps what FILETIME holds.
-    const auto ticks = static_cast<unsigned long long>(1'700'000'000'123'456'789LL / 100 + 116444736000000000LL);
+    const auto ticks =
+        static_cast<unsigned long long>(1'700'000'000'123'456'789LL / 100 + 116444736000000000LL);
     const FILETIME stamp{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
     const HANDLE file = CreateFileW(fs::path(path).wstring().c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                     OPEN_EXISTING, 0, nullptr);

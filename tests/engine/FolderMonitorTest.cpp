@@ -1,9 +1,9 @@
 #include "engine/UnitFileChanges.h"
 #include "engine/UnitFolderMonitor.h"
 #include "platform/PathRules.h"
-#include "tests/support/UnderWine.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnderWine.h"
 #include "tests/support/WaitFor.h"
 
 #include <atomic>
@@ -78,7 +78,8 @@ TEST_F(FolderMonitor, AFileCreatedRightAfterTheStartIsReported) {
         recorder.attach(monitor);
         monitor.MonitorFolder(folder, "*", false, true);
         std::ofstream(testing::joinPath(folder, "new")) << "x";
-        ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(folder, "new")); })) << round;
+        ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(folder, "new")); }))
+            << round;
     }
 }
 
@@ -90,7 +91,8 @@ TEST_F(FolderMonitor, AFolderCreatedLaterIsWatchedOnceItExists) {
     // The plain monitor starts on a folder that does not exist yet; the snapshot is empty.
     monitor.TFolderMonitor::MonitorFolder(later);
     ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
-    EXPECT_EQ(recorder.errors[0], "The folder is not available: " + platform::withTrailingSeparator(later) + " (No such file or directory)");
+    EXPECT_EQ(recorder.errors[0], "The folder is not available: " + platform::withTrailingSeparator(later) +
+                                      " (No such file or directory)");
     fs::create_directory(later);
     dir.write("later/early.txt");
     ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(later, "early.txt")); }))
@@ -220,8 +222,8 @@ TEST_F(FolderMonitor, AFailingHandOverKeepsTheSnapshotAndTheNextChangeReportsEve
     failing = false;
     dir.write("two");
     // The failed hand-over renewed nothing: the next one still finds the first file.
-    ASSERT_TRUE(harness.pumpUntil(
-        [&] { return recorder.has(dir.at("one")) && recorder.has(dir.at("two")); }));
+    ASSERT_TRUE(
+        harness.pumpUntil([&] { return recorder.has(dir.at("one")) && recorder.has(dir.at("two")); }));
     failing = true;
     dir.write("three");
     ASSERT_TRUE(harness.pumpUntil([&] { return recorder.errors.size() == 2; }));

@@ -103,7 +103,7 @@ TEST(PathRules, DrivesSharesAndBothSlashesRoot) {
 // 255 characters either way. Characters are UTF-16 units, not bytes.
 TEST(PathRules, LimitsAreWindowsOwnAtTheirEdges) {
     const std::string name255(255, 'n');
-    const std::string e = "\xc3\xa9";      // one unit, two bytes
+    const std::string e = "\xc3\xa9";             // one unit, two bytes
     const std::string smile = "\xf0\x9f\x98\x80"; // two units, four bytes
     std::string accented;
     for (int i = 0; i < 255; ++i)
@@ -113,8 +113,8 @@ TEST(PathRules, LimitsAreWindowsOwnAtTheirEdges) {
         bool tooLong;
     } cases[] = {
         {"C:\\" + std::string(256, 'a'), true},
-        {"C:\\" + std::string(100, 'a') + "\\" + std::string(155, 'b'), false},  // 259
-        {"C:\\" + std::string(100, 'a') + "\\" + std::string(156, 'b'), true},   // 260
+        {"C:\\" + std::string(100, 'a') + "\\" + std::string(155, 'b'), false}, // 259
+        {"C:\\" + std::string(100, 'a') + "\\" + std::string(156, 'b'), true},  // 260
         {"C:\\" + std::string(100, 'a') + "\\" + accented.substr(0, 2 * 155), false},
         {"C:\\" + smile + std::string(253, 'a'), false}, // 258
         {"C:\\" + smile + std::string(254, 'a'), true},  // 259 units but a 256-unit name

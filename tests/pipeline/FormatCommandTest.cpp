@@ -170,8 +170,10 @@ TEST(FormatCommandTest, HostileNamesStayInsideTheirWord) {
         } cases[] = {
             {"prog %s -x", {"prog", path, "-x"}},
             {"prog \"%s\" -x", {"prog", path, "-x"}},
-            {"prog pre%fnpost \"in %fp dq\" --out=%fn", {"prog", "pre" + name + "post", "in " + folder + " dq", "--out=" + name}},
-            {"prog C:\\dir\\%fn \"C:\\dir\\%fn\" \"%fp\"", {"prog", "C:\\dir\\" + name, "C:\\dir\\" + name, folder}},
+            {"prog pre%fnpost \"in %fp dq\" --out=%fn",
+             {"prog", "pre" + name + "post", "in " + folder + " dq", "--out=" + name}},
+            {"prog C:\\dir\\%fn \"C:\\dir\\%fn\" \"%fp\"",
+             {"prog", "C:\\dir\\" + name, "C:\\dir\\" + name, folder}},
             {"prog %fp%fn \"x\"", {"prog", path, "x"}},
         };
         for (const auto& c : cases) {
@@ -181,7 +183,8 @@ TEST(FormatCommandTest, HostileNamesStayInsideTheirWord) {
         // The file as the program: no Windows name holds a double quote.
         if (name.find('"') == std::string::npos) {
             for (const std::string command : {"%s -x", "\"%s\" -x"})
-                EXPECT_EQ(platform::splitCommandLine(formatCommand(command, path)), (Words{path, "-x"})) << command;
+                EXPECT_EQ(platform::splitCommandLine(formatCommand(command, path)), (Words{path, "-x"}))
+                    << command;
         }
     }
 }
@@ -202,7 +205,8 @@ TEST(FormatCommandTest, BatchGivesOneWordPerFileAndTheLastFolder) {
         EXPECT_EQ(platform::splitCommandLine(formatBatchCommand(command, files)), expected) << command;
     EXPECT_EQ(platform::splitCommandLine(formatBatchCommand("prog %fp %fn \"%fp\"", files)),
               (Words{"prog", lastFolder, "%fn", lastFolder}));
-    EXPECT_EQ(formatBatchCommand("prog %s", {"C:\\a\\1.jpg", "C:\\a\\2 b.jpg"}), "prog C:\\a\\1.jpg \"C:\\a\\2 b.jpg\"");
+    EXPECT_EQ(formatBatchCommand("prog %s", {"C:\\a\\1.jpg", "C:\\a\\2 b.jpg"}),
+              "prog C:\\a\\1.jpg \"C:\\a\\2 b.jpg\"");
 }
 
 #endif

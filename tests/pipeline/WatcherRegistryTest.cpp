@@ -181,7 +181,8 @@ TEST_F(WatcherRegistryTest, FilesThatArriveDuringAReloadAreStillReported) {
     registry().loadRules(false);
     ASSERT_TRUE(ui.pumpUntil([&] { return found.size() >= 2; }));
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{"changed " + testing::joinPath(in, "old"), "new " + testing::joinPath(in, "arrived")}));
+    EXPECT_EQ(found, (std::vector<std::string>{"changed " + testing::joinPath(in, "old"),
+                                               "new " + testing::joinPath(in, "arrived")}));
     // A watcher whose folder saw nothing hands over nothing.
     EXPECT_EQ(std::count(log.begin(), log.end(), "Starting Monitor: other-1"), 1);
 }
@@ -204,7 +205,8 @@ TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
 TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
     const auto a = folder("a"), b = folder("b");
     std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI")) << definitionText(a, "*", 0, 0, "own %s");
-    std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI.qd.ini")) << definitionText(b, "*", 0, 0, "foreign %s");
+    std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI.qd.ini"))
+        << definitionText(b, "*", 0, 0, "foreign %s");
     std::unique_ptr<TChangeQueue> queue;
     registry_ = std::make_unique<TWatcherRegistry>(TWatcherRegistry::Services{
         engine, timers, logSink(), [&](TFileChangesMonitor& m) { queue->monitorChanged(m); }});
@@ -230,8 +232,9 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
     touch(testing::joinPath(b, "2"));
     ASSERT_TRUE(ui.pumpUntil([&] { return !runner.calls.empty() && queue->changesQueue().size() == 1; }));
     queue->timChangeQueueTimer();
-    EXPECT_EQ(runner.calls, (std::vector<std::string>{"run own " + formatCommand("%s", testing::joinPath(a, "1")),
-                                                      "run foreign " + formatCommand("%s", testing::joinPath(b, "2"))}));
+    EXPECT_EQ(runner.calls,
+              (std::vector<std::string>{"run own " + formatCommand("%s", testing::joinPath(a, "1")),
+                                        "run foreign " + formatCommand("%s", testing::joinPath(b, "2"))}));
 }
 
 TEST_F(WatcherRegistryTest, OnlyAMissingFolderUnderAnExistingRootIsNotRetryable) {

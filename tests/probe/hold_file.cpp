@@ -3,8 +3,8 @@
 // Prints "held" on standard output once the file is held, so the caller knows when to look.
 #include <windows.h>
 // shellapi.h needs windows.h first.
-#include <shellapi.h>
 #include <cstdio>
+#include <shellapi.h>
 #include <string>
 
 int main() {
@@ -12,8 +12,8 @@ int main() {
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argc != 4)
         return 2;
-    const HANDLE file =
-        CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 1;
     std::printf("held\n");

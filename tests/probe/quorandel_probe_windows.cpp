@@ -41,8 +41,8 @@ int main() {
     if (!out.empty()) {
         // Several probes may append at once: retry while another holds the file.
         for (int attempt = 0; attempt < 200; ++attempt) {
-            const HANDLE file = CreateFileW(out.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            const HANDLE file = CreateFileW(out.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file != INVALID_HANDLE_VALUE) {
                 DWORD written = 0;
                 WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);

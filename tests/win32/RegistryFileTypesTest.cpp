@@ -13,8 +13,7 @@ class RegistryFileTypesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         set(L".qdtest", L"Quorandel.TestType", REG_SZ);
-        set(L"Quorandel.TestType\\shell\\open\\command", L"\"%SystemRoot%\\x.exe\" \"%1\"",
-            REG_EXPAND_SZ);
+        set(L"Quorandel.TestType\\shell\\open\\command", L"\"%SystemRoot%\\x.exe\" \"%1\"", REG_EXPAND_SZ);
         set(L"Quorandel.TestType\\shell\\Print Me\\command", L"printer.exe %1", REG_SZ);
         set(L"Quorandel.TestType\\shell\\nocommand", nullptr, REG_SZ);
         set(L".qdempty", nullptr, REG_SZ);
@@ -26,8 +25,7 @@ protected:
         RegCloseKey(key);
     }
     void TearDown() override {
-        for (const wchar_t* key : {L".qdtest", L"Quorandel.TestType",
-                                   L".qdempty", L".qdnumber"})
+        for (const wchar_t* key : {L".qdtest", L"Quorandel.TestType", L".qdempty", L".qdnumber"})
             RegDeleteTreeW(HKEY_CLASSES_ROOT, key);
     }
     static void set(const wchar_t* path, const wchar_t* value, DWORD type) {
@@ -46,7 +44,8 @@ protected:
 TEST_F(RegistryFileTypesTest, ExtensionsClassesAndVerbsAsRegistered) {
     const auto extensions = types.extensions();
     EXPECT_NE(std::find(extensions.begin(), extensions.end(), ".qdtest"), extensions.end());
-    EXPECT_TRUE(std::all_of(extensions.begin(), extensions.end(), [](const std::string& e) { return e[0] == '.'; }));
+    EXPECT_TRUE(
+        std::all_of(extensions.begin(), extensions.end(), [](const std::string& e) { return e[0] == '.'; }));
     EXPECT_EQ(types.classOf(".qdtest"), "Quorandel.TestType");
     EXPECT_EQ(types.classOf(".qdempty"), "");
     EXPECT_EQ(types.classOf(".qdmissing"), std::nullopt);

@@ -3,10 +3,10 @@
 #include "platform/win32/DataLocation.h"
 #include "platform/win32/ShareModeProbe.h"
 #include "platform/win32/UniqueHandle.h"
+#include "platform/win32/WideText.h"
 #include "platform/win32/Win32ChangeNotification.h"
 #include "platform/win32/Win32Directory.h"
 #include "platform/win32/Win32FileSync.h"
-#include "platform/win32/WideText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -53,13 +53,16 @@ TEST(Win32Directory, ListsUnicodeNamesWithTheirTimesAndNoFolders) {
         paths.insert(file.path);
         EXPECT_GT(file.lastWrite, 1'600'000'000'000'000'000LL) << file.path;
     }
-    EXPECT_EQ(paths, (std::set<std::string>{testing::joinPath(folder, kCjk + ".txt"), testing::joinPath(folder, "plain.TXT")}));
+    EXPECT_EQ(paths, (std::set<std::string>{testing::joinPath(folder, kCjk + ".txt"),
+                                            testing::joinPath(folder, "plain.TXT")}));
     EXPECT_TRUE(directory.isDirectory(folder));
     EXPECT_FALSE(directory.isDirectory(testing::joinPath(folder, "plain.TXT")));
     const auto final = directory.finalPath(folder);
     ASSERT_TRUE(final);
-    EXPECT_EQ(platform::lastPathSeparator(*final), final->size() - (kCyrillic + " " + kEmoji).size() - 1) << *final;
-    const auto missing = directory.list(dir.at("missing"), [](std::string_view) { return true; }, false);
+    EXPECT_EQ(platform::lastPathSeparator(*final), final->size() - (kCyrillic + " " + kEmoji).size() - 1)
+        << *final;
+    const auto missing = directory.list(
+        dir.at("missing"), [](std::string_view) { return true; }, false);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
 }
@@ -158,7 +161,8 @@ TEST(Win32DataLocation, TheExecutablesFolderOnlyWhenItHoldsItsSettings) {
     const auto portable = platform_win32::resolveDataLocation(exe, appData);
     EXPECT_EQ(portable.dataFolder, bin + "\\");
     EXPECT_EQ(portable.settingsFile, exe + ".ini");
-    EXPECT_THROW(platform_win32::resolveDataLocation(testing::joinPath(dir.at("other"), "q.exe"), ""), std::runtime_error);
+    EXPECT_THROW(platform_win32::resolveDataLocation(testing::joinPath(dir.at("other"), "q.exe"), ""),
+                 std::runtime_error);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/win32/Win32Instance.h"
+
 #include "tests/support/WaitFor.h"
 
 #include <atomic>
@@ -29,8 +30,7 @@ TEST(Win32Instance, TheSecondStartHandsOverToTheFirst) {
     const auto again = second.tryBecomeFirst();
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().step, platform::InstanceStep::LockHeldElsewhere);
-    for (const std::string& data : {std::string("4\0\0\0", 4), std::string("1\0", 2)})
-    {
+    for (const std::string& data : {std::string("4\0\0\0", 4), std::string("1\0", 2)}) {
         const auto sent = second.send({0x1122334455667788ULL, data});
         ASSERT_TRUE(sent) << static_cast<int>(sent.error().step) << " " << sent.error().code.message();
     }
@@ -42,7 +42,8 @@ TEST(Win32Instance, TheSecondStartHandsOverToTheFirst) {
 }
 
 TEST(Win32Instance, WithoutARunningInstanceASendFailsInTime) {
-    platform_win32::Win32Instance lonely(uniqueName(), {std::chrono::milliseconds(200), std::chrono::milliseconds(300)});
+    platform_win32::Win32Instance lonely(uniqueName(),
+                                         {std::chrono::milliseconds(200), std::chrono::milliseconds(300)});
     const auto sent = lonely.send({0, "4"});
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().step, platform::InstanceStep::Connect);

@@ -2,8 +2,8 @@
 #include "pipeline/UnitFormatCommand.h"
 #include "platform/PathRules.h"
 #include "platform/ProcessObserver.h"
-#include "platform/win32/Win32Shell.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32Shell.h"
 #include "tests/support/LaunchCorpus.h"
 #include "tests/support/ProbeLog.h"
 #include "tests/support/TempDir.h"
@@ -28,10 +28,12 @@ namespace fs = std::filesystem;
 Words windowsHostileNames() {
     Words names;
     for (const auto& name : testing::hostileFileNames())
-        if (name.find_first_of("\\/:*?\"<>|\n\t") == std::string::npos && platform_win32::wide(name).find(L'\uFFFD') == std::wstring::npos)
+        if (name.find_first_of("\\/:*?\"<>|\n\t") == std::string::npos &&
+            platform_win32::wide(name).find(L'\uFFFD') == std::wstring::npos)
             names.push_back(name);
-    names.insert(names.end(), {"100% sure %PATH% !x!.txt", "a & b ^ c.txt", "\xd0\x96\xd1\x83\xd0\xba.txt",
-                               "\xe6\x97\xa5\xe6\x9c\xac.txt", "\xf0\x9f\x98\x80 smile.txt", "trail.", "(x) [y] {z}"});
+    names.insert(names.end(),
+                 {"100% sure %PATH% !x!.txt", "a & b ^ c.txt", "\xd0\x96\xd1\x83\xd0\xba.txt",
+                  "\xe6\x97\xa5\xe6\x9c\xac.txt", "\xf0\x9f\x98\x80 smile.txt", "trail.", "(x) [y] {z}"});
     return names;
 }
 
@@ -57,7 +59,8 @@ protected:
 TEST_F(Win32LaunchTest, HostileNamesReachTheProgramAsOneArgument) {
     fs::create_directories(dir.path() / "Program Files");
     const std::string probe = dir.at("Program Files\\probe tool.exe");
-    ASSERT_TRUE(CopyFileW(platform_win32::wide(testing::probeProgram()).c_str(), platform_win32::wide(probe).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(platform_win32::wide(testing::probeProgram()).c_str(),
+                          platform_win32::wide(probe).c_str(), FALSE));
     const std::string folder = dir.at("sub dir\\");
     for (const auto& name : windowsHostileNames()) {
         const std::string path = folder + name;
@@ -73,12 +76,16 @@ TEST_F(Win32LaunchTest, HostileNamesReachTheProgramAsOneArgument) {
 TEST_F(Win32LaunchTest, ABareNameIsFoundOnThePathButNeverInTheCurrentFolder) {
     const std::string bin = dir.at("bin");
     fs::create_directories(platform::nativePath(bin));
-    CopyFileW(platform_win32::wide(testing::probeProgram()).c_str(), platform_win32::wide(testing::joinPath(bin, "qdprobe.exe")).c_str(), FALSE);
+    CopyFileW(platform_win32::wide(testing::probeProgram()).c_str(),
+              platform_win32::wide(testing::joinPath(bin, "qdprobe.exe")).c_str(), FALSE);
     const std::string here = dir.at("here");
     fs::create_directories(platform::nativePath(here));
-    CopyFileW(platform_win32::wide(testing::probeProgram()).c_str(), platform_win32::wide(testing::joinPath(here, "qdlocal.exe")).c_str(), FALSE);
-    EXPECT_EQ(platform_win32::programOnPath("qdprobe", ".;relative;" + bin, ".com;.exe"), testing::joinPath(bin, "qdprobe.exe"));
-    EXPECT_EQ(platform_win32::programOnPath("qdprobe.exe", "\"" + bin + "\"", ""), testing::joinPath(bin, "qdprobe.exe"));
+    CopyFileW(platform_win32::wide(testing::probeProgram()).c_str(),
+              platform_win32::wide(testing::joinPath(here, "qdlocal.exe")).c_str(), FALSE);
+    EXPECT_EQ(platform_win32::programOnPath("qdprobe", ".;relative;" + bin, ".com;.exe"),
+              testing::joinPath(bin, "qdprobe.exe"));
+    EXPECT_EQ(platform_win32::programOnPath("qdprobe.exe", "\"" + bin + "\"", ""),
+              testing::joinPath(bin, "qdprobe.exe"));
     wchar_t previous[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, previous);
     SetCurrentDirectoryW(platform_win32::wide(here).c_str());
