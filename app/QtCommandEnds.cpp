@@ -6,7 +6,7 @@
 
 namespace quorandel {
 
-QtCommandEnds::QtCommandEnds(TCommandBound& commands) : commands_(commands) {
+QtCommandEnds::QtCommandEnds(CommandBound& commands) : commands_(commands) {
     commands_.setPost([this](std::function<void()> step) {
         QMetaObject::invokeMethod(&context_, std::move(step), Qt::QueuedConnection);
     });

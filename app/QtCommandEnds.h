@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pipeline/UnitCommandBound.h"
+#include "pipeline/CommandBound.h"
 
 #include <QObject>
 
@@ -11,13 +11,13 @@ namespace quorandel {
 // logged; ends still on their way when it goes are dropped.
 class QtCommandEnds final {
 public:
-    explicit QtCommandEnds(TCommandBound& commands);
+    explicit QtCommandEnds(CommandBound& commands);
     ~QtCommandEnds();
     QtCommandEnds(const QtCommandEnds&) = delete;
     QtCommandEnds& operator=(const QtCommandEnds&) = delete;
 
 private:
-    TCommandBound& commands_;
+    CommandBound& commands_;
     QObject context_;
 };
 

@@ -1,11 +1,11 @@
-#include "app/UnitStartup.h"
-#include "host/UnitCheckMode.h"
-#include "host/UnitCommandLine.h"
+#include "app/Startup.h"
+#include "host/CheckMode.h"
+#include "host/CommandLine.h"
 #include "platform/linux/DataLocation.h"
 #include "platform/linux/GioShell.h"
 #include "platform/linux/PosixDirectory.h"
 #include "platform/linux/ProgramSignals.h"
-#include "ui/UnitWindowedStartup.h"
+#include "ui/WindowedHost.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     quorandel::platform_linux::ProgramSignals programSignals;
     if (quorandel::ui::wantsWindows(argc, argv)) {
         QApplication app(argc, argv);
-        quorandel::ui::TWindowedHost host;
+        quorandel::ui::WindowedHost host;
         return quorandel::runProgram(programSignals, &host);
     }
     QCoreApplication app(argc, argv);

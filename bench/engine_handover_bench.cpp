@@ -1,6 +1,6 @@
 // One hand-over of a monitor that reports new and changed files, on folders of growing size.
+#include "engine/FileChangesMonitor.h"
 #include "engine/NotifierThreads.h"
-#include "engine/UnitFileChanges.h"
 #include "platform/Backend.h"
 #include "tests/support/NamesUnknownNotifications.h"
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -54,21 +55,31 @@ template <bool NamesKnown> void BM_HandOver(benchmark::State& state) {
     const auto directory = quorandel::platform::makeDirectory();
     quorandel::NotifierThreads threads;
     quorandel::EngineServices services{ui, notifications, *directory, threads};
-    quorandel::TFileChangesMonitor monitor(services);
-    monitor.MonitorFolder(folder.string(), "*.jp*g", true, true);
+    quorandel::FileChangesMonitor monitor(services);
+    monitor.watch(folder.string(), "*.jp*g", true, true);
+    int round = 0;
     for (auto _ : state) {
-        auto added = monitor.GetNewFiles();
-        auto changed = monitor.GetChangedFiles();
-        monitor.resetAllFileLists();
+        if constexpr (NamesKnown) {
+            // Ten files written since the last hand-over, as a trickle into a large folder gives.
+            state.PauseTiming();
+            for (int i = 0; i < 10; ++i)
+                std::ofstream(folder / ("photo-" + std::to_string(i) + ".jpg")) << round;
+            ++round;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            state.ResumeTiming();
+        }
+        auto added = monitor.collectNewFiles();
+        auto changed = monitor.collectChangedFiles();
+        monitor.resetFileLists();
         benchmark::DoNotOptimize(added);
         benchmark::DoNotOptimize(changed);
     }
-    monitor.Cancel();
+    monitor.cancel();
 }
 
-// The usual hand-over: times are read for new files and for the files that events named.
+// The usual hand-over: only the entries that events named are read (ten here).
 BENCHMARK(BM_HandOver<true>)
-    ->Name("BM_HandOver")
+    ->Name("BM_HandOverOfTenNamedFiles")
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)

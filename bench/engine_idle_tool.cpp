@@ -1,7 +1,7 @@
 // Counts the context switches of an idle monitor's notifier thread over a period (default 10 s).
 // Usage: engine_idle_tool [seconds]
+#include "engine/FileChangesMonitor.h"
 #include "engine/NotifierThreads.h"
-#include "engine/UnitFileChanges.h"
 #include "platform/Backend.h"
 
 #include <chrono>
@@ -52,10 +52,10 @@ int main(int argc, char** argv) {
     const auto directory = quorandel::platform::makeDirectory();
     quorandel::NotifierThreads threads;
     quorandel::EngineServices services{ui, *notifications, *directory, threads};
-    quorandel::TFileChangesMonitor monitor(services);
+    quorandel::FileChangesMonitor monitor(services);
 
     const auto before = threadIds();
-    monitor.MonitorFolder(folder.string(), "*.*", true, true);
+    monitor.watch(folder.string(), "*.*", true, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // let it arm
     std::string notifier;
     for (const auto& id : threadIds())
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long end = switches(notifier);
     std::printf("idle notifier thread %s: %ld wake-ups in %d s\n", notifier.c_str(), end - start, seconds);
-    monitor.Cancel();
+    monitor.cancel();
     threads.joinAll();
     fs::remove_all(folder);
     return 0;

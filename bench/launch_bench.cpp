@@ -1,5 +1,5 @@
 // Launch throughput of the Linux shell, and the cost of one unlock check while many processes run.
-#include "pipeline/UnitCommandLauncher.h"
+#include "pipeline/CommandLauncher.h"
 #include "platform/linux/FileLockProbe.h"
 #include "platform/linux/GioShell.h"
 
@@ -23,7 +23,7 @@ using namespace quorandel;
 void BM_LaunchProcess(benchmark::State& state) {
     platform_linux::GioShell shell;
     for (auto _ : state)
-        if (LaunchProcess(shell, "/bin/true") != 0)
+        if (launchProcess(shell, "/bin/true") != 0)
             state.SkipWithError("launch failed");
     state.SetItemsProcessed(state.iterations());
     while (shell.spawner().running() != 0)
@@ -34,7 +34,7 @@ BENCHMARK(BM_LaunchProcess)->UseRealTime();
 void BM_ExecuteCommand(benchmark::State& state) {
     platform_linux::GioShell shell;
     for (auto _ : state)
-        if (ExecuteCommand(shell, 0, "/bin/true '/watched/a b.jpg'") != 0)
+        if (executeCommand(shell, 0, "/bin/true '/watched/a b.jpg'") != 0)
             state.SkipWithError("launch failed");
     state.SetItemsProcessed(state.iterations());
     while (shell.spawner().running() != 0)

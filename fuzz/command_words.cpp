@@ -1,7 +1,7 @@
 // Command formatting and splitting: the input's first line is a command, the rest a file name. Whatever
 // the name holds, it must come back out of the formatted line byte for byte, inside its own word.
-#include "pipeline/UnitCommandLauncher.h"
-#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/CommandLauncher.h"
+#include "pipeline/FormatCommand.h"
 #include "platform/PathRules.h"
 
 #include <cstdint>
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     quorandel::formatBatchCommand(command, {path, path});
     std::string program, parameters;
-    quorandel::SplitCommandLine(line, program, parameters);
+    quorandel::splitCommandLine(line, program, parameters);
     if (program + parameters != line)
         std::abort();
-    quorandel::IsConsoleCommand(line);
+    quorandel::isConsoleCommand(line);
 
     // A file name holds no NUL; otherwise it is outside input and must stay one word, exactly.
     if (path.empty() || path.find('\0') != std::string::npos)

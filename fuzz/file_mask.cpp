@@ -1,5 +1,5 @@
 // The mask parser: the input's first line is a mask, the rest a file name.
-#include "engine/UnitFileMask.h"
+#include "engine/FileMask.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception&) {
     }
     try {
-        const quorandel::TFileMask matcher(mask);
+        const quorandel::FileMask matcher(mask);
         matcher.matches(name);
         // A mask without wildcards or sets matches its own text.
         if (mask.find_first_of("*?[") == std::string::npos && !matcher.matches(mask))

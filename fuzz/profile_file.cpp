@@ -1,6 +1,6 @@
 // The profile reader with its encodings: any bytes as a settings or definition file.
-#include "config/UnitProfileFile.h"
-#include "config/UnitTextEncoding.h"
+#include "config/ProfileFile.h"
+#include "config/TextEncoding.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     // Whatever decodes must encode back to the same bytes in its own encoding.
-    const quorandel::TDecodedText decoded = quorandel::decodeText(bytes);
+    const quorandel::DecodedText decoded = quorandel::decodeText(bytes);
     if (const auto again = quorandel::encodeText(decoded.text, decoded.encoding)) {
         if (quorandel::decodeText(*again).text != decoded.text)
             std::abort();
@@ -51,23 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     { std::ofstream(scratchFile(), std::ios::binary | std::ios::trunc) << bytes; }
-    quorandel::TProfileFile ini(scratchFile());
+    quorandel::ProfileFile ini(scratchFile());
     for (const char* section : {"FolderInfo", "EXECUTE_SETTINGS", "Misc"})
         for (const char* key : {"txtFolder", "NOLOCK_WAIT_MS", "enabled"}) {
-            const std::string value = ini.ReadString(section, key, "default");
-            if (quorandel::utf16Length(value) > quorandel::TProfileFile::kValueCapacity)
+            const std::string value = ini.readString(section, key, "default");
+            if (quorandel::utf16Length(value) > quorandel::ProfileFile::kValueCapacity)
                 std::abort();
-            ini.ReadInteger(section, key, 0);
-            ini.ReadBool(section, key, false);
+            ini.readInteger(section, key, 0);
+            ini.readBool(section, key, false);
         }
     // A write keeps every other line: reading the new file gives the written value back.
     try {
-        ini.WriteString("Misc", "enabled", "1");
-        ini.UpdateFile();
+        ini.writeString("Misc", "enabled", "1");
+        ini.save();
     } catch (const std::exception&) {
         return 0;
     }
-    if (quorandel::TProfileFile(scratchFile()).ReadString("Misc", "enabled", "") != "1")
+    if (quorandel::ProfileFile(scratchFile()).readString("Misc", "enabled", "") != "1")
         std::abort();
     return 0;
 }

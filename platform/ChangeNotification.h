@@ -3,6 +3,7 @@
 #include "platform/Result.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,15 @@ public:
     // Thread-safe and never blocks; wakes a wait at once, and every later wait returns Stopped.
     virtual void stop() = 0;
     virtual bool stopRequested() const = 0;
+
+    // The file system the armed folder lies on (its device), or 0 when not known or nothing is armed. A
+    // folder on another file system than before (a disk mounted over it, or unmounted from under it) is
+    // another set of files. Thread-safe.
+    virtual std::uint64_t fileSystem() const { return 0; }
+    // How often the armed folder is compared as a whole besides its events, because its file system
+    // reports only the changes made through this machine (network and FUSE file systems); none when
+    // the events tell everything. Thread-safe.
+    virtual std::optional<std::chrono::milliseconds> pollInterval() const { return std::nullopt; }
 };
 
 // True when an arm failed because a system limit refused one more watch, not because of the folder:
@@ -62,6 +72,14 @@ public:
     virtual ~ChangeNotificationFactory() = default;
 
     virtual std::unique_ptr<ChangeNotification> create() = 0;
+
+    // The interval at which notifications made from now on compare a folder whose file system does not
+    // report other machines' changes; zero: never, events only.
+    void setPollInterval(std::chrono::milliseconds interval) { pollInterval_ = interval; }
+    std::chrono::milliseconds pollInterval() const { return pollInterval_; }
+
+private:
+    std::chrono::milliseconds pollInterval_{2000};
 };
 
 } // namespace quorandel::platform

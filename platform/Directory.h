@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,19 @@ public:
     virtual Result<std::string> finalPath(const std::string& path) = 0;
     // Whether path names an existing directory (following symbolic links).
     virtual bool isDirectory(const std::string& path) = 0;
+    // One entry of folder, read as list() reads it (its time only when withTime is set); none when it does
+    // not exist. Fails with the system's code when the folder cannot be read. This default lists the
+    // whole folder; a backend reads the one entry.
+    virtual Result<std::optional<DirectoryEntry>> entry(const std::string& folder, const std::string& name,
+                                                        bool withTime) {
+        auto listed = list(
+            folder, [&name](std::string_view candidate) { return candidate == name; }, withTime);
+        if (!listed)
+            return listed.error();
+        if (listed->empty())
+            return std::optional<DirectoryEntry>();
+        return std::optional<DirectoryEntry>(std::move(listed->front()));
+    }
 };
 
 } // namespace quorandel::platform

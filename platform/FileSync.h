@@ -21,6 +21,13 @@ public:
     virtual Result<void> replace(const std::string& from, const std::string& to) = 0;
     // The folder's entries, once a file was renamed into it.
     virtual Result<void> syncFolder(const std::string& path) = 0;
+    // Gives the replacement file to the owner and group of the file it is to replace, where they differ
+    // and the system lets this user give files away (root); elsewhere the replacement stays this user's.
+    virtual Result<void> copyOwner(const std::string& original, const std::string& replacement) {
+        static_cast<void>(original);
+        static_cast<void>(replacement);
+        return {};
+    }
 };
 
 } // namespace quorandel::platform

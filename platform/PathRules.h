@@ -20,6 +20,8 @@ bool isPathSeparator(char c);
 std::string pathRoot(std::string_view path);
 // True when the path is longer than the system takes, as a whole or in one of its names.
 bool exceedsPathLimits(std::string_view path);
+// True when one name (a file's name without its folder) is longer than a folder of the system takes.
+bool exceedsNameLimit(std::string_view name);
 // The position of the last separator of path, or std::string_view::npos.
 std::size_t lastPathSeparator(std::string_view path);
 // folder ending with a separator: one is added when it has none; an empty folder stays empty.

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev libglib2.0-dev libgtest-dev libgmock-dev libbenchmark-dev
           shared-mime-info desktop-file-utils xvfb xauth
-          openbox trayer xdotool x11-utils imagemagick fonts-dejavu-core "$@")
+          openbox trayer xdotool x11-utils imagemagick fonts-dejavu-core bindfs "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

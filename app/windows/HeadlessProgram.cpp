@@ -1,13 +1,13 @@
 #include "app/windows/HeadlessProgram.h"
 
-#include "config/UnitDataFolder.h"
-#include "config/UnitSettings.h"
+#include "config/DataFolder.h"
+#include "config/Settings.h"
 #include "engine/NotifierThreads.h"
 #include "host/EventLoop.h"
-#include "host/UnitInstanceMessage.h"
-#include "host/UnitProgram.h"
-#include "pipeline/UnitDiagnosticLog.h"
-#include "pipeline/UnitLauncherRunner.h"
+#include "host/InstanceMessage.h"
+#include "host/Program.h"
+#include "pipeline/DiagnosticLog.h"
+#include "pipeline/LauncherRunner.h"
 #include "platform/Backend.h"
 #include "platform/win32/ConsoleSignals.h"
 #include "platform/win32/ConsoleUserMessages.h"
@@ -30,11 +30,11 @@ void printLine(const std::string& line) {
 int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
              platform::UserMessages& messages) {
     const bool heldElsewhere = lockFailure.step == platform::InstanceStep::LockHeldElsewhere;
-    const std::string lockError = InstanceErrorText(lockFailure);
-    const auto sent = SendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
+    const std::string lockError = instanceErrorText(lockFailure);
+    const auto sent = sendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
     if (sent)
         return 0;
-    const std::string sendError = InstanceErrorText(sent.error());
+    const std::string sendError = instanceErrorText(sent.error());
     if (heldElsewhere)
         messages.showMessage("Quorandel is already running, but the hand-over to it failed: " + sendError);
     else
@@ -47,7 +47,7 @@ int handOver(platform::Instance& instance, const platform::InstanceError& lockFa
 // bound on running commands applies and failures are logged.
 class CommandEnds {
 public:
-    CommandEnds(TCommandBound& commands, EventLoop& loop) : commands_(commands) {
+    CommandEnds(CommandBound& commands, EventLoop& loop) : commands_(commands) {
         commands_.setPost([&loop](std::function<void()> step) { loop.post(std::move(step)); });
         platform_win32::ProcessLauncher::setObserver(&commands_);
     }
@@ -59,7 +59,7 @@ public:
     CommandEnds& operator=(const CommandEnds&) = delete;
 
 private:
-    TCommandBound& commands_;
+    CommandBound& commands_;
 };
 
 } // namespace
@@ -73,21 +73,21 @@ int runHeadlessProgram() {
         return 1;
     }
 
-    TDiagnosticLog log;
-    log.setDataFolder(GetDataFolder());
+    DiagnosticLog log;
+    log.setDataFolder(dataFolderPath());
     log.addObserver(printLine);
 
-    // Read and written back by every start, also one that only hands over.
-    TSettings settings;
+    // Read by every start, also one that only hands over, and completed when it lacks a key.
+    Settings settings;
     try {
-        settings.FormCreate();
+        settings.loadAndComplete();
     } catch (const std::exception& e) {
         messages.showMessage(e.what());
     }
     log.setWindowExists(true);
 
     // Declared before the instance whose receiver reads it, so that it outlives that receiver.
-    std::atomic<TProgram*> started{nullptr};
+    std::atomic<Program*> started{nullptr};
     EventLoop loop;
     // Before the watchers start, so that Ctrl+C meanwhile still ends the program cleanly.
     platform_win32::ConsoleSignals consoleSignals([&loop] { loop.quit(0); });
@@ -96,34 +96,33 @@ int runHeadlessProgram() {
         return handOver(instance, first.error(), messages);
 
     // Until start-up is over a second start is answered at once and acted on afterwards.
-    const auto listening = ListenForInstanceCommands(instance, [&](InstanceCommand command) {
-        if (TProgram* program = started.load()) {
+    const auto listening = listenForInstanceCommands(instance, [&](InstanceCommand command) {
+        if (Program* program = started.load()) {
             loop.runAndWait([&] { program->onInstanceCommand(command); });
             return;
         }
         loop.post([&started, command] {
-            if (TProgram* program = started.load())
+            if (Program* program = started.load())
                 program->onInstanceCommand(command);
         });
     });
     if (!listening)
-        log.AppendLog("Second starts cannot reach this instance: " + InstanceErrorText(listening.error()),
-                      false);
+        log.add("Second starts cannot reach this instance: " + instanceErrorText(listening.error()), false);
 
     const auto notifications = platform::makeChangeNotificationFactory();
     const auto directory = platform::makeDirectory();
     NotifierThreads notifierThreads;
     const auto shell = platform::makeShell();
     const auto locks = platform::makeFileLocks();
-    TLauncherRunner runner(*shell, *locks, platform::systemClock());
-    TProgram program(TProgram::Services{{loop, *notifications, *directory, notifierThreads},
-                                        loop,
-                                        messages,
-                                        runner,
-                                        log,
-                                        settings,
-                                        [&loop](bool busy) { loop.setHeld(busy); },
-                                        {}});
+    LauncherRunner runner(*shell, *locks, platform::systemClock());
+    Program program(Program::Services{{loop, *notifications, *directory, notifierThreads},
+                                      loop,
+                                      messages,
+                                      runner,
+                                      log,
+                                      settings,
+                                      [&loop](bool busy) { loop.setHeld(busy); },
+                                      {}});
     CommandEnds commandEnds(program.commands(), loop);
     // Every monitor stopped, what was queued run, no hand-over accepted any more, every notifier ended.
     const auto shutDown = [&] {
@@ -138,9 +137,9 @@ int runHeadlessProgram() {
         shutDown();
         return 1;
     }
-    log.AppendLog("Started without windows; " + std::to_string(program.registry().fileChangesList().size()) +
-                      " watcher(s) running",
-                  false);
+    log.add("Started without windows; " + std::to_string(program.registry().runningMonitors().size()) +
+                " watcher(s) running",
+            false);
     started = &program;
 
     const int exitCode = loop.run();

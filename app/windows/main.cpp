@@ -1,6 +1,6 @@
 #include "app/windows/HeadlessProgram.h"
-#include "host/UnitCheckMode.h"
-#include "host/UnitCommandLine.h"
+#include "host/CheckMode.h"
+#include "host/CommandLine.h"
 #include "platform/win32/DataLocation.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Directory.h"

@@ -1,7 +1,7 @@
 #include "platform/linux/DataLocation.h"
 
-#include "config/UnitAtomicFile.h"
-#include "config/UnitDataFolder.h"
+#include "config/AtomicFile.h"
+#include "config/DataFolder.h"
 #include "platform/linux/PosixFileSync.h"
 
 #include <cstdlib>
@@ -58,9 +58,9 @@ DataLocation resolveDataLocation() {
 
 void applyDataLocation() {
     const DataLocation location = resolveDataLocation();
-    SetDataFolder(location.dataFolder);
-    SetSettingsFile(location.settingsFile);
-    SetFileSync(&systemFileSync());
+    setDataFolderPath(location.dataFolder);
+    setSettingsFilePath(location.settingsFile);
+    setFileSync(&systemFileSync());
 }
 
 } // namespace quorandel::platform_linux

@@ -17,8 +17,8 @@ DataLocation resolveDataLocation(const std::string& executable, const char* xdgC
 // The same for this process: /proc/self/exe and its environment.
 DataLocation resolveDataLocation();
 
-// Resolves this process's location and hands it to SetDataFolder and SetSettingsFile; every file
-// written there from then on is synced to the disk (SetFileSync).
+// Resolves this process's location and hands it to setDataFolderPath and setSettingsFilePath; every file
+// written there from then on is synced to the disk (setFileSync).
 void applyDataLocation();
 
 } // namespace quorandel::platform_linux

@@ -1,6 +1,6 @@
 #include "platform/linux/GioFileTypes.h"
 
-#include "base/UnitText.h"
+#include "base/Text.h"
 #include "platform/PathRules.h"
 #include "platform/Shell.h"
 #include "platform/linux/Spawner.h"

@@ -1,16 +1,19 @@
 #include "platform/linux/InotifyChangeNotification.h"
 
 #include "platform/linux/InotifyWatches.h"
+#include "platform/linux/NetworkFileSystem.h"
 
 #include <mutex>
+#include <sys/stat.h>
 
 namespace quorandel::platform_linux {
 
 InotifyChangeNotification::InotifyChangeNotification()
     : InotifyChangeNotification(InotifyWatches::processWide()) {}
 
-InotifyChangeNotification::InotifyChangeNotification(std::shared_ptr<InotifyWatches> watches)
-    : watches_(std::move(watches)) {}
+InotifyChangeNotification::InotifyChangeNotification(std::shared_ptr<InotifyWatches> watches,
+                                                     std::chrono::milliseconds pollInterval)
+    : watches_(std::move(watches)), pollInterval_(pollInterval) {}
 
 InotifyChangeNotification::~InotifyChangeNotification() {
     std::lock_guard lock(watches_->mutex_);
@@ -24,7 +27,23 @@ platform::Result<void> InotifyChangeNotification::arm(const std::string& folder)
     pending_ = Pending::Nothing;
     namesKnown_ = false;
     changedNames_.clear();
-    return watches_->addLocked(*this, folder);
+    device_ = 0;
+    inode_ = 0;
+    pollEvery_.reset();
+    auto added = watches_->addLocked(*this, folder);
+    if (!added)
+        return added;
+    folder_ = folder;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) {
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+    }
+    if (pollInterval_.count() > 0 && onNetworkFileSystem(folder)) {
+        pollEvery_ = pollInterval_;
+        nextPoll_ = std::chrono::steady_clock::now() + pollInterval_;
+    }
+    return added;
 }
 
 void InotifyChangeNotification::disarm() {
@@ -34,16 +53,32 @@ void InotifyChangeNotification::disarm() {
 }
 
 platform::ChangeWait InotifyChangeNotification::wait(std::optional<std::chrono::milliseconds> timeout) {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(watches_->mutex_);
     const auto woken = [this] { return stop_ || pending_ != Pending::Nothing; };
-    if (timeout)
-        woken_.wait_for(lock, *timeout, woken);
-    else
-        woken_.wait(lock, woken);
+    const bool timed = timeout.has_value();
+    const Clock::time_point deadline = timed ? Clock::now() + *timeout : Clock::time_point::max();
+    for (;;) {
+        if (pollEvery_ && nextPoll_ < deadline)
+            woken_.wait_until(lock, nextPoll_, woken);
+        else if (timed)
+            woken_.wait_until(lock, deadline, woken);
+        else
+            woken_.wait(lock, woken);
+        if (woken())
+            break;
+        if (pollEvery_ && Clock::now() >= nextPoll_) {
+            // Other machines' changes raise no event: compare every file as after lost events.
+            nextPoll_ = Clock::now() + *pollEvery_;
+            namesKnown_ = false;
+            changedNames_.clear();
+            return platform::ChangeWait::Changed;
+        }
+        if (timed && Clock::now() >= deadline)
+            return platform::ChangeWait::TimedOut;
+    }
     if (stop_)
         return platform::ChangeWait::Stopped;
-    if (pending_ == Pending::Nothing)
-        return platform::ChangeWait::TimedOut;
     // The rest of a burst that is already queued belongs to this wake, not to the next one.
     watches_->drainLocked();
     const Pending pending = pending_;
@@ -83,11 +118,21 @@ bool InotifyChangeNotification::stopRequested() const {
     return stopRequested_.load();
 }
 
+std::uint64_t InotifyChangeNotification::fileSystem() const {
+    std::lock_guard lock(watches_->mutex_);
+    return watch_ >= 0 ? device_ : 0;
+}
+
+std::optional<std::chrono::milliseconds> InotifyChangeNotification::pollInterval() const {
+    std::lock_guard lock(watches_->mutex_);
+    return pollEvery_;
+}
+
 InotifyChangeNotificationFactory::InotifyChangeNotificationFactory()
     : watches_(InotifyWatches::processWide()) {}
 
 std::unique_ptr<platform::ChangeNotification> InotifyChangeNotificationFactory::create() {
-    return std::make_unique<InotifyChangeNotification>(watches_);
+    return std::make_unique<InotifyChangeNotification>(watches_, pollInterval());
 }
 
 } // namespace quorandel::platform_linux

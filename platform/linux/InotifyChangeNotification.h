@@ -3,7 +3,9 @@
 #include "platform/ChangeNotification.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -18,7 +20,9 @@ class InotifyChangeNotification final : public platform::ChangeNotification {
 public:
     // On the program's shared instance.
     InotifyChangeNotification();
-    explicit InotifyChangeNotification(std::shared_ptr<InotifyWatches> watches);
+    // pollInterval: how often a folder on a network file system is compared as a whole; zero: never.
+    explicit InotifyChangeNotification(std::shared_ptr<InotifyWatches> watches,
+                                       std::chrono::milliseconds pollInterval = {});
     ~InotifyChangeNotification() override;
 
     platform::Result<void> arm(const std::string& folder) override;
@@ -28,6 +32,8 @@ public:
     void forgetChangedNames() override;
     void stop() override;
     bool stopRequested() const override;
+    std::uint64_t fileSystem() const override;
+    std::optional<std::chrono::milliseconds> pollInterval() const override;
 
 private:
     friend class InotifyWatches;
@@ -41,6 +47,14 @@ private:
     std::condition_variable woken_;
     std::unordered_set<std::string> changedNames_;
     bool namesKnown_ = false;
+    // What the watch was placed on: a mount over the folder or under it changes them.
+    std::string folder_;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+    // Set while the armed folder is compared as a whole now and then.
+    std::optional<std::chrono::milliseconds> pollEvery_;
+    std::chrono::steady_clock::time_point nextPoll_;
+    const std::chrono::milliseconds pollInterval_;
 
     std::atomic<bool> stopRequested_{false};
 };

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorandel::platform_linux {
@@ -21,6 +23,15 @@ constexpr std::uint32_t kCounted =
 constexpr std::uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
 
 } // namespace
+
+void InotifyWatches::wake(InotifyChangeNotification& n, bool gone) {
+    using Pending = InotifyChangeNotification::Pending;
+    const bool wasIdle = n.pending_ == Pending::Nothing;
+    if (gone || wasIdle)
+        n.pending_ = gone ? Pending::Gone : Pending::Changed;
+    if (wasIdle)
+        n.woken_.notify_one();
+}
 
 std::shared_ptr<InotifyWatches> InotifyWatches::processWide() {
     static std::mutex mutex;
@@ -61,6 +72,9 @@ platform::Result<void> InotifyWatches::addLocked(InotifyChangeNotification& noti
             return errnoCode();
         inotify_ = std::move(fd);
         ++instancesOpened_;
+        // The kernel signals every change of the mount table on this file through poll; without it
+        // (no /proc) mounts go unnoticed as before.
+        mounts_.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
         reader_ = std::thread([this] { readLoop(); });
     }
     const int watch = ::inotify_add_watch(inotify_.get(), folder.c_str(),
@@ -104,14 +118,6 @@ void InotifyWatches::drainLocked() {
 }
 
 void InotifyWatches::route(const char* buffer, long size) {
-    using P = InotifyChangeNotification::Pending;
-    const auto raise = [](InotifyChangeNotification& n, P to) {
-        const bool wasIdle = n.pending_ == P::Nothing;
-        if (to == P::Gone || n.pending_ == P::Nothing)
-            n.pending_ = to;
-        if (wasIdle)
-            n.woken_.notify_one();
-    };
     for (long at = 0; at < size;) {
         inotify_event event;
         std::memcpy(&event, buffer + at, sizeof event);
@@ -123,7 +129,7 @@ void InotifyWatches::route(const char* buffer, long size) {
                 for (InotifyChangeNotification* n : watchers) {
                     n->namesKnown_ = false;
                     n->changedNames_.clear();
-                    raise(*n, P::Changed);
+                    wake(*n, false);
                 }
             continue;
         }
@@ -133,7 +139,7 @@ void InotifyWatches::route(const char* buffer, long size) {
         if (event.mask & kFolderGone) {
             for (InotifyChangeNotification* n : found->second) {
                 n->watch_ = -1;
-                raise(*n, P::Gone);
+                wake(*n, true);
             }
             byWatch_.erase(found);
             if (!(event.mask & IN_IGNORED))
@@ -145,20 +151,62 @@ void InotifyWatches::route(const char* buffer, long size) {
         for (InotifyChangeNotification* n : found->second) {
             if (n->namesKnown_)
                 n->changedNames_.emplace(name);
-            raise(*n, P::Changed);
+            wake(*n, false);
         }
     }
 }
 
 void InotifyWatches::readLoop() {
     for (;;) {
-        pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {inotify_.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        // A negative descriptor is left out by poll.
+        pollfd fds[3] = {{wake_.get(), POLLIN, 0}, {inotify_.get(), POLLIN, 0}, {mounts_.get(), POLLPRI, 0}};
+        if (::poll(fds, 3, -1) < 0 && errno != EINTR)
             return;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+            drainLocked();
+        }
+        // Polling the file took the change note; the next change raises it again.
+        if (fds[2].revents & (POLLPRI | POLLERR))
+            checkMounts();
+    }
+}
+
+void InotifyWatches::checkMounts() {
+    struct Watched {
+        int watch;
+        std::string folder;
+        std::uint64_t device;
+        std::uint64_t inode;
+    };
+    std::vector<Watched> watched;
+    {
         std::lock_guard lock(mutex_);
-        if (stopping_)
-            return;
-        drainLocked();
+        for (const auto& [watch, watchers] : byWatch_)
+            if (!watchers.empty())
+                watched.push_back(
+                    {watch, watchers.front()->folder_, watchers.front()->device_, watchers.front()->inode_});
+    }
+    // Looked at without the lock: a folder on a share that stopped answering must not stall the others.
+    std::vector<Watched> moved;
+    for (auto& w : watched) {
+        struct stat info {};
+        if (::stat(w.folder.c_str(), &info) != 0 || info.st_dev != w.device || info.st_ino != w.inode)
+            moved.push_back(std::move(w));
+    }
+    std::lock_guard lock(mutex_);
+    for (const Watched& w : moved) {
+        const auto found = byWatch_.find(w.watch);
+        if (found == byWatch_.end() || found->second.empty() || found->second.front()->folder_ != w.folder)
+            continue;
+        for (InotifyChangeNotification* n : found->second) {
+            n->watch_ = -1;
+            wake(*n, true);
+        }
+        byWatch_.erase(found);
+        ::inotify_rm_watch(inotify_.get(), w.watch);
     }
 }
 

@@ -17,7 +17,9 @@ class InotifyChangeNotification;
 // The program's one inotify instance. The per-user limit on instances (128 by default) counts every
 // program of the user, so an instance per watcher would starve the user's other programs; watches are
 // limited separately and only they grow with the number of watchers. A reader thread routes each event
-// to the notifications watching its watch descriptor (two watchers of one folder share one).
+// to the notifications watching its watch descriptor (two watchers of one folder share one). The same
+// thread follows the mount table: a file system mounted over a watched folder, or unmounted from under
+// it, leaves the watch on files that are no longer the folder's, so such a watch counts as gone.
 class InotifyWatches {
 public:
     // The instance every notification of this process shares; made when first asked for and closed when
@@ -42,11 +44,16 @@ private:
     void drainLocked();
 
     void route(const char* buffer, long size);
+    // Marks a change (or the folder gone) for a notification and wakes its wait.
+    static void wake(InotifyChangeNotification& n, bool gone);
     void readLoop();
+    // After a change of the mount table: ends the watches whose folder is now another directory.
+    void checkMounts();
 
     std::mutex mutex_;
     UniqueFd inotify_;
     UniqueFd wake_;
+    UniqueFd mounts_;
     bool stopping_ = false;
     int instancesOpened_ = 0;
     std::thread reader_;

@@ -212,7 +212,7 @@ InstanceGuard::InstanceGuard(std::string folder, Timeouts timeouts)
 
 InstanceGuard::~InstanceGuard() = default;
 
-platform::Result<std::string, InstanceError> InstanceGuard::InstanceFolder() {
+platform::Result<std::string, InstanceError> InstanceGuard::instanceFolder() {
     const uid_t uid = ::geteuid();
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
         struct stat info {};
@@ -239,7 +239,7 @@ platform::Result<std::string, InstanceError> InstanceGuard::InstanceFolder() {
 Failure InstanceGuard::resolveFolder() {
     if (!folder_.empty())
         return {};
-    auto folder = InstanceFolder();
+    auto folder = instanceFolder();
     if (!folder)
         return folder.error();
     folder_ = std::move(*folder);

@@ -22,7 +22,7 @@ public:
         std::chrono::milliseconds reply{10000};
     };
 
-    // folder: where the lock and the socket live; empty means InstanceFolder(), looked up when needed.
+    // folder: where the lock and the socket live; empty means instanceFolder(), looked up when needed.
     explicit InstanceGuard(std::string folder = {});
     InstanceGuard(std::string folder, Timeouts timeouts);
     // Stops the receiver, removes the socket and frees the lock. It waits for a message being handled,
@@ -38,7 +38,7 @@ public:
     // $XDG_RUNTIME_DIR when it is an absolute folder of this user's own; otherwise the 0700 folder
     // "quorandel-<uid>" in the temporary folder, created when missing and refused unless it is a real
     // folder owned by this user and closed to everyone else.
-    static platform::Result<std::string, platform::InstanceError> InstanceFolder();
+    static platform::Result<std::string, platform::InstanceError> instanceFolder();
 
 private:
     struct Impl;

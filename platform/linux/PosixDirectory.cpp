@@ -1,5 +1,6 @@
 #include "platform/linux/PosixDirectory.h"
 
+#include "platform/PathRules.h"
 #include "platform/linux/ErrnoCode.h"
 #include "platform/linux/UniqueFd.h"
 
@@ -96,6 +97,23 @@ platform::Result<std::string> PosixDirectory::finalPath(const std::string& path)
     if (!resolved)
         return errnoCode();
     return std::string(resolved.get());
+}
+
+platform::Result<std::optional<platform::DirectoryEntry>>
+PosixDirectory::entry(const std::string& folder, const std::string& name, bool withTime) {
+    const std::string path = platform::withTrailingSeparator(folder) + name;
+    struct stat info;
+    // As in a listing: a link is what it leads to, and a dangling link is still an entry.
+    if (::stat(path.c_str(), &info) != 0 && ::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::optional<platform::DirectoryEntry>();
+        return errnoCode();
+    }
+    platform::DirectoryEntry found{name, S_ISDIR(info.st_mode), 0};
+    if (withTime)
+        found.lastWriteNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                            static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return std::optional<platform::DirectoryEntry>(std::move(found));
 }
 
 bool PosixDirectory::isDirectory(const std::string& path) {

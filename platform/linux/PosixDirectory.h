@@ -12,6 +12,8 @@ public:
          const std::function<bool(std::string_view name)>& timeWanted = {}) override;
     platform::Result<std::string> finalPath(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
+    platform::Result<std::optional<platform::DirectoryEntry>>
+    entry(const std::string& folder, const std::string& name, bool withTime) override;
 };
 
 } // namespace quorandel::platform_linux

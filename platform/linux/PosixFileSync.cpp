@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorandel::platform_linux {
@@ -42,6 +43,21 @@ platform::Result<void> PosixFileSync::syncFolder(const std::string& path) {
     if (error != 0 && error != EINVAL)
         return errnoCode(error);
     return {};
+}
+
+platform::Result<void> PosixFileSync::copyOwner(const std::string& original, const std::string& replacement) {
+    struct stat want {};
+    struct stat have {};
+    if (::stat(original.c_str(), &want) != 0 || ::stat(replacement.c_str(), &have) != 0)
+        return errnoCode(errno);
+    if (want.st_uid == have.st_uid && want.st_gid == have.st_gid)
+        return {};
+    if (::chown(replacement.c_str(), want.st_uid, want.st_gid) == 0)
+        return {};
+    // Only root may give a file away; anyone else's replacement is theirs, as any editor's would be.
+    if (errno == EPERM && ::geteuid() != 0)
+        return {};
+    return errnoCode(errno);
 }
 
 PosixFileSync& systemFileSync() {

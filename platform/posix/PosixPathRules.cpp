@@ -30,6 +30,10 @@ bool exceedsPathLimits(std::string_view path) {
     return tooLong;
 }
 
+bool exceedsNameLimit(std::string_view name) {
+    return name.size() > kNameMax;
+}
+
 std::size_t lastPathSeparator(std::string_view path) {
     return path.rfind('/');
 }

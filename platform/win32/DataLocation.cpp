@@ -1,7 +1,7 @@
 #include "platform/win32/DataLocation.h"
 
-#include "config/UnitAtomicFile.h"
-#include "config/UnitDataFolder.h"
+#include "config/AtomicFile.h"
+#include "config/DataFolder.h"
 #include "platform/PathRules.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32FileSync.h"
@@ -64,9 +64,9 @@ DataLocation resolveDataLocation() {
 
 void applyDataLocation() {
     const DataLocation location = resolveDataLocation();
-    SetDataFolder(location.dataFolder);
-    SetSettingsFile(location.settingsFile);
-    SetFileSync(&systemFileSync());
+    setDataFolderPath(location.dataFolder);
+    setSettingsFilePath(location.settingsFile);
+    setFileSync(&systemFileSync());
 }
 
 } // namespace quorandel::platform_win32

@@ -1,6 +1,6 @@
 #include "platform/win32/Win32Shell.h"
 
-#include "base/UnitText.h"
+#include "base/Text.h"
 #include "platform/PathRules.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Error.h"

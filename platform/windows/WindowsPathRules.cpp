@@ -1,7 +1,7 @@
 // Paths on Windows: "\" and "/" both separate names; an absolute path begins with a drive ("C:\"), a
 // share ("\\server\share"), or the root of the current drive ("\"). Text is UTF-8 in memory and UTF-16
 // at the system, never the ANSI code page.
-#include "base/UnitText.h"
+#include "base/Text.h"
 #include "platform/PathRules.h"
 
 namespace quorandel::platform {
@@ -87,6 +87,10 @@ bool exceedsPathLimits(std::string_view path) {
         begin = end + 1;
     }
     return false;
+}
+
+bool exceedsNameLimit(std::string_view name) {
+    return utf16Length(name) > kNameMax;
 }
 
 std::size_t lastPathSeparator(std::string_view path) {

@@ -1,4 +1,4 @@
-#include "base/UnitText.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 #include <string>

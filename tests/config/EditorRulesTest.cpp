@@ -1,4 +1,5 @@
-#include "config/UnitEditorRules.h"
+#include "config/EditorRules.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,10 @@ TEST(EditorRules, SaveNeedsAnExistingFolderAMaskAndACommand) {
         {dir.str(), "*.*", " \t", false},
     };
     for (const auto& c : cases) {
-        TWatcherDefinition def;
-        def.setTxtFolder(c.folder);
-        def.setCbxType(c.mask);
-        def.setTxtCommand(c.command);
+        WatcherDefinition def;
+        def.setFolder(c.folder);
+        def.setMask(c.mask);
+        def.setCommand(c.command);
         EXPECT_EQ(canSaveDefinition(def), c.canSave)
             << c.folder << " [" << c.mask << "] [" << c.command << "]";
     }
@@ -45,8 +46,8 @@ TEST(EditorRules, VerbCommandsCannotBeTested) {
                  {"explorer: (print)", false},
                  {"Explorer:(open)", true}};
     for (const auto& c : cases) {
-        TWatcherDefinition def;
-        def.setTxtCommand(c.command);
+        WatcherDefinition def;
+        def.setCommand(c.command);
         EXPECT_EQ(canTestCommand(def), c.canTest) << c.command;
     }
 }

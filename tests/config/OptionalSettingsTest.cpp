@@ -1,4 +1,4 @@
-#include "config/UnitSettings.h"
+#include "config/Settings.h"
 #include "tests/support/TempDir.h"
 
 #include <cctype>
@@ -24,8 +24,8 @@ TEST(OptionalSettings, AreReadWithTheirDefaultAndNeverWritten) {
         TempDir dir;
         if (!c.file.empty())
             dir.write("s.ini", c.file);
-        TSettings settings(dir.str() + "/s.ini");
-        settings.FormCreate();
+        Settings settings(dir.str() + "/s.ini");
+        settings.loadAndComplete();
         EXPECT_EQ(settings.integer(Setting::ExecuteQueueMaxWaitMs), c.maxWait) << c.file;
         // Kept where the user wrote it, never added.
         const auto mentions = [](std::string text) {

@@ -1,7 +1,8 @@
-#include "config/UnitAtomicFile.h"
-#include "config/UnitIniInteger.h"
-#include "config/UnitMyIniFile.h"
-#include "config/UnitProfileFile.h"
+#include "config/ProfileFile.h"
+
+#include "config/AtomicFile.h"
+#include "config/IniFile.h"
+#include "config/IniInteger.h"
 #include "platform/Backend.h"
 #include "platform/FileSync.h"
 #include "tests/support/TempDir.h"
@@ -14,10 +15,13 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/mount.h>
 #endif
 
 namespace quorandel {
@@ -27,8 +31,8 @@ using testing::TempDir;
 
 std::string readValue(const std::string& content, const std::string& section, const std::string& key) {
     TempDir dir;
-    const TProfileFile ini(dir.write("a.ini", content));
-    return ini.ReadString(section, key, "<default>");
+    const ProfileFile ini(dir.write("a.ini", content));
+    return ini.readString(section, key, "<default>");
 }
 
 TEST(ProfileFileRead, FollowsPrivateProfileRules) {
@@ -65,8 +69,8 @@ TEST(ProfileFileRead, FollowsPrivateProfileRules) {
 
 TEST(ProfileFileRead, MissingOrUnreadableFileReadsAsEmpty) {
     TempDir dir;
-    EXPECT_EQ(TProfileFile(dir.str() + "/missing.ini").ReadString("S", "k", "d"), "d");
-    EXPECT_EQ(TProfileFile(dir.str()).ReadString("S", "k", "d"), "d"); // a folder
+    EXPECT_EQ(ProfileFile(dir.str() + "/missing.ini").readString("S", "k", "d"), "d");
+    EXPECT_EQ(ProfileFile(dir.str()).readString("S", "k", "d"), "d"); // a folder
 }
 
 TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {
@@ -75,12 +79,12 @@ TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {
 
     // The reader says when it cut, and only then.
     TempDir dir;
-    const TProfileFile ini(dir.write("a.ini", "[S]\nlong=" + ascii + "\nfull=" + std::string(2047, 'b') +
-                                                  "\nquoted=\"" + std::string(2047, 'c') + "\"\n"));
+    const ProfileFile ini(dir.write("a.ini", "[S]\nlong=" + ascii + "\nfull=" + std::string(2047, 'b') +
+                                                 "\nquoted=\"" + std::string(2047, 'c') + "\"\n"));
     for (const auto& [key, expected] :
          {std::pair{"long", true}, {"full", false}, {"quoted", false}, {"none", false}}) {
         bool cut = !expected;
-        ini.ReadString("S", key, "", &cut);
+        ini.readString("S", key, "", &cut);
         EXPECT_EQ(cut, expected) << key;
     }
 
@@ -104,12 +108,12 @@ TEST(ProfileFileWrite, KeepsOtherLinesAndAppendsWhereTheRulesSay) {
                                                 "\n"
                                                 "[Second]\n"
                                                 "x=1");
-    TProfileFile ini(path);
-    ini.WriteString("FIRST", "KEY", "new");
-    ini.WriteString("first", "added", "a");
-    ini.WriteString("Second", "y", "2");
-    ini.WriteString("Third", "z", "3");
-    ini.UpdateFile();
+    ProfileFile ini(path);
+    ini.writeString("FIRST", "KEY", "new");
+    ini.writeString("first", "added", "a");
+    ini.writeString("Second", "y", "2");
+    ini.writeString("Third", "z", "3");
+    ini.save();
     EXPECT_EQ(dir.read("a.ini"), "; comment\n"
                                  "[First]\n"
                                  "Unknown=kept\n"
@@ -125,11 +129,11 @@ TEST(ProfileFileWrite, KeepsOtherLinesAndAppendsWhereTheRulesSay) {
 
 TEST(ProfileFileWrite, NewFileIsUtf8WithLf) {
     TempDir dir;
-    TProfileFile ini(dir.str() + "/new.ini");
-    ini.WriteString("S", "k", "h\xC3\xA9");
-    ini.WriteInteger("S", "n", -5);
-    ini.WriteBool("S", "b", true);
-    ini.UpdateFile();
+    ProfileFile ini(dir.str() + "/new.ini");
+    ini.writeString("S", "k", "h\xC3\xA9");
+    ini.writeInteger("S", "n", -5);
+    ini.writeBool("S", "b", true);
+    ini.save();
     EXPECT_EQ(dir.read("new.ini"), "[S]\nk=h\xC3\xA9\nn=-5\nb=1\n");
 }
 
@@ -139,7 +143,7 @@ TEST(ProfileFileWrite, KeepsEncodingAndLineEnds) {
         const char* name;
         std::string original;
         std::string expected; // after writing k="ç"
-        TTextEncoding encoding;
+        TextEncoding encoding;
     };
     const auto utf16 = [](const std::string& ascii) {
         std::string out = "\xFF\xFE";
@@ -150,21 +154,21 @@ TEST(ProfileFileWrite, KeepsEncodingAndLineEnds) {
         return out;
     };
     const Case cases[] = {
-        {"utf16", utf16("[S]\r\nk=old\r\n"), utf16("[S]\r\nk=\x01\r\n"), TTextEncoding::Utf16Le},
-        {"cp1252", "[S]\r\nn=\xE9\r\nk=old\r\n", "[S]\r\nn=\xE9\r\nk=\xE7\r\n", TTextEncoding::Windows1252},
+        {"utf16", utf16("[S]\r\nk=old\r\n"), utf16("[S]\r\nk=\x01\r\n"), TextEncoding::Utf16Le},
+        {"cp1252", "[S]\r\nn=\xE9\r\nk=old\r\n", "[S]\r\nn=\xE9\r\nk=\xE7\r\n", TextEncoding::Windows1252},
         {"utf8bom", "\xEF\xBB\xBF[S]\r\nk=old\r\n", "\xEF\xBB\xBF[S]\r\nk=\xC3\xA7\r\n",
-         TTextEncoding::Utf8Bom},
-        {"utf8", "[S]\nk=old\n", "[S]\nk=\xC3\xA7\n", TTextEncoding::Utf8},
+         TextEncoding::Utf8Bom},
+        {"utf8", "[S]\nk=old\n", "[S]\nk=\xC3\xA7\n", TextEncoding::Utf8},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.write("a.ini", c.original);
-        TProfileFile ini(path);
-        EXPECT_EQ(ini.Encoding(), c.encoding) << c.name;
-        ini.WriteString("S", "k", "\xC3\xA7");
-        ini.UpdateFile();
+        ProfileFile ini(path);
+        EXPECT_EQ(ini.encoding(), c.encoding) << c.name;
+        ini.writeString("S", "k", "\xC3\xA7");
+        ini.save();
         EXPECT_EQ(dir.read("a.ini"), c.expected) << c.name;
-        EXPECT_EQ(TProfileFile(path).ReadString("S", "k", ""), "\xC3\xA7") << c.name;
+        EXPECT_EQ(ProfileFile(path).readString("S", "k", ""), "\xC3\xA7") << c.name;
     }
 }
 
@@ -188,14 +192,14 @@ TEST(ProfileFileWrite, SwitchesToUtf8WithMarkRatherThanLoseText) {
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.write("a.ini", c.original);
-        TProfileFile ini(path);
-        ini.WriteString("S", "k", c.value);
-        ini.UpdateFile();
-        const TProfileFile back(path);
-        EXPECT_EQ(back.Encoding(), TTextEncoding::Utf8Bom) << c.name;
-        EXPECT_EQ(back.ReadString("S", "k", ""), c.value) << c.name;
+        ProfileFile ini(path);
+        ini.writeString("S", "k", c.value);
+        ini.save();
+        const ProfileFile back(path);
+        EXPECT_EQ(back.encoding(), TextEncoding::Utf8Bom) << c.name;
+        EXPECT_EQ(back.readString("S", "k", ""), c.value) << c.name;
         if (c.original.rfind("[S]\r\nn=", 0) == 0) {
-            EXPECT_EQ(back.ReadString("S", "n", ""), "\xC3\xA9") << c.name;
+            EXPECT_EQ(back.readString("S", "n", ""), "\xC3\xA9") << c.name;
         }
     }
 }
@@ -203,9 +207,9 @@ TEST(ProfileFileWrite, SwitchesToUtf8WithMarkRatherThanLoseText) {
 TEST(ProfileFileWrite, RefusesLineBreaksInValues) {
     TempDir dir;
     const std::string path = dir.write("a.ini", "[S]\nk=old\n");
-    TProfileFile ini(path);
-    EXPECT_THROW(ini.WriteString("S", "k", "x\n[Misc]\nenabled=0"), std::runtime_error);
-    ini.UpdateFile();
+    ProfileFile ini(path);
+    EXPECT_THROW(ini.writeString("S", "k", "x\n[Misc]\nenabled=0"), std::runtime_error);
+    ini.save();
     EXPECT_EQ(dir.read("a.ini"), "[S]\nk=old\n");
 }
 
@@ -214,13 +218,18 @@ TEST(ProfileFileWrite, FailedWriteRaisesWithFullPath) {
     TempDir dir;
     dir.write("plain-file", "x");
     const std::string path = dir.str() + "/plain-file/a.ini";
-    TProfileFile ini(path);
-    ini.WriteString("S", "k", "v");
+    ProfileFile ini(path);
+    ini.writeString("S", "k", "v");
     try {
-        ini.UpdateFile();
+        ini.save();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
+#ifdef _WIN32
+        const std::string why = "No such file or directory"; // Windows' code for a file taken as a folder
+#else
+        const std::string why = "Not a directory";
+#endif
+        EXPECT_EQ(e.what(), "Unable to write to " + path + ": " + why);
     }
     EXPECT_EQ(dir.read("plain-file"), "x");
 }
@@ -230,9 +239,9 @@ TEST(ProfileFileWrite, FailedReplaceLeavesNoTrace) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "a.ini");
     dir.write("a.ini/inside", "kept");
-    TProfileFile ini(dir.str() + "/a.ini");
-    ini.WriteString("S", "k", "v");
-    EXPECT_THROW(ini.UpdateFile(), std::runtime_error);
+    ProfileFile ini(dir.str() + "/a.ini");
+    ini.writeString("S", "k", "v");
+    EXPECT_THROW(ini.save(), std::runtime_error);
     EXPECT_EQ(dir.read("a.ini/inside"), "kept");
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -246,18 +255,17 @@ TEST(ProfileFileWrite, ReplacedFileKeepsItsAccessRights) {
     const std::string path = dir.write("a.ini", "[S]\n");
 #ifdef _WIN32
     // What a user gives a file there are its attributes.
-    const DWORD given = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
-    SetFileAttributesW(fs::path(path).wstring().c_str(), given);
+    SetFileAttributesW(fs::path(path).wstring().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
 #else
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 #endif
     // As the program writes: through the system's own replacement.
     const auto sync = platform::makeFileSync();
-    SetFileSync(sync.get());
-    TProfileFile ini(path);
-    ini.WriteString("S", "k", "v");
-    ini.UpdateFile();
-    SetFileSync(nullptr);
+    setFileSync(sync.get());
+    ProfileFile ini(path);
+    ini.writeString("S", "k", "v");
+    ini.save();
+    setFileSync(nullptr);
     EXPECT_EQ(dir.read("a.ini"), "[S]\nk=v\n");
 #ifdef _WIN32
     EXPECT_EQ(GetFileAttributesW(fs::path(path).wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN,
@@ -278,18 +286,18 @@ TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
     const std::string path = dir.write("a.ini", content);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string outcome = testing::runUnprivileged([&]() -> std::string {
-        TProfileFile ini(path);
-        if (ini.ReadString("S", "k", "") != "old")
+        ProfileFile ini(path);
+        if (ini.readString("S", "k", "") != "old")
             return "unreadable";
-        ini.WriteString("S", "k", "new");
+        ini.writeString("S", "k", "new");
         try {
-            ini.UpdateFile();
+            ini.save();
             return "replaced";
         } catch (const std::runtime_error& e) {
             return e.what();
         }
     });
-    EXPECT_EQ(outcome, "Unable to write to " + path);
+    EXPECT_EQ(outcome, "Unable to write to " + path + ": Permission denied");
     EXPECT_EQ(dir.read("a.ini"), content);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -306,9 +314,9 @@ TEST(ProfileFileWrite, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
     fs::create_symlink(dir.path() / "link.ini", dir.path() / "chain.ini");
     fs::create_symlink("real/later.ini", dir.path() / "dangling.ini");
     for (const char* name : {"link.ini", "chain.ini", "dangling.ini"}) {
-        TProfileFile ini(dir.str() + "/" + name);
-        ini.WriteString("S", "k", name);
-        ini.UpdateFile();
+        ProfileFile ini(dir.str() + "/" + name);
+        ini.writeString("S", "k", name);
+        ini.save();
         EXPECT_TRUE(fs::is_symlink(dir.path() / name)) << name;
     }
     EXPECT_EQ(dir.read("real/a.ini"), "[S]\nk=chain.ini\n");
@@ -342,13 +350,76 @@ TEST(ProfileFileWrite, TheFileIsSyncedBeforeTheRenameAndItsFolderAfter) {
     } recorder;
     TempDir dir;
     recorder.target = dir.write("a.ini", "[S]\nk=old\n");
-    SetFileSync(&recorder);
-    TProfileFile ini(recorder.target);
-    ini.WriteString("S", "k", "new");
-    ini.UpdateFile();
-    SetFileSync(nullptr);
+    setFileSync(&recorder);
+    ProfileFile ini(recorder.target);
+    ini.writeString("S", "k", "new");
+    ini.save();
+    setFileSync(nullptr);
     EXPECT_EQ(recorder.steps, (std::vector<std::string>{"file [S]\nk=new\n target [S]\nk=old\n",
                                                         "folder " + dir.str() + " target [S]\nk=new\n"}));
+}
+
+// A full disk is named in the system's words, whether the write itself finds it (a small tmpfs, where
+// this user may mount one) or only the sync does (as network file systems report it), and the old content
+// stays whole with no temporary file left.
+TEST(ProfileFileWrite, AFullDiskIsNamed) {
+    namespace fs = std::filesystem;
+    struct FullAtSync final : platform::FileSync {
+        platform::Result<void> syncFile(const std::string&) override {
+            return std::make_error_code(std::errc::no_space_on_device);
+        }
+        platform::Result<void> replace(const std::string& from, const std::string& to) override {
+            std::error_code error;
+            std::filesystem::rename(from, to, error);
+            if (error)
+                return error;
+            return {};
+        }
+        platform::Result<void> syncFolder(const std::string&) override { return {}; }
+    } fullAtSync;
+#ifndef _WIN32
+    struct Mount {
+        std::string at;
+        bool mounted;
+        explicit Mount(std::string folder)
+            : at(std::move(folder)), mounted(::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=16k") == 0) {}
+        ~Mount() {
+            if (mounted)
+                ::umount2(at.c_str(), MNT_DETACH);
+        }
+    };
+#endif
+    TempDir dir;
+    fs::create_directory(dir.path() / "small");
+    fs::create_directory(dir.path() / "at-sync");
+#ifndef _WIN32
+    const Mount small(dir.str() + "/small");
+#endif
+    [[maybe_unused]] const std::string big(64 * 1024, 'v');
+    const auto attempt = [&](const std::string& name, const std::string& value) {
+        const std::string path = dir.write(name, "[S]\nk=old\n");
+        ProfileFile ini(path);
+        ini.writeString("S", "k", value);
+        try {
+            ini.save();
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), "Unable to write to " + path + ": No space left on device");
+        }
+        EXPECT_EQ(dir.read(name), "[S]\nk=old\n");
+        const fs::path folder = fs::path(path).parent_path();
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << name;
+    };
+    setFileSync(&fullAtSync);
+    attempt("at-sync/a.ini", "new");
+    setFileSync(nullptr);
+#ifdef _WIN32
+    GTEST_SKIP() << "no small disk to mount on Windows: the write's own full disk is not tried";
+#else
+    if (!small.mounted)
+        GTEST_SKIP() << "no tmpfs for this user: the write's own full disk is not tried";
+    attempt("small/a.ini", big);
+#endif
 }
 
 TEST(MyIniFile, QuotesRoundTrip) {
@@ -366,14 +437,14 @@ TEST(MyIniFile, QuotesRoundTrip) {
     TempDir dir;
     const std::string path = dir.str() + "/q.ini";
     for (const char* value : values) {
-        TMyINIFile ini(path);
-        ini.WriteString("S", "k", value);
-        ini.UpdateFile();
-        EXPECT_EQ(TProfileFile(path).ReadString("S", "k", "<missing>"), value);
+        IniFile ini(path);
+        ini.writeString("S", "k", value);
+        ini.save();
+        EXPECT_EQ(ProfileFile(path).readString("S", "k", "<missing>"), value);
     }
-    TMyINIFile ini(path);
-    ini.WriteString("S", "k", "\"a\"");
-    ini.UpdateFile();
+    IniFile ini(path);
+    ini.writeString("S", "k", "\"a\"");
+    ini.save();
     EXPECT_EQ(dir.read("q.ini"), "[S]\nk=\"\"a\"\"\n");
 }
 
@@ -406,7 +477,7 @@ TEST(IniInteger, DefinitionRulesAndStrictConversion) {
         EXPECT_EQ(tryStrToInt(c.text), c.strict) << c.text;
     }
     try {
-        StrToInt("10 s");
+        parseStrictInt("10 s");
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "''10 s'' is not a valid integer value");

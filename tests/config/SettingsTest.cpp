@@ -1,4 +1,5 @@
-#include "config/UnitSettings.h"
+#include "config/Settings.h"
+
 #include "tests/support/TempDir.h"
 #include "tests/support/UnderWine.h"
 #include "tests/support/Unprivileged.h"
@@ -9,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace quorandel {
@@ -16,10 +18,15 @@ namespace {
 
 using testing::TempDir;
 
+ino_t inodeOf(const std::string& path) {
+    struct stat s {};
+    return ::stat(path.c_str(), &s) == 0 ? s.st_ino : 0;
+}
+
 TEST(Settings, FirstStartCreatesTheFileWithTheDefaults) {
     TempDir dir;
-    TSettings settings(dir.str() + "/quorandel.ini");
-    settings.FormCreate();
+    Settings settings(dir.str() + "/quorandel.ini");
+    settings.loadAndComplete();
     EXPECT_EQ(dir.read("quorandel.ini"), "[EXECUTE_SETTINGS]\n"
                                          "NOLOCK_WAIT_MS=2000\n"
                                          "EXECUTE_QUEUE_DELAY=1000\n"
@@ -41,12 +48,12 @@ TEST(Settings, PartialFileIsCompletedInPlace) {
                                                 "\r\n"
                                                 "[Mine]\r\n"
                                                 "x=1\r\n");
-    TSettings settings(path);
-    settings.FormCreate();
+    Settings settings(path);
+    settings.loadAndComplete();
     EXPECT_EQ(settings.integer(Setting::RetryTimeMs), 5000);
     EXPECT_EQ(dir.read("s.ini"), "; by hand\r\n"
                                  "[execute_settings]\r\n"
-                                 "RETRY_TIME_MS=5000\r\n"
+                                 "RETRY_TIME_MS = 5000\r\n"
                                  "NOLOCK_WAIT_MS=2000\r\n"
                                  "EXECUTE_QUEUE_DELAY=1000\r\n"
                                  "\r\n"
@@ -61,8 +68,8 @@ TEST(Settings, ValuesAreKeptAsTextAndConvertedStrictly) {
     const std::string path = dir.write("s.ini", "[EXECUTE_SETTINGS]\nEXECUTE_QUEUE_DELAY=10 s\n"
                                                 "NOLOCK_WAIT_MS=-1\nRETRY_TIME_MS=$10\n"
                                                 "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=\n");
-    TSettings settings(path);
-    settings.FormCreate();
+    Settings settings(path);
+    settings.loadAndComplete();
     EXPECT_EQ(settings.text(Setting::ExecuteQueueDelay), "10 s");
     try {
         settings.integer(Setting::ExecuteQueueDelay);
@@ -89,11 +96,12 @@ TEST(Settings, EachSettingIsItsEntryOfTheTable) {
         {Setting::RetryTimeMs, "EXECUTE_SETTINGS", "RETRY_TIME_MS", "30000"},
         {Setting::DropdownFileTypes, "UI_SETTINGS", "DROPDOWN_FILE_TYPES", "*.*|*.jp*g|*.txt|*.exe|*.zip"},
         {Setting::ExecuteQueueMaxWaitMs, "EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
+        {Setting::PollIntervalMs, "EXECUTE_SETTINGS", "POLL_INTERVAL_MS", "2000"},
     };
     ASSERT_EQ(std::size(cases), kSettingCount);
     std::map<std::string, std::string> sections;
     for (const auto& c : cases) {
-        const TSettings::Entry& entry = TSettings::entry(c.setting);
+        const Settings::Entry& entry = Settings::entry(c.setting);
         EXPECT_STREQ(entry.section, c.section);
         EXPECT_STREQ(entry.key, c.key);
         EXPECT_STREQ(entry.defaultValue, c.defaultValue);
@@ -104,8 +112,8 @@ TEST(Settings, EachSettingIsItsEntryOfTheTable) {
     for (const auto& [section, lines] : sections)
         file += "[" + section + "]\n" + lines;
     TempDir dir;
-    TSettings settings(dir.write("s.ini", file));
-    settings.FormCreate();
+    Settings settings(dir.write("s.ini", file));
+    settings.loadAndComplete();
     for (const auto& c : cases)
         EXPECT_EQ(settings.text(c.setting), c.key);
 }
@@ -133,17 +141,104 @@ TEST(Settings, ARefusedWriteIsReportedAndLosesNothing) {
     const std::string path = dir.write("s.ini", content);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string outcome = testing::runUnprivileged([&]() -> std::string {
-        TSettings settings(path);
+        Settings settings(path);
         std::string error = "no error";
         try {
-            settings.FormCreate();
+            settings.loadAndComplete();
         } catch (const std::runtime_error& e) {
             error = e.what();
         }
         return error + "|" + settings.text(Setting::NolockWaitMs) + "|" +
                settings.text(Setting::ExecuteQueueDelay) + "|" + settings.text(Setting::RetryTimeMs);
     });
-    EXPECT_EQ(outcome, "Unable to write to " + path + "|777|5|30000");
+    EXPECT_EQ(outcome, "Unable to write to " + path + ": Permission denied|777|5|30000");
+    EXPECT_EQ(dir.read("s.ini"), content);
+}
+
+// A complete file is left alone, whatever its values, rights or link; an incomplete one gets only its
+// missing lines, keeps its rights and its link, and one nobody may write stays as it is, for root too.
+TEST(Settings, TheFileIsWrittenOnlyWhenItLacksAKey) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the file's POSIX rights and a symbolic link are what this checks";
+#endif
+    namespace fs = std::filesystem;
+    const std::string longTypes = "*.a|" + std::string(4000, 'b');
+    const std::string complete = "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=1\nEXECUTE_QUEUE_DELAY=2\n"
+                                 "RETRY_TIME_MS=3\n[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=" +
+                                 longTypes + "\n";
+    const std::string partial = "[UI_SETTINGS]\r\nDROPDOWN_FILE_TYPES=" + longTypes + "\r\n";
+    const std::string completed = partial + "[EXECUTE_SETTINGS]\r\nNOLOCK_WAIT_MS=2000\r\n"
+                                            "EXECUTE_QUEUE_DELAY=1000\r\nRETRY_TIME_MS=30000\r\n";
+    constexpr auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    struct Case {
+        const char* name;
+        std::string content;
+        fs::perms rights;
+        bool throughLink;
+        std::string error; // "<file>" stands for the path
+        std::string after;
+    };
+    const Case cases[] = {
+        {"complete", complete, ownerOnly, false, "", complete},
+        {"complete, read-only", complete, readOnly, false, "", complete},
+        {"partial", partial, ownerOnly, false, "", completed},
+        {"partial, through a link", partial, ownerOnly, true, "", completed},
+        {"partial, read-only", partial, readOnly, false, "Unable to write to <file>: Permission denied",
+         partial},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string real = dir.write("real.ini", c.content);
+        fs::permissions(real, c.rights);
+        const auto inode = inodeOf(real);
+        std::string path = real;
+        if (c.throughLink) {
+            path = dir.str() + "/link.ini";
+            fs::create_symlink("real.ini", path);
+        }
+        Settings settings(path);
+        std::string error;
+        try {
+            settings.loadAndComplete();
+        } catch (const std::runtime_error& e) {
+            error = std::string(e.what()).replace(std::string(e.what()).find(path), path.size(), "<file>");
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(settings.text(Setting::DropdownFileTypes), longTypes.substr(0, 2047));
+        EXPECT_EQ(dir.read("real.ini"), c.after);
+        EXPECT_EQ(fs::status(real).permissions(), c.rights);
+        EXPECT_EQ(fs::is_symlink(path), c.throughLink);
+        if (c.after == c.content) {
+            EXPECT_EQ(inodeOf(real), inode) << "replaced";
+        }
+    }
+}
+
+// A settings file this user may write but not read is never replaced by the defaults.
+TEST(Settings, AnUnreadableFileIsNeverWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file is made unreadable or read-only here through POSIX permission bits, which "
+                    "Windows does not have";
+#endif
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string content = "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=5\n";
+    const std::string path = dir.write("s.ini", content);
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    const std::string outcome = testing::runUnprivileged([&]() -> std::string {
+        Settings settings(path);
+        try {
+            settings.loadAndComplete();
+            return "written";
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+    });
+    EXPECT_EQ(outcome, "Unable to read " + path + ": Permission denied");
+    fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(dir.read("s.ini"), content);
 }
 
@@ -166,8 +261,8 @@ TEST(Settings, TimerIntervalsAreWholeNumbersOfZeroOrMore) {
     for (const Case& c : cases) {
         const std::string path =
             dir.write("s.ini", std::string("[EXECUTE_SETTINGS]\nRETRY_TIME_MS=") + c.value + "\n");
-        TSettings settings(path);
-        settings.FormCreate();
+        Settings settings(path);
+        settings.loadAndComplete();
         std::string error;
         int interval = 0;
         try {
@@ -181,8 +276,8 @@ TEST(Settings, TimerIntervalsAreWholeNumbersOfZeroOrMore) {
     }
     // Any whole number will do where no interval is meant.
     const std::string path = dir.write("s.ini", "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=-5\n");
-    TSettings settings(path);
-    settings.FormCreate();
+    Settings settings(path);
+    settings.loadAndComplete();
     EXPECT_EQ(settings.checkedInteger(Setting::NolockWaitMs), -5);
 }
 

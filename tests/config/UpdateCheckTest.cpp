@@ -1,4 +1,5 @@
-#include "config/UnitUpdateCheck.h"
+#include "config/UpdateCheck.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,57 +30,57 @@ TEST(UpdateCheckTest, VersionsCompareAsWholeMajorAndMinorNumbers) {
 }
 
 TEST(UpdateCheckTest, ReplyIsJudgedByTheFirstLineOfTheKey) {
-    const TVersion local{1, 6};
+    const Version local{1, 6};
     struct Case {
         const char* name;
         std::string reply;
-        TUpdateOutcome outcome;
+        UpdateOutcome outcome;
     };
     const Case cases[] = {
-        {"same written with two digits", "tlv=3.01\r\nqrdv=1.06\r\n", TUpdateOutcome::Newest},
-        {"newer", "qrdv=1.07", TUpdateOutcome::Newer},
-        {"newer minor read as a whole number", "qrdv=1.7\n", TUpdateOutcome::Newer},
-        {"older", "qrdv=1.05\rvnv=9.0", TUpdateOutcome::Newest},
-        {"key in capitals", "QRDV=1.07", TUpdateOutcome::Newer},
-        {"text after a second =", "qrdv=1.07=x", TUpdateOutcome::Newer},
-        {"first matching line wins", "qrdv=1.00\r\nqrdv=9.00\r\n", TUpdateOutcome::Newest},
-        {"key matched as a prefix", "qrdvx=1.07", TUpdateOutcome::Newer},
-        {"other products only", "tlv=1.0\r\nbkv=2.0\r\nwkv=1.1\r\nvnv=1.2\r\n", TUpdateOutcome::NotFound},
-        {"empty reply", "", TUpdateOutcome::NotFound},
-        {"garbage", "<html><body>Not here</body></html>", TUpdateOutcome::NotFound},
-        {"matching line without =", "qrdv 1.07", TUpdateOutcome::NotFound},
-        {"version that is no number", "qrdv=new", TUpdateOutcome::Unreadable},
-        {"empty version", "qrdv=", TUpdateOutcome::Unreadable},
-        {"UTF-8 with mark", "\xef\xbb\xbfqrdv=1.07", TUpdateOutcome::Newer},
+        {"same written with two digits", "tlv=3.01\r\nqrdv=1.06\r\n", UpdateOutcome::Newest},
+        {"newer", "qrdv=1.07", UpdateOutcome::Newer},
+        {"newer minor read as a whole number", "qrdv=1.7\n", UpdateOutcome::Newer},
+        {"older", "qrdv=1.05\rvnv=9.0", UpdateOutcome::Newest},
+        {"key in capitals", "QRDV=1.07", UpdateOutcome::Newer},
+        {"text after a second =", "qrdv=1.07=x", UpdateOutcome::Newer},
+        {"first matching line wins", "qrdv=1.00\r\nqrdv=9.00\r\n", UpdateOutcome::Newest},
+        {"key matched as a prefix", "qrdvx=1.07", UpdateOutcome::Newer},
+        {"other products only", "tlv=1.0\r\nbkv=2.0\r\nwkv=1.1\r\nvnv=1.2\r\n", UpdateOutcome::NotFound},
+        {"empty reply", "", UpdateOutcome::NotFound},
+        {"garbage", "<html><body>Not here</body></html>", UpdateOutcome::NotFound},
+        {"matching line without =", "qrdv 1.07", UpdateOutcome::NotFound},
+        {"version that is no number", "qrdv=new", UpdateOutcome::Unreadable},
+        {"empty version", "qrdv=", UpdateOutcome::Unreadable},
+        {"UTF-8 with mark", "\xef\xbb\xbfqrdv=1.07", UpdateOutcome::Newer},
         {"UTF-16 with mark",
          std::string("\xff\xfeq\0r\0d\0v\0=\0"
                      "1\0.\0"
                      "0\0"
                      "7\0",
                      20),
-         TUpdateOutcome::Newer},
+         UpdateOutcome::Newer},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(evaluateUpdateReply(c.reply, TProgramName::pn_Quorandel, local), c.outcome);
+        EXPECT_EQ(evaluateUpdateReply(c.reply, ProgramName::pn_Quorandel, local), c.outcome);
     }
-    EXPECT_EQ(evaluateUpdateReply("tlv=1.07", TProgramName::pn_Tessaly, local), TUpdateOutcome::Newer);
+    EXPECT_EQ(evaluateUpdateReply("tlv=1.07", ProgramName::pn_Tessaly, local), UpdateOutcome::Newer);
 }
 
 TEST(UpdateCheckTest, OutcomesHaveTheirNotices) {
-    EXPECT_EQ(updateOutcomeText(TUpdateOutcome::Newer), "");
-    EXPECT_EQ(updateOutcomeText(TUpdateOutcome::Newest), "Your program is the newest official version.");
-    EXPECT_EQ(updateOutcomeText(TUpdateOutcome::NotFound), "Unable to find an official version");
-    EXPECT_EQ(updateOutcomeText(TUpdateOutcome::Unreadable), "Unable to contact website");
+    EXPECT_EQ(updateOutcomeText(UpdateOutcome::Newer), "");
+    EXPECT_EQ(updateOutcomeText(UpdateOutcome::Newest), "Your program is the newest official version.");
+    EXPECT_EQ(updateOutcomeText(UpdateOutcome::NotFound), "Unable to find an official version");
+    EXPECT_EQ(updateOutcomeText(UpdateOutcome::Unreadable), "Unable to contact website");
 }
 
 TEST(UpdateCheckTest, UpdateUrlIsReadWhenPresentAndOptional) {
     testing::TempDir dir;
-    EXPECT_EQ(ReadUpdateUrl(dir.str() + "/none.ini"), "");
+    EXPECT_EQ(readUpdateUrl(dir.str() + "/none.ini"), "");
     const auto without = dir.write("a.ini", "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.*\n");
-    EXPECT_EQ(ReadUpdateUrl(without), "");
+    EXPECT_EQ(readUpdateUrl(without), "");
     const auto with = dir.write("b.ini", "[ui_settings]\nupdate_url = http://127.0.0.1:8080 \n");
-    EXPECT_EQ(ReadUpdateUrl(with), "http://127.0.0.1:8080");
+    EXPECT_EQ(readUpdateUrl(with), "http://127.0.0.1:8080");
 }
 
 } // namespace

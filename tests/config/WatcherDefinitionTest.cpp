@@ -1,5 +1,7 @@
-#include "config/UnitCaptions.h"
-#include "config/UnitWatcherDefinition.h"
+#include "config/WatcherDefinition.h"
+
+#include "base/Text.h"
+#include "config/Captions.h"
 #include "platform/PathRules.h"
 #include "tests/support/ConfigDataFolder.h"
 
@@ -16,12 +18,12 @@ namespace fs = std::filesystem;
 using testing::ConfigDataFolder;
 
 std::string newWatcher(const std::string& folder, bool enabled = true) {
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load("");
-    def.setTxtFolder(folder);
-    std::string file = def.btnSaveClick();
+    def.setFolder(folder);
+    std::string file = def.saveEdit();
     if (!enabled)
-        def.setActionEnabled(false);
+        def.setEnabledAndSave(false);
     return file;
 }
 
@@ -33,14 +35,14 @@ std::string definitionFile(const std::string& folder, const std::string& extra =
 
 TEST(WatcherDefinition, NewWatcherIsWrittenInTheDocumentedLayout) {
     ConfigDataFolder data;
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load("");
-    def.setTxtFolder("/data/Incoming");
-    def.setCbxType("*.jp*g");
-    def.setCbxEvent(TWatcherDefinition::kEventNew);
-    def.setCbxAction(TWatcherDefinition::kActionEachFile);
-    def.setTxtCommand("/tools/resize %s");
-    EXPECT_EQ(def.btnSaveClick(), data.file("Incoming-1.qd.ini"));
+    def.setFolder("/data/Incoming");
+    def.setMask("*.jp*g");
+    def.setEventIndex(WatcherDefinition::kEventNew);
+    def.setRunModeIndex(WatcherDefinition::kActionEachFile);
+    def.setCommand("/tools/resize %s");
+    EXPECT_EQ(def.saveEdit(), data.file("Incoming-1.qd.ini"));
     EXPECT_EQ(data.dir().read("Incoming-1.qd.ini"), "[FolderInfo]\n"
                                                     "txtFolder=/data/Incoming\n"
                                                     "cbxType=*.jp*g\n"
@@ -77,6 +79,36 @@ TEST(WatcherDefinition, CaptionsTakeTheLowestFreeNumberOfTheLastFolderName) {
     EXPECT_EQ(filenameToCaption(newWatcher("/c/Inbox")), "Inbox-3");
 }
 
+// A folder's name may take all of NAME_MAX (255 bytes); its caption gives way so that "-N.qd.ini" fits,
+// cut between characters of one, two, three or four bytes.
+TEST(WatcherDefinition, ALongFolderNameStillGivesASavableWatcher) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a whole path past MAX_PATH (260) is refused before any name limit counts";
+#endif
+    ConfigDataFolder data;
+    const auto repeated = [](const std::string& piece, std::size_t bytes) {
+        std::string name;
+        while (name.size() + piece.size() <= bytes)
+            name += piece;
+        return name + std::string(bytes - name.size(), 'x');
+    };
+    for (const std::string piece : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E"}) {
+        const std::string name = repeated(piece, 250);
+        for (int n = 1; n <= 10; ++n) {
+            const std::string file = newWatcher("/srv/" + name);
+            const std::string written = fs::path(file).filename().string();
+            const std::string ending = "-" + std::to_string(n) + ".qd.ini";
+            ASSERT_TRUE(fs::exists(file)) << written;
+            ASSERT_LE(written.size(), 255u);
+            ASSERT_EQ(written.substr(written.size() - ending.size()), ending);
+            const std::string stem = written.substr(0, written.size() - ending.size());
+            EXPECT_EQ(name.compare(0, stem.size(), stem), 0) << written;
+            EXPECT_TRUE(isValidUtf8(stem)) << written;
+            EXPECT_GT(written.size() + piece.size(), 255u) << "cut more than needed: " << written;
+        }
+    }
+}
+
 TEST(WatcherDefinition, CaptionsAndFileNames) {
     ConfigDataFolder data;
     struct Case {
@@ -94,7 +126,7 @@ TEST(WatcherDefinition, CaptionsAndFileNames) {
         EXPECT_EQ(filenameToCaption(c.filename), c.caption) << c.filename;
     EXPECT_EQ(captionToFilename("Inbox-1"), data.file("Inbox-1.qd.ini"));
     EXPECT_EQ(captionToFilename("X.QD.INI"), data.file("X.QD.INI.qd.ini"));
-    EXPECT_TRUE(platform::isPathSeparator(GetDataFolder().back()));
+    EXPECT_TRUE(platform::isPathSeparator(dataFolderPath().back()));
 }
 
 TEST(WatcherDefinition, EditingKeepsTheFileUnlessTheFolderChanges) {
@@ -103,32 +135,32 @@ TEST(WatcherDefinition, EditingKeepsTheFileUnlessTheFolderChanges) {
     newWatcher("/x/Other");
     const std::string inbox3 = data.dir().write("Inbox-3.qd.ini", definitionFile("/Data/Inbox", "; mine\n"));
 
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(inbox3);
-    def.setTxtCommand("new command");
-    EXPECT_EQ(def.btnSaveClick(), inbox3);
+    def.setCommand("new command");
+    EXPECT_EQ(def.saveEdit(), inbox3);
     EXPECT_NE(data.dir().read("Inbox-3.qd.ini").find("; mine"), std::string::npos);
 
     // A change of letter case is a change of folder: the name is chosen anew and the old file goes.
     def.load(inbox3);
-    def.setTxtFolder("/data/Inbox");
-    EXPECT_EQ(def.btnSaveClick(), data.file("Inbox-2.qd.ini"));
+    def.setFolder("/data/Inbox");
+    EXPECT_EQ(def.saveEdit(), data.file("Inbox-2.qd.ini"));
     EXPECT_FALSE(fs::exists(inbox3));
     EXPECT_TRUE(fs::exists(inbox1));
 
     // The file given up counts as free, so the watcher keeps its caption when that is the lowest.
     def.load(inbox1);
-    def.setTxtFolder("/b/Inbox");
-    def.setTxtCommand("moved %s");
-    EXPECT_EQ(def.btnSaveClick(), inbox1);
-    TWatcherDefinition back;
+    def.setFolder("/b/Inbox");
+    def.setCommand("moved %s");
+    EXPECT_EQ(def.saveEdit(), inbox1);
+    WatcherDefinition back;
     back.load(inbox1);
-    EXPECT_EQ(back.Folder(), "/b/Inbox");
-    EXPECT_EQ(back.Command(), "moved %s");
+    EXPECT_EQ(back.folder(), "/b/Inbox");
+    EXPECT_EQ(back.command(), "moved %s");
 
     // Saving again rewrites the file just written instead of making another watcher.
-    def.setTxtFolder("/c/Inbox");
-    EXPECT_EQ(def.btnSaveClick(), inbox1);
+    def.setFolder("/c/Inbox");
+    EXPECT_EQ(def.saveEdit(), inbox1);
 }
 
 // Root can write anywhere; a data folder that is really a file makes the new name unwritable.
@@ -136,25 +168,30 @@ TEST(WatcherDefinition, FailedSaveNeverLosesTheWatcher) {
     ConfigDataFolder data;
     const std::string old = newWatcher("/a/Inbox");
     const std::string before = data.dir().read("Inbox-1.qd.ini");
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(old);
-    def.setTxtFolder("/b/Moved");
+    def.setFolder("/b/Moved");
 
     const std::string blocked = data.dir().write("not-a-folder", "x");
-    SetDataFolder(blocked);
+    setDataFolderPath(blocked);
+#ifdef _WIN32
+    const std::string why = "No such file or directory"; // Windows' code for a file taken as a folder
+#else
+    const std::string why = "Not a directory";
+#endif
     try {
-        def.btnSaveClick();
+        def.saveEdit();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(),
-                     ("Unable to write to " + testing::joinPath(blocked, "Moved-1.qd.ini")).c_str());
+        EXPECT_EQ(e.what(),
+                  "Unable to write to " + testing::joinPath(blocked, "Moved-1.qd.ini") + ": " + why);
     }
     EXPECT_EQ(data.dir().read("Inbox-1.qd.ini"), before);
     EXPECT_EQ(def.filename(), old);
 
     // Saving again once the folder is usable retires the old file as if nothing had happened.
-    SetDataFolder(data.dir().str());
-    EXPECT_EQ(def.btnSaveClick(), data.file("Moved-1.qd.ini"));
+    setDataFolderPath(data.dir().str());
+    EXPECT_EQ(def.saveEdit(), data.file("Moved-1.qd.ini"));
     EXPECT_FALSE(fs::exists(old));
 }
 
@@ -177,22 +214,22 @@ TEST(WatcherDefinition, LoadingRules) {
     for (const Case& c : cases) {
         const std::string file = data.dir().write(
             "w.qd.ini", std::string("[FolderInfo]\ntxtFolder=/f\n[Event]\n") + c.event + "\n" + c.misc);
-        TWatcherDefinition def;
+        WatcherDefinition def;
         def.load(file);
-        EXPECT_EQ(def.ActionEnabled(), c.enabled) << c.misc;
-        EXPECT_EQ(def.MonitorNewFiles(), c.newFiles) << c.event;
-        EXPECT_EQ(def.MonitorChangedFiles(), c.changedFiles) << c.event;
+        EXPECT_EQ(def.enabled(), c.enabled) << c.misc;
+        EXPECT_EQ(def.watchesNewFiles(), c.newFiles) << c.event;
+        EXPECT_EQ(def.watchesChangedFiles(), c.changedFiles) << c.event;
     }
 
     // An index out of range selects nothing and is written back as -1.
     const std::string file = data.dir().write("w.qd.ini", "[Event]\ncbxEvent=5\n[Action]\ncbxAction=7\n");
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(file);
     def.save(file);
-    TWatcherDefinition back;
+    WatcherDefinition back;
     back.load(file);
-    EXPECT_EQ(back.cbxEvent(), -1);
-    EXPECT_EQ(back.cbxAction(), -1);
+    EXPECT_EQ(back.eventIndex(), -1);
+    EXPECT_EQ(back.runModeIndex(), -1);
     EXPECT_NE(data.dir().read("w.qd.ini").find("cbxEvent=-1\n"), std::string::npos);
 }
 
@@ -223,17 +260,17 @@ TEST(WatcherDefinition, MissingKeysTakeTheValuesOfANewDefinition) {
     for (const Case& c : cases) {
         const std::string file =
             c.name == std::string("missing.qd.ini") ? data.file(c.name) : data.dir().write(c.name, c.content);
-        TWatcherDefinition def;
+        WatcherDefinition def;
         def.load(full);
-        ASSERT_EQ(def.Command(), "run %s");
+        ASSERT_EQ(def.command(), "run %s");
         def.load(file);
-        EXPECT_EQ(def.Folder(), c.folder) << c.name;
+        EXPECT_EQ(def.folder(), c.folder) << c.name;
         EXPECT_EQ(def.originalFolder(), c.folder) << c.name;
-        EXPECT_EQ(def.cbxType(), c.mask) << c.name;
-        EXPECT_EQ(def.cbxEvent(), c.event) << c.name;
-        EXPECT_EQ(def.cbxAction(), c.action) << c.name;
-        EXPECT_EQ(def.Command(), c.command) << c.name;
-        EXPECT_TRUE(def.ActionEnabled()) << c.name;
+        EXPECT_EQ(def.mask(), c.mask) << c.name;
+        EXPECT_EQ(def.eventIndex(), c.event) << c.name;
+        EXPECT_EQ(def.runModeIndex(), c.action) << c.name;
+        EXPECT_EQ(def.command(), c.command) << c.name;
+        EXPECT_TRUE(def.enabled()) << c.name;
         EXPECT_EQ(def.filename(), file);
     }
 }
@@ -251,7 +288,7 @@ TEST(WatcherDefinition, ADefinitionWithoutFolderOrCommandSaysWhatIsMissing) {
         {"", {"txtFolder", "txtCommand"}},
     };
     for (const Case& c : cases) {
-        TWatcherDefinition def;
+        WatcherDefinition def;
         def.load(data.dir().write("w.qd.ini", c.content));
         EXPECT_EQ(def.missingKeys(), c.missing) << c.content;
     }
@@ -261,10 +298,10 @@ TEST(WatcherDefinition, ADefinitionWithoutFolderOrCommandSaysWhatIsMissing) {
 TEST(WatcherDefinition, ValuesCutAt2047UnitsAreNamed) {
     ConfigDataFolder data;
     const std::string longCommand = "run " + std::string(2050, 'x') + " %s";
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(data.dir().write(
         "long.qd.ini", definitionFile("/f").replace(definitionFile("/f").find("run %s"), 6, longCommand)));
-    EXPECT_EQ(def.Command(), longCommand.substr(0, 2047));
+    EXPECT_EQ(def.command(), longCommand.substr(0, 2047));
     EXPECT_EQ(def.cutKeys(), std::vector<std::string>{"txtCommand"});
     def.load(data.dir().write("short.qd.ini", definitionFile("/f")));
     EXPECT_TRUE(def.cutKeys().empty());
@@ -273,12 +310,12 @@ TEST(WatcherDefinition, ValuesCutAt2047UnitsAreNamed) {
 TEST(WatcherDefinition, NewWatcherIsSavedEnabledWhateverWasLoadedBefore) {
     ConfigDataFolder data;
     const std::string disabled = newWatcher("/a/Off", false);
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(disabled);
-    ASSERT_FALSE(def.ActionEnabled());
+    ASSERT_FALSE(def.enabled());
     def.load("");
-    def.setTxtFolder("/a/On");
-    def.btnSaveClick();
+    def.setFolder("/a/On");
+    def.saveEdit();
     EXPECT_NE(data.dir().read("On-1.qd.ini").find("enabled=1"), std::string::npos);
 }
 
@@ -286,7 +323,7 @@ TEST(WatcherDefinition, DuplicateKeepsTheEnabledFlagUnderTheNextCaption) {
     ConfigDataFolder data;
     const std::string source = newWatcher("/a/Photos", false);
     const std::string before = data.dir().read("Photos-1.qd.ini");
-    TWatcherDefinition def;
+    WatcherDefinition def;
     EXPECT_EQ(def.duplicate(source), data.file("Photos-2.qd.ini"));
     EXPECT_EQ(data.dir().read("Photos-2.qd.ini"), before);
     EXPECT_EQ(data.dir().read("Photos-1.qd.ini"), before);
@@ -294,11 +331,11 @@ TEST(WatcherDefinition, DuplicateKeepsTheEnabledFlagUnderTheNextCaption) {
 
 TEST(WatcherDefinition, DuplicateOfAFolderNoPathCanHoldWritesNothing) {
     ConfigDataFolder data;
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load("");
-    def.setTxtFolder(std::string("/a/b\0c", 6));
+    def.setFolder(std::string("/a/b\0c", 6));
     try {
-        def.btnSaveClick();
+        def.saveEdit();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Invalid characters in path");
@@ -309,9 +346,9 @@ TEST(WatcherDefinition, DuplicateOfAFolderNoPathCanHoldWritesNothing) {
 TEST(WatcherDefinition, ActionEnabledRewritesTheFileAtOnce) {
     ConfigDataFolder data;
     const std::string file = data.dir().write("w.qd.ini", definitionFile("/f", "[Extra]\nkeep=me\n"));
-    TWatcherDefinition def;
+    WatcherDefinition def;
     def.load(file);
-    def.setActionEnabled(false);
+    def.setEnabledAndSave(false);
     EXPECT_EQ(data.dir().read("w.qd.ini"),
               definitionFile("/f", "[Extra]\nkeep=me\n")
                   .replace(definitionFile("/f").find("enabled=1"), 9, "enabled=0"));
@@ -344,17 +381,17 @@ TEST(WatcherDefinition, PropertiesHandValuesOutInTheFormCallersNeed) {
         {"*", "*", "Explorer:(open)", -1, false, "", false},
     };
     for (const Case& c : cases) {
-        TWatcherDefinition def;
-        def.setCbxType(c.mask);
-        def.setTxtCommand(c.command);
-        def.setCbxAction(c.action);
-        EXPECT_EQ(def.FileType(), c.fileType) << c.mask;
-        EXPECT_EQ(def.IsExplorerCommand(), c.isExplorer) << c.command;
+        WatcherDefinition def;
+        def.setMask(c.mask);
+        def.setCommand(c.command);
+        def.setRunModeIndex(c.action);
+        EXPECT_EQ(def.matchMask(), c.fileType) << c.mask;
+        EXPECT_EQ(def.isVerbCommand(), c.isExplorer) << c.command;
         if (c.isExplorer) {
-            EXPECT_EQ(def.ExplorerCommand(), c.verb) << c.command;
+            EXPECT_EQ(def.verb(), c.verb) << c.command;
         }
-        EXPECT_EQ(def.SingleRun(), c.singleRun) << c.command;
-        EXPECT_EQ(def.cbxType(), c.mask);
+        EXPECT_EQ(def.runsOnceForAll(), c.singleRun) << c.command;
+        EXPECT_EQ(def.mask(), c.mask);
     }
 }
 
@@ -366,23 +403,23 @@ TEST(WatcherDefinition, WrittenDefinitionReadsBackIdentically) {
     const std::string commands[] = {"\"/opt/my app/run\" \"%s\"", "\"", "'quoted'", "Explorer: (open)", ""};
     for (const auto& folder : folders) {
         for (const auto& command : commands) {
-            TWatcherDefinition def;
+            WatcherDefinition def;
             def.load("");
-            def.setTxtFolder(folder);
-            def.setCbxType(".txt");
-            def.setCbxEvent(2);
-            def.setCbxAction(1);
-            def.setTxtCommand(command);
-            const std::string file = def.btnSaveClick();
-            TWatcherDefinition back;
-            back.setCbxEvent(0);
+            def.setFolder(folder);
+            def.setMask(".txt");
+            def.setEventIndex(2);
+            def.setRunModeIndex(1);
+            def.setCommand(command);
+            const std::string file = def.saveEdit();
+            WatcherDefinition back;
+            back.setEventIndex(0);
             back.load(file);
-            EXPECT_EQ(back.txtFolder(), folder);
-            EXPECT_EQ(back.cbxType(), ".txt");
-            EXPECT_EQ(back.cbxEvent(), 2);
-            EXPECT_EQ(back.cbxAction(), 1);
-            EXPECT_EQ(back.txtCommand(), command) << folder;
-            EXPECT_TRUE(back.ActionEnabled());
+            EXPECT_EQ(back.folder(), folder);
+            EXPECT_EQ(back.mask(), ".txt");
+            EXPECT_EQ(back.eventIndex(), 2);
+            EXPECT_EQ(back.runModeIndex(), 1);
+            EXPECT_EQ(back.command(), command) << folder;
+            EXPECT_TRUE(back.enabled());
             fs::remove(file);
         }
     }
@@ -408,18 +445,18 @@ TEST(WatcherDefinition, WindowsWrittenFilesLoadTheSame) {
     const std::pair<std::string, std::string> files[] = {{ansi('0'), ansi('1')},
                                                          {utf16(ansi('0')), utf16(ansi('1'))}};
     for (const auto& [disabled, enabled] : files) {
-        TWatcherDefinition def;
+        WatcherDefinition def;
         const std::string file = data.dir().write("w.qd.ini", disabled);
         def.load(file);
-        EXPECT_EQ(def.Folder(), "/data/Caf\xC3\xA9");
-        EXPECT_EQ(def.FileType(), "*.jp*g");
-        EXPECT_TRUE(def.MonitorNewFiles() && def.MonitorChangedFiles());
-        EXPECT_TRUE(def.SingleRun());
-        EXPECT_EQ(def.Command(), "\"run\" \"%s\"");
-        EXPECT_FALSE(def.ActionEnabled());
+        EXPECT_EQ(def.folder(), "/data/Caf\xC3\xA9");
+        EXPECT_EQ(def.matchMask(), "*.jp*g");
+        EXPECT_TRUE(def.watchesNewFiles() && def.watchesChangedFiles());
+        EXPECT_TRUE(def.runsOnceForAll());
+        EXPECT_EQ(def.command(), "\"run\" \"%s\"");
+        EXPECT_FALSE(def.enabled());
 
         // Saved back in the file's own encoding and line ends.
-        def.setActionEnabled(true);
+        def.setEnabledAndSave(true);
         EXPECT_EQ(data.dir().read("w.qd.ini"), enabled);
     }
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace quorandel::testing {
@@ -23,6 +24,8 @@ std::string expand(std::string text, const ProgramRun& run) {
         text.replace(at, 4, run.dir().str() + "/in");
     for (auto at = text.find("<probe>"); at != std::string::npos; at = text.find("<probe>"))
         text.replace(at, 7, ProgramRun::probe());
+    for (auto at = text.find("<app>"); at != std::string::npos; at = text.find("<app>"))
+        text.replace(at, 5, run.installDir());
     return text;
 }
 
@@ -81,11 +84,33 @@ TEST(CheckModeTest, PrintsEachWatcherItsStateAndTheArgumentsItsCommandWouldGet) 
          {},
          0,
          {"  cannot start: No such file or directory"}},
+        // The start's own checks and texts.
+        {"no command",
+         watcher("bare", "<in>", "*.txt", 0, ""),
+         {},
+         1,
+         {"Watcher: bare   [ERROR] Not started: txtCommand missing or empty in <app>/bare.qd.ini",
+          "  would start: no"}},
+        {"no folder",
+         watcher("nowhere", "", "*.txt", 0, "<probe> %s"),
+         {},
+         1,
+         {"Watcher: nowhere   [ERROR] Not started: txtFolder missing or empty in <app>/nowhere.qd.ini"}},
         {"a timer setting that is no number",
          [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nEXECUTE_QUEUE_DELAY=10 s\n"); },
          {},
          1,
-         {"  error: EXECUTE_QUEUE_DELAY: ''10 s'' is not a valid integer value"}},
+         {"  error: EXECUTE_QUEUE_DELAY in <app>/quorandel.ini: ''10 s'' is not a valid integer value"}},
+        {"a negative interval",
+         [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nRETRY_TIME_MS=-5\n"); },
+         {},
+         1,
+         {"  error: RETRY_TIME_MS in <app>/quorandel.ini: -5 is negative; give 0 or more milliseconds"}},
+        {"an unlock wait that is no number",
+         [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=two\n"); },
+         {},
+         1,
+         {"  error: NOLOCK_WAIT_MS in <app>/quorandel.ini: ''two'' is not a valid integer value"}},
         {"the bound",
          [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nMAX_RUNNING_COMMANDS=3\n"); },
          {},
@@ -110,6 +135,39 @@ TEST(CheckModeTest, PrintsEachWatcherItsStateAndTheArgumentsItsCommandWouldGet) 
         EXPECT_TRUE(run.runs().empty());
         EXPECT_EQ(run.errorOutput(), "");
     }
+}
+
+// A definition this user cannot read shows the start's reason, not the blanks a load of it gives; a
+// settings file it cannot read is named, and its defaults apply as at a start.
+TEST(CheckModeTest, AnUnreadableFileSaysWhy) {
+    namespace fs = std::filesystem;
+    ProgramRun run;
+    run.writeDefinition("secret", run.folder("in"), "*", 0, 0, "cmd %s");
+    const std::string definition = run.installDir() + "/secret.qd.ini";
+    run.writeSettings("[EXECUTE_SETTINGS]\nRETRY_TIME_MS=-1\n");
+    fs::permissions(definition, fs::perms::owner_write);
+    fs::permissions(run.settingsFile(), fs::perms::owner_write);
+    if (::geteuid() == 0) {
+        // Root reads anything: the check runs as nobody, in folders open to it.
+        for (fs::path p = run.installDir(); p != p.root_path() && p != fs::temp_directory_path();
+             p = p.parent_path())
+            fs::permissions(p, fs::perms::all);
+        run.launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    run.arguments = {"--check"};
+    EXPECT_EQ(run.wait(run.start()), 1);
+    const std::string out = run.standardOutput();
+    EXPECT_NE(out.find("Watcher: secret   [ERROR] Unable to read " + definition +
+                       ": Permission denied\n"
+                       "  definition: "),
+              std::string::npos)
+        << out << run.errorOutput();
+    EXPECT_NE(out.find("  would start: no\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  note: Unable to read " + run.settingsFile() +
+                       ": Permission denied (the defaults apply)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  RETRY_TIME_MS=30000\n"), std::string::npos) << out;
 }
 
 TEST(CheckModeTest, HandsOverToNoRunningInstance) {

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -90,6 +93,60 @@ TEST_F(StartAndDefinitionTest, SettingsThatCannotWorkStopStartUpNamingTheSetting
         const std::string output = run.errorOutput(instance++);
         EXPECT_NE(output.find(named + run.settingsFile() + ": "), std::string::npos) << output;
         EXPECT_EQ(output.find(STARTED), std::string::npos) << output;
+    }
+}
+
+// The settings file is written only to add a missing key: a complete one stays the very file, an
+// incomplete one keeps its owner (the program runs as root here) and mode, and one made read-only is
+// left alone with the system's reason said.
+TEST_F(StartAndDefinitionTest, TheSettingsFileIsWrittenOnlyWhenItLacksAKey) {
+    namespace fs = std::filesystem;
+    run.writeDefinition("in-1", run.folder("in"), "*", 0, 0, run.probe() + " %s");
+    const std::string complete =
+        settings(200) + "RETRY_TIME_MS=30000\n[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.txt\n";
+    const std::string partial = "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.txt\n";
+    const std::string completed = partial + "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=2000\n"
+                                            "EXECUTE_QUEUE_DELAY=1000\nRETRY_TIME_MS=30000\n";
+    struct Case {
+        std::string content;
+        mode_t mode;
+        std::string after;
+        std::string said;
+    };
+    const Case cases[] = {
+        {complete, 0640, complete, ""},
+        {partial, 0640, completed, ""},
+        {partial, 0444, partial, "Unable to write to " + run.settingsFile() + ": Permission denied"},
+    };
+    size_t instance = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content + std::to_string(c.mode));
+        fs::remove(run.settingsFile());
+        run.writeSettings(c.content);
+        ASSERT_EQ(::chmod(run.settingsFile().c_str(), c.mode), 0);
+        const bool asRoot = ::geteuid() == 0;
+        if (asRoot) {
+            ASSERT_EQ(::chown(run.settingsFile().c_str(), 65534, 65534), 0);
+        }
+        struct stat before {};
+        ::stat(run.settingsFile().c_str(), &before);
+        const pid_t pid = run.start();
+        ASSERT_TRUE(run.waitForOutput("Watcher: in-1\n", instance));
+        EXPECT_EQ(run.stop(pid), 0);
+        const std::string output = run.errorOutput(instance++);
+        if (!c.said.empty()) {
+            EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        }
+        struct stat after {};
+        ::stat(run.settingsFile().c_str(), &after);
+        std::ifstream in(run.settingsFile(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        if (c.after == c.content) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        }
     }
 }
 

@@ -1,11 +1,13 @@
-#include "engine/UnitFileChanges.h"
+#include "engine/FileChangesMonitor.h"
 #include "platform/PathRules.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/NamesUnknownNotifications.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
@@ -23,11 +25,11 @@ struct HandOver {
     Files added;
     Files changed;
 };
-HandOver handOver(TFileChangesMonitor& monitor) {
-    HandOver result{monitor.GetNewFiles(), {}};
+HandOver handOver(FileChangesMonitor& monitor) {
+    HandOver result{monitor.collectNewFiles(), {}};
     if (monitor.watchingAttributes())
-        result.changed = monitor.GetChangedFiles();
-    monitor.resetAllFileLists();
+        result.changed = monitor.collectChangedFiles();
+    monitor.resetFileLists();
     return result;
 }
 
@@ -53,8 +55,8 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
     dir.write("gone.txt");
     dir.write("skip.log");
     touch(at("old.txt"), 1000);
-    TFileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "*.txt", true, true);
+    FileChangesMonitor monitor(services);
+    monitor.watch(dir.str(), "*.txt", true, true);
     EXPECT_EQ(monitor.folder(), platform::withTrailingSeparator(dir.str()));
 
     auto first = handOver(monitor);
@@ -85,41 +87,41 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
 
 TEST_F(FileChanges, ChangesAreNotReportedWhenOnlyNewFilesAreWatched) {
     dir.write("a.txt");
-    TFileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "", false, true);
+    FileChangesMonitor monitor(services);
+    monitor.watch(dir.str(), "", false, true);
     EXPECT_EQ(monitor.extensionMask(), "*.*");
     touch(at("a.txt"), 42);
     dir.write("README");
-    EXPECT_EQ(monitor.GetChangedFiles(), Files{});
-    EXPECT_EQ(monitor.GetNewFiles(), Files{at("README")});
+    EXPECT_EQ(monitor.collectChangedFiles(), Files{});
+    EXPECT_EQ(monitor.collectNewFiles(), Files{at("README")});
 }
 
 TEST_F(FileChanges, AFileCreatedBetweenTheQueriesAndTheResetIsReportedLater) {
-    TFileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    FileChangesMonitor monitor(services);
+    monitor.watch(dir.str(), "*.*", true, true);
     dir.write("first");
-    EXPECT_EQ(monitor.GetNewFiles(), Files{at("first")});
+    EXPECT_EQ(monitor.collectNewFiles(), Files{at("first")});
     dir.write("late");
-    EXPECT_EQ(monitor.GetChangedFiles(), Files{});
-    monitor.resetAllFileLists();
-    EXPECT_EQ(monitor.GetNewFiles(), Files{at("late")});
+    EXPECT_EQ(monitor.collectChangedFiles(), Files{});
+    monitor.resetFileLists();
+    EXPECT_EQ(monitor.collectNewFiles(), Files{at("late")});
 }
 
 TEST_F(FileChanges, ListingErrorsLeaveTheSnapshotAsItWas) {
-    TFileChangesMonitor monitor(services);
-    EXPECT_THROW(monitor.MonitorFolder(at("missing"), "*.*", true, true), std::runtime_error);
+    FileChangesMonitor monitor(services);
+    EXPECT_THROW(monitor.watch(at("missing"), "*.*", true, true), std::runtime_error);
     EXPECT_EQ(harness.threads.running(), 0u);
 
     dir.write("kept");
-    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    monitor.watch(dir.str(), "*.*", true, true);
     touch(at("kept"), 7);
-    monitor.resetAllFileLists();
+    monitor.resetFileLists();
 
     // The folder goes away and comes back with its old file and a new one.
     const std::string aside = dir.str() + ".aside";
     fs::rename(dir.path(), aside);
-    EXPECT_THROW(monitor.GetNewFiles(), std::runtime_error);
-    EXPECT_THROW(monitor.resetAllFileLists(), std::runtime_error);
+    EXPECT_THROW(monitor.collectNewFiles(), std::runtime_error);
+    EXPECT_THROW(monitor.resetFileLists(), std::runtime_error);
     fs::rename(aside, dir.path());
     dir.write("arrived");
     auto back = handOver(monitor);
@@ -131,16 +133,16 @@ TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
     // The real notification: only new files and files named by events have their times read.
     dir.write("a.txt");
     dir.write("b.txt");
-    TFileChangesMonitor monitor(harness.services);
+    FileChangesMonitor monitor(harness.services);
     std::map<std::string, int> added, changed;
-    monitor.setOnChange([&](TFolderMonitor&) {
+    monitor.setOnChange([&](FolderMonitor&) {
         const HandOver result = handOver(monitor);
         for (const auto& file : result.added)
             ++added[file];
         for (const auto& file : result.changed)
             ++changed[file];
     });
-    monitor.MonitorFolder(dir.str(), "*.txt", true, true);
+    monitor.watch(dir.str(), "*.txt", true, true);
     touch(at("b.txt"), 77);
     ASSERT_TRUE(harness.pumpUntil([&] { return changed[at("b.txt")] == 1; }));
     dir.write("c.txt");
@@ -154,11 +156,79 @@ TEST_F(FileChanges, AHandOverReadsTheTimesOfTheFilesItsEventsNamed) {
     EXPECT_EQ(changed[at("b.txt")], 1);
 }
 
+// The real directory, counting whole listings and single reads.
+class CountingDirectory final : public platform::Directory {
+public:
+    explicit CountingDirectory(platform::Directory& real) : real_(real) {}
+    platform::Result<std::vector<platform::DirectoryEntry>>
+    list(const std::string& folder, const std::function<bool(std::string_view)>& wanted, bool withTimes,
+         const std::function<bool(std::string_view)>& timeWanted) override {
+        ++listings;
+        return real_.list(folder, wanted, withTimes, timeWanted);
+    }
+    platform::Result<std::string> finalPath(const std::string& path) override {
+        return real_.finalPath(path);
+    }
+    bool isDirectory(const std::string& path) override { return real_.isDirectory(path); }
+    platform::Result<std::optional<platform::DirectoryEntry>>
+    entry(const std::string& folder, const std::string& name, bool withTime) override {
+        ++reads;
+        return real_.entry(folder, name, withTime);
+    }
+    std::atomic<int> listings{0};
+    std::atomic<int> reads{0};
+
+private:
+    platform::Directory& real_;
+};
+
+// A hand-over whose events named what changed reads those entries only, however large the folder: new,
+// deleted, re-created and changed files come out as from a listing, and the snapshot stays consistent
+// through removals from its middle.
+TEST_F(FileChanges, AHandOverReadsOnlyTheEntriesItsEventsNamed) {
+    for (int i = 0; i < 300; ++i)
+        dir.write("old" + std::to_string(i) + ".txt");
+    CountingDirectory directory(*harness.directory);
+    const EngineServices counted{harness.ui, *harness.notifications, directory, harness.threads};
+    FileChangesMonitor monitor(counted);
+    std::vector<HandOver> handOvers;
+    monitor.setOnChange([&](FolderMonitor&) { handOvers.push_back(handOver(monitor)); });
+    monitor.watch(dir.str(), "*.txt", true, true);
+    const int listingsAtStart = directory.listings;
+    const auto settle = [&](const std::function<bool()>& done) {
+        return harness.pumpUntil([&] { return done(); });
+    };
+    const auto reported = [&](const std::string& name, bool changed) {
+        for (const auto& h : handOvers)
+            for (const auto& file : changed ? h.changed : h.added)
+                if (file == at(name))
+                    return true;
+        return false;
+    };
+
+    dir.write("new.txt");
+    ASSERT_TRUE(settle([&] { return reported("new.txt", false); }));
+    fs::remove(at("old7.txt"));
+    fs::remove(at("old150.txt"));
+    dir.write("ignored.jpg");
+    touch(at("old3.txt"), 42);
+    ASSERT_TRUE(settle([&] { return reported("old3.txt", true); }));
+    // Deleted and written again: new once more.
+    dir.write("old7.txt");
+    ASSERT_TRUE(settle([&] { return reported("old7.txt", false); }));
+    EXPECT_EQ(directory.listings, listingsAtStart);
+    EXPECT_GT(directory.reads, 0);
+    EXPECT_FALSE(reported("old150.txt", false));
+    EXPECT_FALSE(reported("ignored.jpg", false));
+
+    monitor.cancel();
+}
+
 TEST_F(FileChanges, AnEmptyFolderGivesEmptyLists) {
-    TFileChangesMonitor monitor(services);
-    monitor.MonitorFolder(dir.str(), "*.*", true, true);
+    FileChangesMonitor monitor(services);
+    monitor.watch(dir.str(), "*.*", true, true);
     monitor.setName("caption");
-    EXPECT_EQ(monitor.getName(), "caption");
+    EXPECT_EQ(monitor.name(), "caption");
     EXPECT_TRUE(monitor.watchingNewFiles());
     auto result = handOver(monitor);
     EXPECT_TRUE(result.added.empty());

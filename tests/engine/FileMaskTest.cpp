@@ -1,4 +1,4 @@
-#include "engine/UnitFileMask.h"
+#include "engine/FileMask.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -44,7 +44,7 @@ TEST(FileMask, MatchesNamesAsTheGrammarSays) {
         {"**x", "x", true},
     };
     for (const MatchCase& c : cases) {
-        EXPECT_EQ(TFileMask(c.mask).matches(c.name), c.matches) << c.mask << " on " << c.name;
+        EXPECT_EQ(FileMask(c.mask).matches(c.name), c.matches) << c.mask << " on " << c.name;
     }
 }
 
@@ -58,7 +58,7 @@ TEST(FileMask, MalformedSetsNameTheMaskAndPosition) {
     };
     for (const auto& [mask, message] : cases) {
         try {
-            TFileMask{mask};
+            FileMask{mask};
             ADD_FAILURE() << mask << " was accepted";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), message);

@@ -1,4 +1,5 @@
-#include "engine/UnitFolderListing.h"
+#include "engine/FolderListing.h"
+
 #include "platform/Backend.h"
 #include "platform/PathRules.h"
 #include "tests/support/TempDir.h"
@@ -20,9 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> names(const std::vector<TListedFile>& files) {
+std::vector<std::string> names(const std::vector<ListedFile>& files) {
     std::vector<std::string> result;
-    for (const TListedFile& file : files)
+    for (const ListedFile& file : files)
         result.push_back(platform::textPath(platform::nativePath(file.path).filename()));
     std::sort(result.begin(), result.end());
     return result;
@@ -86,7 +87,7 @@ TEST(FolderListing, ListsHiddenFilesAndLinksToFilesButNoFolders) {
     const auto directory = platform::makeDirectory();
     const auto files = listMatchingFiles(*directory, dir.str(), "*.*", true);
     EXPECT_EQ(names(files), expected);
-    for (const TListedFile& file : files)
+    for (const ListedFile& file : files)
         EXPECT_EQ(file.path.find("//"), std::string::npos) << file.path;
 
     // Same paths whether or not the folder ends with its separator; only matching names are kept.
@@ -138,7 +139,7 @@ TEST(FolderListing, ALargeFolderKeepsEveryNameWithItsTime) {
         expected.push_back("n" + std::to_string(i));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(files), expected);
-    for (const TListedFile& file : files)
+    for (const ListedFile& file : files)
         ASSERT_NE(file.lastWrite, 0) << file.path;
 }
 

@@ -1,5 +1,6 @@
-#include "engine/UnitFileChanges.h"
-#include "engine/UnitFolderMonitor.h"
+#include "engine/FolderMonitor.h"
+
+#include "engine/FileChangesMonitor.h"
 #include "platform/PathRules.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TempDir.h"
@@ -24,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class FolderMonitor : public ::testing::Test {
+class FolderMonitorTest : public ::testing::Test {
 protected:
     testing::EngineHarness harness;
     testing::TempDir dir;
@@ -36,60 +37,59 @@ struct Recorder {
     int handOvers = 0;
     std::vector<std::string> errors;
 
-    void attach(TFileChangesMonitor& monitor) {
-        monitor.setOnChange([this](TFolderMonitor& sender) {
-            auto& changes = static_cast<TFileChangesMonitor&>(sender);
+    void attach(FileChangesMonitor& monitor) {
+        monitor.setOnChange([this](FolderMonitor& sender) {
+            auto& changes = static_cast<FileChangesMonitor&>(sender);
             ++handOvers;
-            for (const auto& file : changes.GetNewFiles())
+            for (const auto& file : changes.collectNewFiles())
                 ++reported[file];
-            changes.resetAllFileLists();
+            changes.resetFileLists();
         });
-        monitor.setOnError(
-            [this](TFolderMonitor&, const std::string& message) { errors.push_back(message); });
+        monitor.setOnError([this](FolderMonitor&, const std::string& message) { errors.push_back(message); });
     }
     bool has(const std::string& file) const { return reported.count(file) != 0; }
 };
 
-TEST_F(FolderMonitor, ChangesInTheFolderAreHandedOverWithTheMonitorAsSender) {
-    TFolderMonitor monitor(harness.services);
-    TFolderMonitor* sender = nullptr;
+TEST_F(FolderMonitorTest, ChangesInTheFolderAreHandedOverWithTheMonitorAsSender) {
+    FolderMonitor monitor(harness.services);
+    FolderMonitor* sender = nullptr;
     std::thread::id callbackThread;
-    monitor.setOnChange([&](TFolderMonitor& from) {
+    monitor.setOnChange([&](FolderMonitor& from) {
         sender = &from;
         callbackThread = std::this_thread::get_id();
     });
-    monitor.MonitorFolder(dir.str());
+    monitor.watch(dir.str());
     EXPECT_EQ(monitor.folder(), platform::withTrailingSeparator(dir.str()));
     ASSERT_TRUE(testing::waitFor([&] { return harness.ui.requested == 0; })); // armed without hand-over
-    // The watch is armed before MonitorFolder returns.
+    // The watch is armed before watch returns.
     dir.write("a.txt", "x");
     ASSERT_TRUE(harness.pumpUntil([&] { return sender != nullptr; }));
     EXPECT_EQ(sender, &monitor);
     EXPECT_EQ(callbackThread, std::this_thread::get_id());
 }
 
-TEST_F(FolderMonitor, AFileCreatedRightAfterTheStartIsReported) {
+TEST_F(FolderMonitorTest, AFileCreatedRightAfterTheStartIsReported) {
     // Repeated, since the window between the first listing and the thread's start is short.
     for (int round = 0; round < 20; ++round) {
         const std::string folder = dir.at("r") + std::to_string(round);
         fs::create_directory(folder);
-        TFileChangesMonitor monitor(harness.services);
+        FileChangesMonitor monitor(harness.services);
         Recorder recorder;
         recorder.attach(monitor);
-        monitor.MonitorFolder(folder, "*", false, true);
+        monitor.watch(folder, "*", false, true);
         std::ofstream(testing::joinPath(folder, "new")) << "x";
         ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(folder, "new")); }))
             << round;
     }
 }
 
-TEST_F(FolderMonitor, AFolderCreatedLaterIsWatchedOnceItExists) {
+TEST_F(FolderMonitorTest, AFolderCreatedLaterIsWatchedOnceItExists) {
     const std::string later = dir.at("later");
-    TFileChangesMonitor monitor(harness.services);
+    FileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
     // The plain monitor starts on a folder that does not exist yet; the snapshot is empty.
-    monitor.TFolderMonitor::MonitorFolder(later);
+    monitor.FolderMonitor::watch(later);
     ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
     EXPECT_EQ(recorder.errors[0], "The folder is not available: " + platform::withTrailingSeparator(later) +
                                       " (No such file or directory)");
@@ -101,16 +101,16 @@ TEST_F(FolderMonitor, AFolderCreatedLaterIsWatchedOnceItExists) {
     ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(later, "next.txt")); }));
 }
 
-TEST_F(FolderMonitor, AFolderDeletedAndRecreatedIsWatchedAgainWithoutLosingFiles) {
+TEST_F(FolderMonitorTest, AFolderDeletedAndRecreatedIsWatchedAgainWithoutLosingFiles) {
     if (testing::underWine())
         GTEST_SKIP() << "Wine never completes a change read on a folder that was deleted";
     const std::string watched = dir.at("w");
     fs::create_directory(watched);
     dir.write("w/before.txt");
-    TFileChangesMonitor monitor(harness.services);
+    FileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
-    monitor.MonitorFolder(watched, "*.*", false, true);
+    monitor.watch(watched, "*.*", false, true);
 
     fs::remove_all(watched);
     ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
@@ -124,36 +124,36 @@ TEST_F(FolderMonitor, AFolderDeletedAndRecreatedIsWatchedAgainWithoutLosingFiles
     EXPECT_EQ(recorder.errors.size(), 1u);
 }
 
-TEST_F(FolderMonitor, CancelStopsTheThreadAndNoCallbackFollows) {
+TEST_F(FolderMonitorTest, CancelStopsTheThreadAndNoCallbackFollows) {
     int calls = 0;
     {
-        TFolderMonitor monitor(harness.services);
-        monitor.setOnChange([&](TFolderMonitor&) { ++calls; });
-        monitor.MonitorFolder(dir.str());
-        monitor.Cancel();
-        monitor.Cancel();
+        FolderMonitor monitor(harness.services);
+        monitor.setOnChange([&](FolderMonitor&) { ++calls; });
+        monitor.watch(dir.str());
+        monitor.cancel();
+        monitor.cancel();
     }
     EXPECT_TRUE(testing::waitFor([&] { return harness.threads.running() == 0; }));
 
     // A hand-over already asked for when the monitor is cancelled and destroyed never reaches it.
-    auto monitor = std::make_unique<TFolderMonitor>(harness.services);
-    monitor->setOnChange([&](TFolderMonitor&) { ++calls; });
-    monitor->MonitorFolder(dir.str());
+    auto monitor = std::make_unique<FolderMonitor>(harness.services);
+    monitor->setOnChange([&](FolderMonitor&) { ++calls; });
+    monitor->watch(dir.str());
     ASSERT_TRUE(testing::waitFor([&] {
         dir.write("poke");
         return harness.ui.requested > 0;
     }));
-    monitor->Cancel();
+    monitor->cancel();
     monitor.reset();
     EXPECT_TRUE(harness.allThreadsEnded());
     EXPECT_EQ(calls, 0);
 }
 
-TEST_F(FolderMonitor, ABurstGivesFewHandOversThatReportEveryFileOnce) {
-    TFileChangesMonitor monitor(harness.services);
+TEST_F(FolderMonitorTest, ABurstGivesFewHandOversThatReportEveryFileOnce) {
+    FileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
-    monitor.MonitorFolder(dir.str(), "*.dat", false, true);
+    monitor.watch(dir.str(), "*.dat", false, true);
 
     constexpr int kFiles = 200;
     for (int i = 0; i < kFiles; ++i)
@@ -164,17 +164,17 @@ TEST_F(FolderMonitor, ABurstGivesFewHandOversThatReportEveryFileOnce) {
     EXPECT_LE(recorder.handOvers, 5);
 }
 
-TEST_F(FolderMonitor, NoFileIsLostWhileAWriterKeepsCreatingDuringSlowCallbacks) {
-    TFileChangesMonitor monitor(harness.services);
+TEST_F(FolderMonitorTest, NoFileIsLostWhileAWriterKeepsCreatingDuringSlowCallbacks) {
+    FileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
-    monitor.MonitorFolder(dir.str(), "*.dat", true, true);
-    monitor.setOnChange([&recorder](TFolderMonitor& sender) {
-        auto& changes = static_cast<TFileChangesMonitor&>(sender);
-        const auto added = changes.GetNewFiles();
+    monitor.watch(dir.str(), "*.dat", true, true);
+    monitor.setOnChange([&recorder](FolderMonitor& sender) {
+        auto& changes = static_cast<FileChangesMonitor&>(sender);
+        const auto added = changes.collectNewFiles();
         std::this_thread::sleep_for(20ms); // files keep arriving between the queries and the reset
-        changes.GetChangedFiles();
-        changes.resetAllFileLists();
+        changes.collectChangedFiles();
+        changes.resetFileLists();
         for (const auto& file : added)
             ++recorder.reported[file];
     });
@@ -196,23 +196,23 @@ TEST_F(FolderMonitor, NoFileIsLostWhileAWriterKeepsCreatingDuringSlowCallbacks) 
 }
 
 // When the loop retries is a table in NotifierLoopTest; here the monitor keeps its snapshot across failures.
-TEST_F(FolderMonitor, AFailingHandOverKeepsTheSnapshotAndTheNextChangeReportsEveryFile) {
-    TFileChangesMonitor monitor(harness.services);
+TEST_F(FolderMonitorTest, AFailingHandOverKeepsTheSnapshotAndTheNextChangeReportsEveryFile) {
+    FileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
-    monitor.MonitorFolder(dir.str(), "*.*", false, true);
+    monitor.watch(dir.str(), "*.*", false, true);
 
     bool failing = true;
     int failures = 0;
-    monitor.setOnChange([&](TFolderMonitor& sender) {
+    monitor.setOnChange([&](FolderMonitor& sender) {
         if (failing) {
             ++failures;
             throw std::runtime_error("boom");
         }
-        auto& changes = static_cast<TFileChangesMonitor&>(sender);
-        for (const auto& file : changes.GetNewFiles())
+        auto& changes = static_cast<FileChangesMonitor&>(sender);
+        for (const auto& file : changes.collectNewFiles())
             ++recorder.reported[file];
-        changes.resetAllFileLists();
+        changes.resetFileLists();
     });
     dir.write("one");
     ASSERT_TRUE(harness.pumpUntil([&] { return failures >= 1; }));
@@ -263,43 +263,34 @@ private:
     std::unique_ptr<platform::ChangeNotificationFactory> real_ = platform::makeChangeNotificationFactory();
 };
 
-TEST_F(FolderMonitor, ChangedNamesAreCollectedOnlyForChangedFileWatchersAndTakenAtEveryHandOver) {
-    CountingNotifications newOnly;
-    const EngineServices newOnlyServices{harness.ui, newOnly, *harness.directory, harness.threads};
-    TFileChangesMonitor added(newOnlyServices);
-    Recorder recorder;
-    recorder.attach(added);
-    added.MonitorFolder(dir.str(), "*", false, true);
-    for (int i = 0; i < 5; ++i) {
-        dir.write("n" + std::to_string(i));
-        ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(dir.at("n") + std::to_string(i)); }));
+// The names are what a hand-over reads, so they are taken at every one, also one that lists nothing (a
+// dispatch holding it back): they never pile up in the notification.
+TEST_F(FolderMonitorTest, ChangedNamesAreTakenAtEveryHandOver) {
+    for (const bool changedFilesToo : {false, true}) {
+        testing::TempDir folder;
+        CountingNotifications counting;
+        const EngineServices services{harness.ui, counting, *harness.directory, harness.threads};
+        FileChangesMonitor monitor(services);
+        int handOvers = 0;
+        monitor.setOnChange([&](FolderMonitor&) { ++handOvers; });
+        monitor.watch(folder.str(), "*", changedFilesToo, true);
+        const int atStart = counting.takes;
+        for (int i = 0; i < 5; ++i) {
+            folder.write("c" + std::to_string(i));
+            ASSERT_TRUE(harness.pumpUntil([&] { return handOvers > i; }));
+        }
+        EXPECT_GE(counting.takes - atStart, handOvers) << changedFilesToo;
+        monitor.cancel();
     }
-    // Never asked for, so never collected.
-    EXPECT_EQ(newOnly.takes, 0);
-
-    testing::TempDir other;
-    CountingNotifications changed;
-    const EngineServices changedServices{harness.ui, changed, *harness.directory, harness.threads};
-    TFileChangesMonitor both(changedServices);
-    int handOvers = 0;
-    // A hand-over that lists nothing, as one held back during a dispatch.
-    both.setOnChange([&](TFolderMonitor&) { ++handOvers; });
-    both.MonitorFolder(other.str(), "*", true, true);
-    const int atStart = changed.takes;
-    for (int i = 0; i < 5; ++i) {
-        other.write("c" + std::to_string(i));
-        ASSERT_TRUE(harness.pumpUntil([&] { return handOvers > i; }));
-    }
-    EXPECT_GE(changed.takes - atStart, handOvers);
 }
 
-TEST_F(FolderMonitor, MonitorsCreatedAndDestroyedInALoopLeaveNoThreadBehind) {
+TEST_F(FolderMonitorTest, MonitorsCreatedAndDestroyedInALoopLeaveNoThreadBehind) {
     for (int i = 0; i < 50; ++i) {
-        TFileChangesMonitor monitor(harness.services);
-        monitor.setOnChange([](TFolderMonitor&) {});
-        monitor.MonitorFolder(dir.str(), "*.*", true, true);
+        FileChangesMonitor monitor(harness.services);
+        monitor.setOnChange([](FolderMonitor&) {});
+        monitor.watch(dir.str(), "*.*", true, true);
         if (i % 2 == 0)
-            monitor.Cancel();
+            monitor.cancel();
         dir.write("churn" + std::to_string(i % 5));
         harness.ui.pumped.pump();
     }

@@ -1,5 +1,5 @@
+#include "engine/FolderMonitor.h"
 #include "engine/NotifierThreads.h"
-#include "engine/UnitFolderMonitor.h"
 #include "tests/support/ScriptedChangeNotification.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +71,9 @@ Trace runLoop(const LoopCase& c) {
     NoNotifications factory;
     FolderPresence directory(c.folderPresent);
     NotifierThreads threads;
-    TFolderMonitor monitor({ui, factory, directory, threads});
+    FolderMonitor monitor({ui, factory, directory, threads});
     std::size_t handOvers = 0;
-    monitor.setOnChange([&](TFolderMonitor&) {
+    monitor.setOnChange([&](FolderMonitor&) {
         const bool fails = handOvers < c.failingHandOvers.size() && c.failingHandOvers[handOvers];
         ++handOvers;
         trace.push_back(fails ? "hand-over fails" : "hand-over");
@@ -81,11 +81,11 @@ Trace runLoop(const LoopCase& c) {
             throw std::runtime_error("boom");
     });
     monitor.setOnError(
-        [&](TFolderMonitor&, const std::string& message) { trace.push_back("error: " + message); });
-    auto shared = std::make_shared<TFolderMonitorThread::Shared>();
+        [&](FolderMonitor&, const std::string& message) { trace.push_back("error: " + message); });
+    auto shared = std::make_shared<FolderMonitorThread::Shared>();
     shared->notification = std::make_unique<ScriptedChangeNotification>(c.arms, c.waits, trace);
     shared->monitor = &monitor;
-    TFolderMonitorThread loop(shared, ui, directory, "/watched/", c.armedAtStart);
+    FolderMonitorThread loop(shared, ui, directory, "/watched/", c.armedAtStart);
     loop.handOverFirst = c.handOverFirst;
     for (int steps = 0; steps < 200 && loop.step(); ++steps) {
     }
@@ -95,9 +95,9 @@ Trace runLoop(const LoopCase& c) {
 // Every attempt of one arming cycle failing: a pause between attempts, none after the last.
 Trace wholeCycleUnavailable() {
     Trace trace;
-    for (int attempt = 1; attempt <= TFolderMonitorThread::kArmAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= FolderMonitorThread::kArmAttempts; ++attempt) {
         trace.push_back("unavailable");
-        if (attempt < TFolderMonitorThread::kArmAttempts)
+        if (attempt < FolderMonitorThread::kArmAttempts)
             trace.push_back("pause 100ms");
     }
     return trace;
@@ -135,7 +135,7 @@ const LoopCase kCases[] = {
                   "stopped"}},
     {.name = "ACycleWithoutAWatchIsReportedOnceAndTheNextBeginsAtOnce",
      .armedAtStart = false,
-     .arms = unavailable(2 * TFolderMonitorThread::kArmAttempts),
+     .arms = unavailable(2 * FolderMonitorThread::kArmAttempts),
      .expected = concat({wholeCycleUnavailable(),
                          {kUnavailable},
                          wholeCycleUnavailable(),
@@ -201,12 +201,12 @@ TEST(NotifierLoopEnd, ARefusedHandOverStopsTheLoop) {
     NoNotifications factory;
     FolderPresence directory(true);
     NotifierThreads threads;
-    TFolderMonitor monitor({ui, factory, directory, threads});
-    auto shared = std::make_shared<TFolderMonitorThread::Shared>();
+    FolderMonitor monitor({ui, factory, directory, threads});
+    auto shared = std::make_shared<FolderMonitorThread::Shared>();
     shared->notification = std::make_unique<ScriptedChangeNotification>(
         std::vector<Arm>{}, std::vector<Wait>{Wait::Changed, Wait::Changed}, trace);
     shared->monitor = &monitor;
-    TFolderMonitorThread loop(shared, ui, directory, "/watched/", true);
+    FolderMonitorThread loop(shared, ui, directory, "/watched/", true);
     int steps = 0;
     while (steps < 10 && loop.step())
         ++steps;

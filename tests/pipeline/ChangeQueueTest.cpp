@@ -1,7 +1,8 @@
-#include "pipeline/UnitBatchSplit.h"
-#include "pipeline/UnitChangeQueue.h"
+#include "pipeline/ChangeQueue.h"
+
+#include "engine/FileChangesMonitor.h"
+#include "pipeline/BatchSplit.h"
 #include "platform/PathRules.h"
-#include "platform/linux/StderrUserMessages.h"
 #include "tests/pipeline/PipelineFixture.h"
 
 #include <algorithm>
@@ -17,18 +18,18 @@ public:
     FakeMonitor(std::string name, bool newFiles, bool changedFiles)
         : name_(std::move(name)), newFiles_(newFiles), changedFiles_(changedFiles) {}
 
-    const std::string& getName() const override { return name_; }
+    const std::string& name() const override { return name_; }
     bool watchingNewFiles() const override { return newFiles_; }
     bool watchingAttributes() const override { return changedFiles_; }
-    std::vector<std::string> GetNewFiles() override {
+    std::vector<std::string> collectNewFiles() override {
         asked.push_back("new");
         return added;
     }
-    std::vector<std::string> GetChangedFiles() override {
+    std::vector<std::string> collectChangedFiles() override {
         asked.push_back("changed");
         return changed;
     }
-    void resetAllFileLists() override {
+    void resetFileLists() override {
         asked.push_back("reset");
         added.clear();
         changed.clear();
@@ -58,9 +59,9 @@ public:
         return kDataFolder + caption + kDefinitionSuffix;
     }
     void define(const std::string& caption, int action, const std::string& command) {
-        TWatcherDefinition definition;
-        definition.setCbxAction(action);
-        definition.setTxtCommand(command);
+        WatcherDefinition definition;
+        definition.setRunModeIndex(action);
+        definition.setCommand(command);
         definitions[definitionFile(caption)] = definition;
     }
     FakeMonitor& watch(const std::string& caption, bool newFiles = true, bool changedFiles = false) {
@@ -77,7 +78,7 @@ public:
         queue.monitorChanged(monitor);
     }
     std::vector<std::string> queued() const {
-        return {queue.changesQueue().begin(), queue.changesQueue().end()};
+        return {queue.queuedFiles().begin(), queue.queuedFiles().end()};
     }
 
     FakeTimer& timer() { return *timers.created.at(0); }
@@ -95,13 +96,13 @@ public:
     FakeUserMessages messages;
     FakeCommandRunner runner;
     std::vector<std::string> log;
-    std::map<std::string, TWatcherDefinition> definitions; // by file; a missing one reads as a new one
-    std::vector<std::string> reads;                        // the definition files read, in order
+    std::map<std::string, WatcherDefinition> definitions; // by file; a missing one reads as a new one
+    std::vector<std::string> reads;                       // the definition files read, in order
     std::function<long long()> nolockWait = [] { return 0LL; };
     std::function<std::string(const ChangeSource&)> fileOf; // the registry's answer; empty: it knows none
     std::vector<bool> busyChanges;
     std::vector<std::unique_ptr<FakeMonitor>> monitors;
-    TChangeQueue queue{TChangeQueue::Services{
+    ChangeQueue queue{ChangeQueue::Services{
         .timers = timers,
         .messages = messages,
         .runner = runner,
@@ -110,7 +111,7 @@ public:
         .onBusyChanged = [this](bool busy) { busyChanges.push_back(busy); },
         .findMonitor = [this](const std::string& name) -> ChangeSource* {
             for (auto& m : monitors)
-                if (m->getName() == name)
+                if (m->name() == name)
                     return m.get();
             return nullptr;
         },
@@ -120,7 +121,7 @@ public:
             [this](const std::string& file) {
                 reads.push_back(file);
                 const auto found = definitions.find(file);
-                return found == definitions.end() ? TWatcherDefinition() : found->second;
+                return found == definitions.end() ? WatcherDefinition() : found->second;
             },
     }};
 };
@@ -139,7 +140,7 @@ TEST(ChangeQueueTest, FilesReportedWithinTheDelayRunOnceEachInQueueOrder) {
     EXPECT_TRUE(q.timer().enabled());
     ASSERT_TRUE(q.timer().fire());
     EXPECT_EQ(q.runs(), (std::vector<std::string>{each("probe %s", "/in/a"), each("probe %s", "/in/b")}));
-    EXPECT_TRUE(q.queue.changesQueue().empty());
+    EXPECT_TRUE(q.queue.queuedFiles().empty());
     EXPECT_FALSE(q.timer().enabled());
     EXPECT_FALSE(q.queue.queueBusy());
     EXPECT_EQ(q.busyChanges, (std::vector<bool>{true, false}));
@@ -237,7 +238,7 @@ TEST(ChangeQueueTest, FilesThatAreGoneAreSkippedWithOneLogLine) {
                       std::vector<std::string>{"run " + formatBatchCommand("probe %s", {"/in/a", "/in/c"})});
         EXPECT_TRUE(q.logged("Skipped - file no longer exists: /in/b.tmp"));
         EXPECT_TRUE(q.logged("Skipped - file no longer exists: /in/d.tmp"));
-        EXPECT_TRUE(q.queue.changesQueue().empty());
+        EXPECT_TRUE(q.queue.queuedFiles().empty());
     }
 }
 
@@ -260,7 +261,7 @@ TEST(ChangeQueueTest, AnotherWatchersReportRunsTheQueuedFilesWithTheirOwnDefinit
     q.report(b, {"/b/2"});
     EXPECT_EQ(q.runs(), std::vector<std::string>{each("A %s", "/a/1")});
     EXPECT_EQ(q.queued(), std::vector<std::string>{"/b/2"});
-    EXPECT_EQ(q.queue.lastFileChangeMonitor(), "b-1");
+    EXPECT_EQ(q.queue.queuedWatcher(), "b-1");
     EXPECT_TRUE(q.timer().enabled());
     // The same watcher reporting again only adds to the queue.
     q.report(b, {"/b/3"});
@@ -279,7 +280,7 @@ TEST(ChangeQueueTest, TheDispatchReadsTheDefinitionFileOfTheWatcherThatReported)
     };
     for (const auto& c : cases) {
         QueueBench q;
-        q.fileOf = [&](const ChangeSource& m) { return m.getName() == "in-1" ? c.registryAnswer : ""; };
+        q.fileOf = [&](const ChangeSource& m) { return m.name() == "in-1" ? c.registryAnswer : ""; };
         q.report(q.watch("in-1"), {"/in/a"});
         ASSERT_TRUE(q.timer().fire());
         EXPECT_EQ(q.reads, std::vector<std::string>{c.read});
@@ -293,7 +294,7 @@ TEST(ChangeQueueTest, ADelayOfZeroDispatchesWithinTheHandOver) {
     q.report(q.watch("in-1"), {"/in/a"});
     EXPECT_EQ(q.runs(), std::vector<std::string>{each("probe %s", "/in/a")});
     EXPECT_FALSE(q.timer().enabled());
-    EXPECT_TRUE(q.queue.changesQueue().empty());
+    EXPECT_TRUE(q.queue.queuedFiles().empty());
 }
 
 TEST(ChangeQueueTest, AFileReportedAgainBeforeItsDispatchRunsOnce) {
@@ -354,7 +355,7 @@ TEST(ChangeQueueTest, DispatchPendingRunsWhatIsQueuedAndShowsAnError) {
     q.nolockWait = [] { return 0LL; };
     q.queue.dispatchPending();
     EXPECT_EQ(q.runs(), std::vector<std::string>{each("probe %s", "/in/a")});
-    EXPECT_TRUE(q.queue.changesQueue().empty());
+    EXPECT_TRUE(q.queue.queuedFiles().empty());
 }
 
 TEST(ChangeQueueTest, TheDefinitionIsReadAtDispatchTime) {
@@ -388,7 +389,7 @@ TEST(ChangeQueueTest, AnErrorEscapingTheDispatchKeepsTheQueuedFiles) {
     q.nolockWait = []() -> long long { throw std::runtime_error("''2 s'' is not a valid integer value"); };
     ASSERT_TRUE(q.timer().fire());
     EXPECT_EQ(q.messages.shown, std::vector<std::string>{"''2 s'' is not a valid integer value"});
-    EXPECT_EQ(q.queue.changesQueue().size(), 1u);
+    EXPECT_EQ(q.queue.queuedFiles().size(), 1u);
     EXPECT_FALSE(q.queue.queueBusy());
     EXPECT_EQ(q.busyChanges, (std::vector<bool>{true, false}));
     q.nolockWait = [] { return 0LL; };
@@ -445,7 +446,7 @@ class ChangeQueueOnDiskTest : public PipelineFixture {};
 TEST_F(ChangeQueueOnDiskTest, FilesCreatedInAWatchedFolderRunWithTheDefinitionOfTheCaption) {
     const auto in = folder("in");
     writeDefinition("in-1", in, "*", 0, 0, "probe %s");
-    TChangeQueue queue(TChangeQueue::Services{
+    ChangeQueue queue(ChangeQueue::Services{
         .timers = timers,
         .messages = messages,
         .runner = runner,
@@ -454,33 +455,23 @@ TEST_F(ChangeQueueOnDiskTest, FilesCreatedInAWatchedFolderRunWithTheDefinitionOf
         .onBusyChanged = {},
         .findMonitor = {},
         .definitionFileOf = {},
-        .dataFolder = GetDataFolder(),
-        .readDefinition = TChangeQueue::loadDefinitionFile,
+        .dataFolder = dataFolderPath(),
+        .readDefinition = ChangeQueue::loadDefinitionFile,
     });
     queue.setDelay(1000);
-    TFileChangesMonitor monitor(engine);
-    monitor.setOnChange(
-        [&](TFolderMonitor& m) { queue.monitorChanged(static_cast<TFileChangesMonitor&>(m)); });
-    monitor.MonitorFolder(in, "*", false, true);
+    FileChangesMonitor monitor(engine);
+    monitor.setOnChange([&](FolderMonitor& m) { queue.monitorChanged(static_cast<FileChangesMonitor&>(m)); });
+    monitor.watch(in, "*", false, true);
     monitor.setName("in-1");
     touch(in + "/a");
-    ASSERT_TRUE(ui.pumpUntil([&] { return queue.changesQueue().size() == 1; }));
+    ASSERT_TRUE(ui.pumpUntil([&] { return queue.queuedFiles().size() == 1; }));
     touch(in + "/b");
-    ASSERT_TRUE(ui.pumpUntil([&] { return queue.changesQueue().size() == 2; }));
-    const auto order = queue.changesQueue();
+    ASSERT_TRUE(ui.pumpUntil([&] { return queue.queuedFiles().size() == 2; }));
+    const auto order = queue.queuedFiles();
     ASSERT_TRUE(timers.created.at(0)->fire());
     EXPECT_EQ(runner.calls,
               (std::vector<std::string>{each("probe %s", order[0]), each("probe %s", order[1])}));
-    monitor.Cancel();
-}
-
-TEST(StderrUserMessagesTest, ALaunchErrorNamesTheWatcherTheErrorAndTheCommandLine) {
-    platform_linux::StderrUserMessages messages;
-    ::testing::internal::CaptureStderr();
-    messages.showLaunchError("in-1", "probe 'a\nb'", "No such file or directory");
-    EXPECT_EQ(
-        ::testing::internal::GetCapturedStderr(),
-        "quorandel: Watcher \"in-1\": cannot run the command (No such file or directory): probe 'a b'\n");
+    monitor.cancel();
 }
 
 } // namespace

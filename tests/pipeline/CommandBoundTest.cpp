@@ -1,4 +1,5 @@
-#include "pipeline/UnitCommandBound.h"
+#include "pipeline/CommandBound.h"
+
 #include "tests/support/FakeCommandRunner.h"
 #include "tests/support/FakeUserMessages.h"
 #include "tests/support/TempDir.h"
@@ -66,7 +67,7 @@ protected:
     FakeUserMessages messages;
     std::vector<std::string> log;
     std::string watcher = "photos";
-    TCommandBound bound{TCommandBound::Services{
+    CommandBound bound{CommandBound::Services{
         inner, messages, [this](const std::string& s) { log.push_back(s); }, [this] { return watcher; }}};
     std::vector<std::function<void()>> posted;
 };
@@ -165,7 +166,7 @@ TEST(MaxRunningCommands, IsAnOptionalKeyOfTheExecuteSettings) {
     for (const Case& c : cases) {
         TempDir dir;
         const std::string file = dir.write("quorandel.ini", c.file);
-        const TMaxRunningCommands read = readMaxRunningCommands(file);
+        const MaxRunningCommands read = readMaxRunningCommands(file);
         EXPECT_EQ(read.value, c.value) << c.file;
         if (c.error) {
             EXPECT_NE(read.error.find("MAX_RUNNING_COMMANDS in " + file), std::string::npos) << read.error;

@@ -1,4 +1,5 @@
-#include "pipeline/UnitDiagnosticLog.h"
+#include "pipeline/DiagnosticLog.h"
+
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
@@ -28,14 +29,14 @@ std::string utf16(const std::string& ascii) {
 }
 
 TEST(DiagnosticLogTest, EntryIsTimeSeparatorAndMessage) {
-    TDiagnosticLog log{FixedTime{}};
-    log.AppendLog("before the window");
+    DiagnosticLog log{FixedTime{}};
+    log.add("before the window");
     log.setWindowExists(true);
-    log.AppendLog("Starting Monitor: photos");
-    log.AppendLog("");
+    log.add("Starting Monitor: photos");
+    log.add("");
     errno = ENOENT;
-    log.AppendLog("open", true);
-    log.AppendLog("launch", std::make_error_code(std::errc::permission_denied));
+    log.add("open", true);
+    log.add("launch", std::make_error_code(std::errc::permission_denied));
 
     const std::vector<std::string> expected{
         "12:34:56: launch : Permission denied",
@@ -44,7 +45,7 @@ TEST(DiagnosticLogTest, EntryIsTimeSeparatorAndMessage) {
         "12:34:56: Starting Monitor: photos",
         "12:34:56:(x) before the window",
     };
-    EXPECT_EQ(std::vector<std::string>(log.LogEntries().begin(), log.LogEntries().end()), expected);
+    EXPECT_EQ(std::vector<std::string>(log.entries().begin(), log.entries().end()), expected);
 }
 
 // A file name, a caption or an error text cannot forge a line of the log, nor steer a terminal.
@@ -69,54 +70,54 @@ TEST(DiagnosticLogTest, AnEntryIsAlwaysOneLine) {
         {"caf\xC3\xA9 \xE2\x82\xAC C:\\dir\\n.txt 'q' \xFF",
          "caf\xC3\xA9 \xE2\x82\xAC C:\\dir\\n.txt 'q' \xFF"},
     };
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
     log.setWindowExists(true);
     std::vector<std::string> observed;
     log.addObserver([&](const std::string& entry) { observed.push_back(entry); });
     for (const Case& c : cases) {
-        log.AppendLog("new file: " + c.inserted);
-        EXPECT_EQ(log.LogEntries().front(), "12:34:56: new file: " + c.shown);
-        EXPECT_EQ(observed.back(), log.LogEntries().front());
+        log.add("new file: " + c.inserted);
+        EXPECT_EQ(log.entries().front(), "12:34:56: new file: " + c.shown);
+        EXPECT_EQ(observed.back(), log.entries().front());
     }
-    EXPECT_EQ(log.LogEntries().size(), cases.size());
+    EXPECT_EQ(log.entries().size(), cases.size());
 }
 
 TEST(DiagnosticLogTest, DefaultTimeIsLocalTimeBeforeSeparator) {
-    TDiagnosticLog log;
-    log.AppendLog("hello");
-    const std::string& entry = log.LogEntries().front();
+    DiagnosticLog log;
+    log.add("hello");
+    const std::string& entry = log.entries().front();
     ASSERT_GT(entry.size(), std::string(":(x) hello").size());
     EXPECT_EQ(entry.substr(entry.size() - 10), ":(x) hello");
 }
 
 TEST(DiagnosticLogTest, KeepsTheNewestTwentyThousand) {
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
     log.setWindowExists(true);
     for (int i = 1; i <= 20001; ++i)
-        log.AppendLog(std::to_string(i));
-    ASSERT_EQ(log.LogEntries().size(), TDiagnosticLog::MaxEntries);
-    EXPECT_EQ(log.LogEntries().front(), "12:34:56: 20001");
-    EXPECT_EQ(log.LogEntries().back(), "12:34:56: 2");
+        log.add(std::to_string(i));
+    ASSERT_EQ(log.entries().size(), DiagnosticLog::MaxEntries);
+    EXPECT_EQ(log.entries().front(), "12:34:56: 20001");
+    EXPECT_EQ(log.entries().back(), "12:34:56: 2");
 }
 
 TEST(DiagnosticLogTest, LogTextIsNewestFirstWithCrLfAppendedToCallersText) {
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
     log.setWindowExists(true);
-    EXPECT_EQ(log.GetLogText(), "");
-    log.AppendLog("first");
-    log.AppendLog("second");
+    EXPECT_EQ(log.text(), "");
+    log.add("first");
+    log.add("second");
     std::string text = "head|";
-    log.GetLogText(text);
+    log.appendText(text);
     EXPECT_EQ(text, "head|12:34:56: second\r\n12:34:56: first\r\n");
 }
 
 TEST(DiagnosticLogTest, ObserversSeeEachNewEntryUntilRemoved) {
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
     std::vector<std::string> seen;
     const auto id = log.addObserver([&](const std::string& entry) { seen.push_back(entry); });
-    log.AppendLog("a");
+    log.add("a");
     log.removeObserver(id);
-    log.AppendLog("b");
+    log.add("b");
     EXPECT_EQ(seen, std::vector<std::string>{"12:34:56:(x) a"});
 }
 
@@ -124,10 +125,10 @@ TEST(DiagnosticLogTest, EncodesUtf8AsUtf16LeAndReplacesInvalidBytes) {
     // e-acute, euro sign, a character beyond the basic plane, a stray continuation byte, a truncated lead
     const std::string text = "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x80\xe2\x82";
     const std::string expected = std::string("\xe9\x00\xac\x20\x3d\xd8\x00\xde\xfd\xff\xfd\xff\xfd\xff", 14);
-    EXPECT_EQ(Utf16LeFromUtf8(text), expected);
+    EXPECT_EQ(utf16LeFromUtf8(text), expected);
     // An overlong form and an encoded surrogate are not valid either.
-    EXPECT_EQ(Utf16LeFromUtf8("\xc0\xaf"), std::string("\xfd\xff\xfd\xff", 4));
-    EXPECT_EQ(Utf16LeFromUtf8("\xed\xa0\x80"), std::string("\xfd\xff\xfd\xff\xfd\xff", 6));
+    EXPECT_EQ(utf16LeFromUtf8("\xc0\xaf"), std::string("\xfd\xff\xfd\xff", 4));
+    EXPECT_EQ(utf16LeFromUtf8("\xed\xa0\x80"), std::string("\xfd\xff\xfd\xff\xfd\xff", 6));
 }
 
 class DiagnosticLogSaveTest : public ::testing::Test {
@@ -137,19 +138,19 @@ protected:
     bool exists(const std::string& name) const { return fs::exists(dir.path() / name); }
 
     TempDir dir;
-    TDiagnosticLog log{FixedTime{}};
+    DiagnosticLog log{FixedTime{}};
 };
 
 TEST_F(DiagnosticLogSaveTest, EmptyLogWritesTheByteOrderMarkAlone) {
-    log.SaveLog("Debug.txt");
+    log.saveTo("Debug.txt");
     EXPECT_EQ(dir.read("Debug.txt"), "\xff\xfe");
 }
 
 TEST_F(DiagnosticLogSaveTest, WritesUtf16LeWithByteOrderMarkNewestFirst) {
     log.setWindowExists(true);
-    log.AppendLog("old");
-    log.AppendLog("caf\xc3\xa9");
-    log.SaveLog("Debug.txt");
+    log.add("old");
+    log.add("caf\xc3\xa9");
+    log.saveTo("Debug.txt");
     EXPECT_EQ(dir.read("Debug.txt"), "\xff\xfe" + utf16("12:34:56: caf") + std::string("\xe9\x00", 2) +
                                          utf16("\r\n12:34:56: old\r\n"));
 }
@@ -157,8 +158,8 @@ TEST_F(DiagnosticLogSaveTest, WritesUtf16LeWithByteOrderMarkNewestFirst) {
 TEST_F(DiagnosticLogSaveTest, MovesOlderFilesToTheFirstFreeBackupNumber) {
     log.setWindowExists(true);
     const auto saveWith = [&](const std::string& message) {
-        log.AppendLog(message);
-        log.SaveLog("Debug.txt");
+        log.add(message);
+        log.saveTo("Debug.txt");
     };
     const auto contentAfter = [&](const std::string& newest, const std::string& rest) {
         return "\xff\xfe" + utf16("12:34:56: " + newest + "\r\n" + rest);
@@ -186,9 +187,9 @@ TEST_F(DiagnosticLogSaveTest, OldFileThatCannotBeMovedAsideIsKeptAndTheSaveFails
     // The backup name is longer than a file name may be, so the move fails.
     const std::string name = std::string(250, 'd') + ".txt";
     dir.write(name, "old log");
-    log.AppendLog("new");
+    log.add("new");
     try {
-        log.SaveLog(name);
+        log.saveTo(name);
         FAIL() << "no error raised";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find(".bak1"), std::string::npos) << error.what();
@@ -197,16 +198,16 @@ TEST_F(DiagnosticLogSaveTest, OldFileThatCannotBeMovedAsideIsKeptAndTheSaveFails
 }
 
 TEST_F(DiagnosticLogSaveTest, FileThatCannotBeCreatedRaisesAndKeepsEntries) {
-    log.AppendLog("kept");
+    log.add("kept");
     log.setDataFolder((dir.path() / "missing" / "folder").string());
     try {
-        log.SaveLog("Debug.txt");
+        log.saveTo("Debug.txt");
         FAIL() << "no error raised";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("Debug.txt"), std::string::npos) << error.what();
     }
-    ASSERT_EQ(log.LogEntries().size(), 1u);
-    EXPECT_EQ(log.LogEntries().front(), "12:34:56:(x) kept");
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries().front(), "12:34:56:(x) kept");
 }
 
 } // namespace

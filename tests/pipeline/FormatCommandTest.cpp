@@ -1,5 +1,6 @@
-#include "pipeline/UnitBatchSplit.h"
-#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/FormatCommand.h"
+
+#include "pipeline/BatchSplit.h"
 #include "platform/PathRules.h"
 #include "tests/support/LaunchCorpus.h"
 

@@ -1,4 +1,4 @@
-#include "pipeline/UnitCommandLauncher.h"
+#include "pipeline/CommandLauncher.h"
 
 #include <cerrno>
 #include <deque>
@@ -107,7 +107,7 @@ TEST(LaunchCommandTest, AttemptsInOrder) {
         FakeShell shell;
         shell.openResults = c.openResults;
         shell.processResult = c.processResult;
-        EXPECT_EQ(ExecuteCommand(shell, 7, c.line, platform::kShowNormal), c.result) << c.line;
+        EXPECT_EQ(executeCommand(shell, 7, c.line, platform::kShowNormal), c.result) << c.line;
         EXPECT_EQ(shell.calls, c.calls) << c.line;
     }
 }
@@ -115,11 +115,11 @@ TEST(LaunchCommandTest, AttemptsInOrder) {
 TEST(LaunchCommandTest, VerbGoesToTheShellWithThePath) {
     FakeShell shell;
     shell.openResults = {42};
-    EXPECT_EQ(ExecuteVerb(shell, 3, "Image Viewer", "/p/a b.jpg"), 42);
+    EXPECT_EQ(executeVerb(shell, 3, "Image Viewer", "/p/a b.jpg"), 42);
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"open 3 [Image Viewer] [/p/a b.jpg] [] 1"}));
 }
 
-TEST(LaunchCommandTest, SplitCommandLine) {
+TEST(LaunchCommandTest, splitCommandLine) {
     const struct {
         std::string line, program, parameters;
     } cases[] = {
@@ -134,13 +134,13 @@ TEST(LaunchCommandTest, SplitCommandLine) {
     };
     for (const auto& c : cases) {
         std::string program = "stale", parameters = "stale";
-        SplitCommandLine(c.line, program, parameters);
+        splitCommandLine(c.line, program, parameters);
         EXPECT_EQ(program, c.program) << c.line;
         EXPECT_EQ(parameters, c.parameters) << c.line;
     }
 }
 
-TEST(LaunchCommandTest, IsConsoleCommand) {
+TEST(LaunchCommandTest, isConsoleCommand) {
     const struct {
         std::string line;
         bool console;
@@ -150,21 +150,21 @@ TEST(LaunchCommandTest, IsConsoleCommand) {
         {"cmd", false},        {"xcmd /c", false},       {"cmd a/b /c", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsConsoleCommand(c.line), c.console) << c.line;
+        EXPECT_EQ(isConsoleCommand(c.line), c.console) << c.line;
 }
 
 TEST(LaunchCommandTest, SystemErrorTextHasNoTrailingFullStop) {
 #ifdef _WIN32
     // The system's own texts for its codes (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED).
     for (const int code : {2, 5}) {
-        const std::string text = SystemErrorText(code);
+        const std::string text = systemErrorText(code);
         ASSERT_FALSE(text.empty()) << code;
         EXPECT_NE(text.back(), '.') << text;
         EXPECT_NE(text.back(), ' ') << text;
     }
 #else
-    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
-    EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
+    EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(systemErrorText(EACCES), "Permission denied");
 #endif
 }
 

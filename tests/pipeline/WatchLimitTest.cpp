@@ -1,5 +1,5 @@
-#include "pipeline/UnitWatcherRegistry.h"
-#include "platform/linux/InotifyChangeNotification.h"
+#include "engine/FileChangesMonitor.h"
+#include "pipeline/WatcherRegistry.h"
 #include "tests/pipeline/PipelineFixture.h"
 
 #include <algorithm>
@@ -70,8 +70,8 @@ private:
 class WatchLimitTest : public PipelineFixture {
 protected:
     WatchLimitTest() {
-        registry = std::make_unique<TWatcherRegistry>(
-            TWatcherRegistry::Services{limitedEngine, timers, logSink(), [](TFileChangesMonitor&) {}});
+        registry = std::make_unique<WatcherRegistry>(
+            WatcherRegistry::Services{limitedEngine, timers, logSink(), [](FileChangesMonitor&) {}});
     }
     // The notifier threads hold notifications of this factory: let them end before it goes.
     ~WatchLimitTest() override {
@@ -79,15 +79,15 @@ protected:
         ui.pumpUntil([this] { return threads.running() == 0; });
     }
 
-    const RuleData& row(const std::string& caption) const {
+    const WatcherRow& row(const std::string& caption) const {
         const auto& rows = registry->rows();
         return *std::find_if(rows.begin(), rows.end(),
-                             [&](const RuleData& r) { return r.caption == caption; });
+                             [&](const WatcherRow& r) { return r.caption == caption; });
     }
 
     LimitedNotifications limited;
     EngineServices limitedEngine{ui, limited, *directory, threads};
-    std::unique_ptr<TWatcherRegistry> registry;
+    std::unique_ptr<WatcherRegistry> registry;
 };
 
 TEST_F(WatchLimitTest, AWatchTheLimitRefusesIsShownInItsRowAndNotCountedAsRunning) {
@@ -95,30 +95,29 @@ TEST_F(WatchLimitTest, AWatchTheLimitRefusesIsShownInItsRowAndNotCountedAsRunnin
     for (const char* name : {"a", "b", "c"})
         writeDefinition(name, folder(name), "*.txt", 0, 0, "cmd %s");
     EXPECT_FALSE(registry->init(1000, [] {}));
-    ASSERT_EQ(registry->fileChangesList().size(), 2u);
-    registry->loadRules(false);
+    ASSERT_EQ(registry->runningMonitors().size(), 2u);
+    registry->loadWatchers(false);
 
-    ASSERT_EQ(registry->fileChangesList().size(), 2u);
+    ASSERT_EQ(registry->runningMonitors().size(), 2u);
     const auto refused =
-        std::count_if(registry->rows().begin(), registry->rows().end(), [](const RuleData& r) {
-            return r.loadErr == TLoadError::LE_OTHER &&
-                   r.loadErrMsg.find("fs.inotify.max_user_watches") != std::string::npos;
+        std::count_if(registry->rows().begin(), registry->rows().end(), [](const WatcherRow& r) {
+            return r.loadErr == LoadError::LE_OTHER &&
+                   r.loadError.find("fs.inotify.max_user_watches") != std::string::npos;
         });
     EXPECT_EQ(refused, 1);
-    const std::string refusedCaption = registry->retryConfigList().size() == 1
-                                           ? filenameToCaption(registry->retryConfigList()[0])
-                                           : std::string();
+    const std::string refusedCaption =
+        registry->retryList().size() == 1 ? filenameToCaption(registry->retryList()[0]) : std::string();
     ASSERT_FALSE(refusedCaption.empty());
     const std::string refusal =
         "this user watches too many folders; raise the limit fs.inotify.max_user_watches";
-    EXPECT_EQ(row(refusedCaption).loadErrMsg, refusal);
+    EXPECT_EQ(row(refusedCaption).loadError, refusal);
     EXPECT_NE(std::find(log.begin(), log.end(), "loadMonitor: " + refusal), log.end());
 
     // Once the limit is raised the retry starts it.
     limited.limit = 3;
     ASSERT_TRUE(timers.created.at(0)->fire());
-    EXPECT_EQ(registry->fileChangesList().size(), 3u);
-    EXPECT_TRUE(registry->retryConfigList().empty());
+    EXPECT_EQ(registry->runningMonitors().size(), 3u);
+    EXPECT_TRUE(registry->retryList().empty());
 }
 
 } // namespace

@@ -1,31 +1,35 @@
-#include "pipeline/UnitChangeQueue.h"
-#include "pipeline/UnitFormatCommand.h"
-#include "pipeline/UnitWatcherRegistry.h"
+#include "pipeline/WatcherRegistry.h"
+
+#include "engine/FileChangesMonitor.h"
+#include "pipeline/ChangeQueue.h"
+#include "pipeline/FormatCommand.h"
+#include "platform/PathRules.h"
 #include "tests/pipeline/PipelineFixture.h"
+#include "tests/support/Unprivileged.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 namespace quorandel::testing {
 namespace {
 
 class WatcherRegistryTest : public PipelineFixture {
 protected:
-    TWatcherRegistry& registry() {
+    WatcherRegistry& registry() {
         if (!registry_)
-            registry_ = std::make_unique<TWatcherRegistry>(
-                TWatcherRegistry::Services{engine, timers, logSink(), [this](TFileChangesMonitor& m) {
-                                               reports.push_back(m.getName());
-                                           }});
+            registry_ = std::make_unique<WatcherRegistry>(WatcherRegistry::Services{
+                engine, timers, logSink(), [this](FileChangesMonitor& m) { reports.push_back(m.name()); }});
         return *registry_;
     }
     FakeTimer& retryTimer() {
         registry();
         return *timers.created.at(0);
     }
-    const RuleData& row(const std::string& caption) {
+    const WatcherRow& row(const std::string& caption) {
         const auto& rows = registry().rows();
         const auto it =
-            std::find_if(rows.begin(), rows.end(), [&](const RuleData& r) { return r.caption == caption; });
+            std::find_if(rows.begin(), rows.end(), [&](const WatcherRow& r) { return r.caption == caption; });
         EXPECT_NE(it, rows.end()) << caption;
         return *it;
     }
@@ -34,7 +38,7 @@ protected:
     }
 
     std::vector<std::string> reports;
-    std::unique_ptr<TWatcherRegistry> registry_;
+    std::unique_ptr<WatcherRegistry> registry_;
 };
 
 TEST_F(WatcherRegistryTest, WithoutDefinitionsNothingRunsAndTheWindowIsToBeShown) {
@@ -42,7 +46,7 @@ TEST_F(WatcherRegistryTest, WithoutDefinitionsNothingRunsAndTheWindowIsToBeShown
     EXPECT_TRUE(registry().init(30000, [&] { delayApplied = true; }));
     EXPECT_TRUE(delayApplied);
     EXPECT_FALSE(retryTimer().enabled());
-    registry().loadRules(false);
+    registry().loadWatchers(false);
     ASSERT_EQ(registry().rows().size(), 1u);
     EXPECT_EQ(registry().rows().back().caption, "[ Add new Watcher ]");
 }
@@ -57,23 +61,23 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     writeDefinition("no-command", in, "*", 0, 0, "");
     writeDefinition("off-and-empty", "", "*", 0, 0, "", false);
     writeDefinition("bad-mask", in, "a|b", 1, 0, "cmd", true);
-    registry().loadRules(false);
+    registry().loadWatchers(false);
 
     struct Expected {
         std::string caption;
-        TLoadError error;
+        LoadError error;
         bool enabled;
         bool rowDisabled;
     };
-    for (const Expected& e : std::vector<Expected>{{"running", TLoadError::LE_NONE, true, false},
-                                                   {"off", TLoadError::LE_NONE, false, true},
-                                                   {"gone", TLoadError::LE_PATH, false, true},
-                                                   {"relative", TLoadError::LE_DRIVE, true, false},
-                                                   {"blank", TLoadError::LE_OTHER, true, false},
-                                                   {"no-command", TLoadError::LE_OTHER, true, false},
-                                                   {"off-and-empty", TLoadError::LE_NONE, false, true},
-                                                   {"bad-mask", TLoadError::LE_OTHER, true, false}}) {
-        const RuleData& r = row(e.caption);
+    for (const Expected& e : std::vector<Expected>{{"running", LoadError::LE_NONE, true, false},
+                                                   {"off", LoadError::LE_NONE, false, true},
+                                                   {"gone", LoadError::LE_PATH, false, true},
+                                                   {"relative", LoadError::LE_DRIVE, true, false},
+                                                   {"blank", LoadError::LE_OTHER, true, false},
+                                                   {"no-command", LoadError::LE_OTHER, true, false},
+                                                   {"off-and-empty", LoadError::LE_NONE, false, true},
+                                                   {"bad-mask", LoadError::LE_OTHER, true, false}}) {
+        const WatcherRow& r = row(e.caption);
         EXPECT_EQ(r.loadErr, e.error) << e.caption;
         EXPECT_EQ(r.enabled, e.enabled) << e.caption;
         EXPECT_EQ(r.rowDisabled, e.rowDisabled) << e.caption;
@@ -82,21 +86,40 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     EXPECT_EQ(row("running").filter, "*.txt");
     EXPECT_TRUE(row("running").newFiles && row("running").changedFiles);
     EXPECT_EQ(row("running").config, captionToFilename("running"));
-    EXPECT_EQ(row("bad-mask").loadErrMsg, "Invalid characters in search pattern");
+    EXPECT_EQ(row("bad-mask").loadError, "Invalid characters in search pattern");
     EXPECT_EQ(logged("loadMonitor: Invalid characters in search pattern"), 1u);
     // A definition that names no folder or no command says so, and is not retried: only an edit helps.
     const std::string noFolder = "Not started: txtFolder missing or empty in " + captionToFilename("blank");
     const std::string noCommand =
         "Not started: txtCommand missing or empty in " + captionToFilename("no-command");
-    EXPECT_EQ(row("blank").loadErrMsg, noFolder);
-    EXPECT_EQ(row("no-command").loadErrMsg, noCommand);
+    EXPECT_EQ(row("blank").loadError, noFolder);
+    EXPECT_EQ(row("no-command").loadError, noCommand);
     EXPECT_EQ(logged("loadMonitor: " + noFolder), 1u);
     EXPECT_EQ(logged("loadMonitor: " + noCommand), 1u);
     EXPECT_EQ(registry().rows().back().caption, "[ Add new Watcher ]");
-    ASSERT_EQ(registry().fileChangesList().size(), 1u);
-    EXPECT_EQ(registry().fileChangesList()[0]->getName(), "running");
+    ASSERT_EQ(registry().runningMonitors().size(), 1u);
+    EXPECT_EQ(registry().runningMonitors()[0]->name(), "running");
     // Only the start error is worth retrying: the folder exists.
-    EXPECT_EQ(registry().retryConfigList(), std::vector<std::string>{captionToFilename("bad-mask")});
+    EXPECT_EQ(registry().retryList(), std::vector<std::string>{captionToFilename("bad-mask")});
+}
+
+// A definition this user cannot read says so, instead of the blanks a load of it gives.
+TEST_F(WatcherRegistryTest, AnUnreadableDefinitionSaysWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file is made unreadable or read-only here through POSIX permission bits, which "
+                    "Windows does not have";
+#endif
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::all);
+    writeDefinition("secret", folder("in"), "*", 0, 0, "cmd %s");
+    fs::permissions(captionToFilename("secret"), fs::perms::owner_write);
+    const std::string outcome = runUnprivileged([this] {
+        registry().loadWatchers(false);
+        const WatcherRow& r = row("secret");
+        return std::to_string(static_cast<int>(r.loadErr)) + "|" + r.loadError + "|" +
+               std::to_string(logged("loadMonitor: " + r.loadError));
+    });
+    EXPECT_EQ(outcome, "3|Unable to read " + captionToFilename("secret") + ": Permission denied|1");
 }
 
 TEST_F(WatcherRegistryTest, AFailedStartIsRetriedUntilItSucceeds) {
@@ -112,18 +135,18 @@ TEST_F(WatcherRegistryTest, AFailedStartIsRetriedUntilItSucceeds) {
     writeDefinition("bad-mask", in, "*.txt", 0, 0, "cmd");
     ASSERT_TRUE(retryTimer().fire());
     EXPECT_FALSE(retryTimer().enabled());
-    EXPECT_TRUE(registry().retryConfigList().empty());
-    ASSERT_EQ(registry().fileChangesList().size(), 1u);
+    EXPECT_TRUE(registry().retryList().empty());
+    ASSERT_EQ(registry().runningMonitors().size(), 1u);
 }
 
 TEST_F(WatcherRegistryTest, ARetryTimeOfZeroNeverRetries) {
     const auto in = folder("in");
     writeDefinition("bad-mask", in, "a|b", 0, 0, "cmd");
     EXPECT_TRUE(registry().init(0, [] {}));
-    EXPECT_EQ(registry().retryConfigList().size(), 1u);
+    EXPECT_EQ(registry().retryList().size(), 1u);
     EXPECT_FALSE(retryTimer().enabled());
     EXPECT_EQ(retryTimer().starts, 0);
-    registry().timRetryTimer();
+    registry().onRetryTimeElapsed();
     EXPECT_FALSE(retryTimer().enabled());
     EXPECT_EQ(retryTimer().starts, 0);
 }
@@ -133,13 +156,13 @@ TEST_F(WatcherRegistryTest, AValueCutAtLoadIsLoggedAndShownInTheRow) {
     const auto in = folder("in");
     writeDefinition("long", in, "*", 0, 0, "cmd " + std::string(2100, 'x') + " %s");
     writeDefinition("short", in, "*", 0, 0, "cmd %s");
-    registry().loadRules(false);
+    registry().loadWatchers(false);
     EXPECT_EQ(row("long").command.size(), 2047u);
     EXPECT_EQ(row("long").loadNotice, "txtCommand was cut to 2047 characters");
-    EXPECT_EQ(row("long").loadErr, TLoadError::LE_NONE);
+    EXPECT_EQ(row("long").loadErr, LoadError::LE_NONE);
     EXPECT_EQ(row("short").loadNotice, "");
     EXPECT_EQ(logged("long: txtCommand was cut to 2047 characters"), 1u);
-    EXPECT_EQ(registry().fileChangesList().size(), 2u);
+    EXPECT_EQ(registry().runningMonitors().size(), 2u);
 }
 
 TEST_F(WatcherRegistryTest, StartedMonitorsReportAndAReloadReplacesThem) {
@@ -149,11 +172,11 @@ TEST_F(WatcherRegistryTest, StartedMonitorsReportAndAReloadReplacesThem) {
     touch(testing::joinPath(in, "a"));
     ASSERT_TRUE(ui.pumpUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports.front(), "in-1");
-    registry().loadRules(false);
-    ASSERT_EQ(registry().fileChangesList().size(), 1u);
+    registry().loadWatchers(false);
+    ASSERT_EQ(registry().runningMonitors().size(), 1u);
     EXPECT_NE(registry().findMonitor("in-1"), nullptr);
-    registry().stopAllMonitors();
-    EXPECT_TRUE(registry().fileChangesList().empty());
+    registry().stopAll();
+    EXPECT_TRUE(registry().runningMonitors().empty());
     EXPECT_EQ(registry().findMonitor("in-1"), nullptr);
 }
 
@@ -163,22 +186,22 @@ TEST_F(WatcherRegistryTest, FilesThatArriveDuringAReloadAreStillReported) {
     writeDefinition("in-1", in, "*", 2, 0, "cmd");
     writeDefinition("other-1", other, "*", 0, 0, "cmd");
     std::vector<std::string> found;
-    registry_ = std::make_unique<TWatcherRegistry>(
-        TWatcherRegistry::Services{engine, timers, logSink(), [&](TFileChangesMonitor& m) {
-                                       for (const auto& f : m.GetNewFiles())
-                                           found.push_back("new " + f);
-                                       if (m.watchingAttributes())
-                                           for (const auto& f : m.GetChangedFiles())
-                                               found.push_back("changed " + f);
-                                       m.resetAllFileLists();
-                                   }});
+    registry_ = std::make_unique<WatcherRegistry>(
+        WatcherRegistry::Services{engine, timers, logSink(), [&](FileChangesMonitor& m) {
+                                      for (const auto& f : m.collectNewFiles())
+                                          found.push_back("new " + f);
+                                      if (m.watchingAttributes())
+                                          for (const auto& f : m.collectChangedFiles())
+                                              found.push_back("changed " + f);
+                                      m.resetFileLists();
+                                  }});
     touch(testing::joinPath(in, "old"));
-    registry().loadRules(true);
+    registry().loadWatchers(true);
     // Nothing is pumped: the old monitors' hand-overs never run, and the reload replaces them.
     touch(testing::joinPath(in, "arrived"));
     std::filesystem::last_write_time(testing::joinPath(in, "old"),
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
-    registry().loadRules(false);
+    registry().loadWatchers(false);
     ASSERT_TRUE(ui.pumpUntil([&] { return found.size() >= 2; }));
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"changed " + testing::joinPath(in, "old"),
@@ -193,7 +216,7 @@ TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
     std::ofstream(testing::joinPath(dataDir(), "X.QD.INI")) << "[FolderInfo]\ntxtFolder=" << in << "\n";
     std::ofstream(testing::joinPath(dataDir(), "notes.ini")) << "";
     std::filesystem::create_directories(testing::joinPath(dataDir(), "sub.qd.ini"));
-    registry().loadRules(false);
+    registry().loadWatchers(false);
     std::vector<std::string> captions;
     for (const auto& r : registry().rows())
         captions.push_back(r.caption);
@@ -207,10 +230,10 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
     std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI")) << definitionText(a, "*", 0, 0, "own %s");
     std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI.qd.ini"))
         << definitionText(b, "*", 0, 0, "foreign %s");
-    std::unique_ptr<TChangeQueue> queue;
-    registry_ = std::make_unique<TWatcherRegistry>(TWatcherRegistry::Services{
-        engine, timers, logSink(), [&](TFileChangesMonitor& m) { queue->monitorChanged(m); }});
-    queue = std::make_unique<TChangeQueue>(TChangeQueue::Services{
+    std::unique_ptr<ChangeQueue> queue;
+    registry_ = std::make_unique<WatcherRegistry>(WatcherRegistry::Services{
+        engine, timers, logSink(), [&](FileChangesMonitor& m) { queue->monitorChanged(m); }});
+    queue = std::make_unique<ChangeQueue>(ChangeQueue::Services{
         .timers = timers,
         .messages = messages,
         .runner = runner,
@@ -219,29 +242,71 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
         .onBusyChanged = {},
         .findMonitor = [&](const std::string& name) { return registry_->findMonitor(name); },
         .definitionFileOf = [&](const ChangeSource& m) { return registry_->definitionFileOf(m); },
-        .dataFolder = GetDataFolder(),
-        .readDefinition = TChangeQueue::loadDefinitionFile});
+        .dataFolder = dataFolderPath(),
+        .readDefinition = ChangeQueue::loadDefinitionFile});
     queue->setDelay(1000);
-    registry().loadRules(false);
-    ASSERT_EQ(registry().fileChangesList().size(), 2u);
+    registry().loadWatchers(false);
+    ASSERT_EQ(registry().runningMonitors().size(), 2u);
     EXPECT_EQ(row("Upper.QD.INI").config, testing::joinPath(dataDir(), "Upper.QD.INI"));
 
     touch(testing::joinPath(a, "1"));
-    ASSERT_TRUE(ui.pumpUntil([&] { return queue->changesQueue().size() == 1; }));
+    ASSERT_TRUE(ui.pumpUntil([&] { return queue->queuedFiles().size() == 1; }));
     // The other watcher of the same caption reports: the queued file runs first, with its own command.
     touch(testing::joinPath(b, "2"));
-    ASSERT_TRUE(ui.pumpUntil([&] { return !runner.calls.empty() && queue->changesQueue().size() == 1; }));
-    queue->timChangeQueueTimer();
+    ASSERT_TRUE(ui.pumpUntil([&] { return !runner.calls.empty() && queue->queuedFiles().size() == 1; }));
+    queue->onQuietTimeElapsed();
     EXPECT_EQ(runner.calls,
               (std::vector<std::string>{"run own " + formatCommand("%s", testing::joinPath(a, "1")),
                                         "run foreign " + formatCommand("%s", testing::joinPath(b, "2"))}));
 }
 
+// A folder that fails when it is listed at the start is classed by the failure's code, not by another
+// look at the disk (where, here, every folder is still there).
+TEST_F(WatcherRegistryTest, AFailedStartIsClassedByItsCode) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file is made unreadable or read-only here through POSIX permission bits, which "
+                    "Windows does not have";
+#endif
+    struct FailingListing final : platform::Directory {
+        platform::Directory& real;
+        std::map<std::string, std::errc> failures; // folder with its trailing "/" -> the code of its listing
+        explicit FailingListing(platform::Directory& d) : real(d) {}
+        platform::Result<std::vector<platform::DirectoryEntry>>
+        list(const std::string& folder, const std::function<bool(std::string_view)>& wanted, bool withTimes,
+             const std::function<bool(std::string_view)>& timeWanted) override {
+            if (const auto it = failures.find(platform::withTrailingSeparator(folder)); it != failures.end())
+                return std::make_error_code(it->second);
+            return real.list(folder, wanted, withTimes, timeWanted);
+        }
+        platform::Result<std::string> finalPath(const std::string& path) override {
+            return real.finalPath(path);
+        }
+        bool isDirectory(const std::string& path) override { return real.isDirectory(path); }
+    } listing(*directory);
+    listing.failures[folder("gone") + "/"] = std::errc::no_such_file_or_directory;
+    listing.failures[folder("closed") + "/"] = std::errc::permission_denied;
+    writeDefinition("gone", folder("gone"), "*", 0, 0, "cmd %s");
+    writeDefinition("closed", folder("closed"), "*", 0, 0, "cmd %s");
+    WatcherRegistry failing(WatcherRegistry::Services{EngineServices{ui, *notifications, listing, threads},
+                                                      timers, logSink(), [](FileChangesMonitor&) {}});
+    failing.loadWatchers(false);
+    std::map<std::string, WatcherRow> rows;
+    for (const WatcherRow& r : failing.rows())
+        rows[r.caption] = r;
+    EXPECT_EQ(rows["gone"].loadErr, LoadError::LE_PATH);
+    EXPECT_FALSE(rows["gone"].enabled);
+    EXPECT_EQ(rows["closed"].loadErr, LoadError::LE_OTHER);
+    EXPECT_EQ(rows["closed"].loadError, "Permission denied");
+    // Only the folder that is there is worth another try.
+    EXPECT_EQ(failing.retryList(), std::vector<std::string>{captionToFilename("closed")});
+    EXPECT_TRUE(failing.runningMonitors().empty());
+}
+
 TEST_F(WatcherRegistryTest, OnlyAMissingFolderUnderAnExistingRootIsNotRetryable) {
-    EXPECT_TRUE(TWatcherRegistry::isFolderRetryable(dir.str()));
-    EXPECT_FALSE(TWatcherRegistry::isFolderRetryable(dir.at("missing")));
-    EXPECT_TRUE(TWatcherRegistry::isFolderRetryable("relative"));
-    EXPECT_TRUE(TWatcherRegistry::isFolderRetryable(""));
+    EXPECT_TRUE(WatcherRegistry::isFolderRetryable(dir.str()));
+    EXPECT_FALSE(WatcherRegistry::isFolderRetryable(dir.at("missing")));
+    EXPECT_TRUE(WatcherRegistry::isFolderRetryable("relative"));
+    EXPECT_TRUE(WatcherRegistry::isFolderRetryable(""));
 }
 
 } // namespace

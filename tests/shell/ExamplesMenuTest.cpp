@@ -1,6 +1,7 @@
-#include "pipeline/UnitFormatCommand.h"
+#include "shell/ExamplesMenu.h"
+
+#include "pipeline/FormatCommand.h"
 #include "platform/PathRules.h"
-#include "shell/UnitExamplesMenu.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

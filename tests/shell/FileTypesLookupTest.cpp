@@ -1,4 +1,4 @@
-#include "shell/UnitFileTypes.h"
+#include "shell/FileTypesLookup.h"
 
 #include <gtest/gtest.h>
 #include <map>

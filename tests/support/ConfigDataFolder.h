@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/UnitDataFolder.h"
+#include "config/DataFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <string>
@@ -10,20 +10,20 @@ namespace quorandel::testing {
 // A temporary data folder and settings file for one test; the previous ones come back afterwards.
 class ConfigDataFolder {
 public:
-    ConfigDataFolder() : oldFolder_(GetDataFolder()), oldSettings_(GetSettingsFile()) {
-        SetDataFolder(dir_.str());
-        SetSettingsFile(dir_.at("quorandel.ini"));
+    ConfigDataFolder() : oldFolder_(dataFolderPath()), oldSettings_(settingsFilePath()) {
+        setDataFolderPath(dir_.str());
+        setSettingsFilePath(dir_.at("quorandel.ini"));
     }
     ~ConfigDataFolder() {
-        SetDataFolder(oldFolder_);
-        SetSettingsFile(oldSettings_);
+        setDataFolderPath(oldFolder_);
+        setSettingsFilePath(oldSettings_);
     }
     ConfigDataFolder(const ConfigDataFolder&) = delete;
     ConfigDataFolder& operator=(const ConfigDataFolder&) = delete;
 
     const TempDir& dir() const { return dir_; }
     // The full path of name inside the data folder.
-    std::string file(const std::string& name) const { return GetDataFolder() + name; }
+    std::string file(const std::string& name) const { return dataFolderPath() + name; }
 
 private:
     TempDir dir_;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pipeline/UnitCommandRunner.h"
-#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/CommandRunner.h"
+#include "pipeline/FormatCommand.h"
 
 #include <filesystem>
 #include <map>

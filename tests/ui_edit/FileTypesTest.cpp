@@ -2,7 +2,7 @@
 
 #include "platform/linux/GioFileTypes.h"
 #include "tests/ui_edit/UiFixtures.h"
-#include "ui/UnitFrmFileTypes.h"
+#include "ui/FileTypesDialog.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,7 +25,7 @@ QString selected(QListWidget* list) {
 
 struct Browser {
     platform_linux::GioFileTypes types;
-    TfrmFileTypes form{types};
+    FileTypesDialog form{types};
     QLineEdit* txtFind = form.findChild<QLineEdit*>("txtFind");
     QListWidget* lbTypes = form.findChild<QListWidget*>("lbTypes");
 };

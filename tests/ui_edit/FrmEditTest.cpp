@@ -1,17 +1,17 @@
 #include "tests/ui_edit/FrmEditTest.h"
 
-#include "config/UnitSettings.h"
+#include "config/Settings.h"
 #include "platform/linux/GioFileTypes.h"
 #include "platform/linux/PosixDirectory.h"
-#include "shell/UnitExamplesMenu.h"
+#include "shell/ExamplesMenu.h"
 #include "tests/support/ConfigDataFolder.h"
 #include "tests/support/DefinitionText.h"
 #include "tests/support/FakeCommandRunner.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui_edit/UiFixtures.h"
-#include "ui/UnitFrmEdit.h"
-#include "ui/UnitFrmFileTypes.h"
-#include "ui/UnitFrmTest.h"
+#include "ui/CommandTestDialog.h"
+#include "ui/FileTypesDialog.h"
+#include "ui/WatcherEditor.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -75,13 +75,13 @@ bool hasFocus(const QWidget* control) {
 struct Editor {
     testing::ConfigDataFolder data;
     testing::TempDir watched;
-    TSettings settings;
+    Settings settings;
     platform_linux::GioFileTypes types;
     platform_linux::PosixDirectory directory;
     testing::FakeCommandRunner runner;
-    TfrmFileTypes fileTypes{types};
-    TfrmTest test{directory, runner};
-    TfrmEdit form;
+    FileTypesDialog fileTypes{types};
+    CommandTestDialog test{directory, runner};
+    WatcherEditor form;
     QComboBox* cbxEvent = form.findChild<QComboBox*>("cbxEvent");
     QComboBox* cbxType = form.findChild<QComboBox*>("cbxType");
     QLineEdit* txtFolder = form.findChild<QLineEdit*>("txtFolder");
@@ -129,7 +129,7 @@ struct Editor {
 // A new watcher starts from the defaults, whatever was opened or loaded before.
 void FrmEditTest::opensFreshForANewWatcher() {
     Editor e("*.txt|*.*");
-    e.settings.FormCreate();
+    e.settings.loadAndComplete();
     const auto file =
         e.watcher("Photos-1", testing::definitionText(e.watched.str(), "*.jpg", 1, 1, "run %s"));
     testing::whenModal(&e.form, [&] {
@@ -137,7 +137,7 @@ void FrmEditTest::opensFreshForANewWatcher() {
         e.Button2->click();
     });
     e.form.show(file);
-    TWatcherDefinition background;
+    WatcherDefinition background;
     background.load(file);
 
     testing::whenModal(&e.form, [&] {
@@ -350,9 +350,9 @@ void FrmEditTest::loadsElsewhereLeaveTheEditAlone() {
     const std::string otherText = testing::definitionText(other.str(), "*.jpg", 1, 1, "theirs %s");
     const auto elsewhere = e.watcher("Theirs-1", otherText);
     testing::whenModal(&e.form, [&] {
-        TWatcherDefinition dispatch;
+        WatcherDefinition dispatch;
         dispatch.load(elsewhere);
-        dispatch.setActionEnabled(true);
+        dispatch.setEnabledAndSave(true);
         QCOMPARE(e.txtFolder->text(), QString::fromStdString(e.watched.str()));
         e.type(e.txtCommand, "mine --again %s");
         e.btnSave->click();
@@ -365,7 +365,7 @@ void FrmEditTest::loadsElsewhereLeaveTheEditAlone() {
 void FrmEditTest::aRefusedWriteKeepsTheEditorOpen() {
     Editor e;
     const std::string missing = e.data.dir().str() + "/gone/";
-    SetDataFolder(missing);
+    setDataFolderPath(missing);
     QString error;
     testing::whenModal(&e.form, [&] {
         e.type(e.txtFolder, QString::fromStdString(e.watched.str()));

@@ -1,6 +1,6 @@
 #include "tests/ui_edit/FrmTestTest.h"
 
-#include "pipeline/UnitLauncherRunner.h"
+#include "pipeline/LauncherRunner.h"
 #include "platform/linux/FileLockProbe.h"
 #include "platform/linux/GioShell.h"
 #include "platform/linux/PosixDirectory.h"
@@ -10,7 +10,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 #include "tests/ui_edit/UiFixtures.h"
-#include "ui/UnitFrmTest.h"
+#include "ui/CommandTestDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -28,7 +28,7 @@ struct TestDialog {
     testing::TempDir dir;
     platform_linux::PosixDirectory directory;
     testing::FakeCommandRunner runner;
-    TfrmTest form{directory, runner};
+    CommandTestDialog form{directory, runner};
     QLineEdit* txtCommand = form.findChild<QLineEdit*>("txtCommand");
     QComboBox* cbxFiles = form.findChild<QComboBox*>("cbxFiles");
     QPushButton* btnExecute = form.findChild<QPushButton*>("btnExecute");
@@ -121,8 +121,8 @@ void FrmTestTest::executeLaunchesLikeAWatcher() {
     platform_linux::PosixDirectory directory;
     platform_linux::GioShell shell;
     platform_linux::FileLockProbe locks;
-    TLauncherRunner runner(shell, locks, platform::systemClock());
-    TfrmTest form(directory, runner);
+    LauncherRunner runner(shell, locks, platform::systemClock());
+    CommandTestDialog form(directory, runner);
     testing::TempDir out;
     testing::LaunchProbeOutput probe(out.str() + "/probe.log");
     std::vector<std::string> received;

@@ -1,9 +1,9 @@
 // Opens the editor's windows on sample data, to look at them: on a display, or as pictures.
 //   ui_edit_show [editor|examples|test|filetypes]   shows the window (the editor by default)
 //   ui_edit_show --grab DIR                         saves a picture of each window into DIR
-#include "config/UnitSettings.h"
-#include "pipeline/UnitFormatCommand.h"
-#include "pipeline/UnitLauncherRunner.h"
+#include "config/Settings.h"
+#include "pipeline/FormatCommand.h"
+#include "pipeline/LauncherRunner.h"
 #include "platform/linux/FileLockProbe.h"
 #include "platform/linux/GioFileTypes.h"
 #include "platform/linux/GioShell.h"
@@ -11,10 +11,10 @@
 #include "tests/support/ConfigDataFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui_edit/UiFixtures.h"
-#include "ui/UnitEditIcons.h"
-#include "ui/UnitFrmEdit.h"
-#include "ui/UnitFrmFileTypes.h"
-#include "ui/UnitFrmTest.h"
+#include "ui/CommandTestDialog.h"
+#include "ui/EditorIcons.h"
+#include "ui/FileTypesDialog.h"
+#include "ui/WatcherEditor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,15 +72,15 @@ int main(int argc, char** argv) {
     std::ofstream(watcherFile) << "[FolderInfo]\ntxtFolder=" << watched.str()
                                << "\ncbxType=*.qtest\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\n"
                                   "txtCommand=convert %s -resize 50% \"%fpsmall-%fn\"\n[Misc]\nenabled=1\n";
-    TSettings settings(data.file("quorandel.ini"));
+    Settings settings(data.file("quorandel.ini"));
     platform_linux::GioFileTypes types;
     platform_linux::PosixDirectory directory;
     platform_linux::GioShell shell;
     platform_linux::FileLockProbe locks;
-    TLauncherRunner runner(shell, locks, platform::systemClock());
-    ui::TfrmFileTypes fileTypes(types);
-    ui::TfrmTest test(directory, runner);
-    ui::TfrmEdit editor(settings, fileTypes, test);
+    LauncherRunner runner(shell, locks, platform::systemClock());
+    ui::FileTypesDialog fileTypes(types);
+    ui::CommandTestDialog test(directory, runner);
+    ui::WatcherEditor editor(settings, fileTypes, test);
 
     if (grabFolder.isEmpty()) {
         if (only == "filetypes")

@@ -1,7 +1,7 @@
 #include "ModalAnswerer.h"
-#include "config/UnitUpdateCheck.h"
-#include "ui/UnitFrmAbout.h"
-#include "ui/UnitFrmCheckForUpdate.h"
+#include "config/UpdateCheck.h"
+#include "ui/AboutBox.h"
+#include "ui/UpdateCheckDialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,8 +18,8 @@ class AboutTest : public QObject {
 private:
     std::vector<QUrl> opened;
     bool browser = true;
-    std::unique_ptr<ui::TFrmCheckForUpdate> check;
-    std::unique_ptr<ui::TFrmAbout> about;
+    std::unique_ptr<ui::UpdateCheckDialog> check;
+    std::unique_ptr<ui::AboutBox> about;
 
 private slots:
     void init() {
@@ -29,9 +29,9 @@ private slots:
             opened.push_back(url);
             return browser;
         };
-        check = std::make_unique<ui::TFrmCheckForUpdate>(
-            ui::TFrmCheckForUpdate::Services{TVersion{1, 6}, [] { return std::string(); }, openUrl});
-        about = std::make_unique<ui::TFrmAbout>(*check, openUrl);
+        check = std::make_unique<ui::UpdateCheckDialog>(
+            ui::UpdateCheckDialog::Services{Version{1, 6}, [] { return std::string(); }, openUrl});
+        about = std::make_unique<ui::AboutBox>(*check, openUrl);
     }
     void cleanup() {
         about.reset();

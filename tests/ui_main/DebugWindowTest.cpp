@@ -1,7 +1,7 @@
 #include "ModalAnswerer.h"
-#include "pipeline/UnitDiagnosticLog.h"
+#include "pipeline/DiagnosticLog.h"
 #include "tests/support/TempDir.h"
-#include "ui/UnitFrmDebug.h"
+#include "ui/LogWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,22 +21,22 @@ class DebugWindowTest : public QObject {
 
 private:
     std::unique_ptr<TempDir> dir;
-    std::unique_ptr<TDiagnosticLog> log;
-    std::unique_ptr<ui::TFrmDebug> frmDebug;
+    std::unique_ptr<DiagnosticLog> log;
+    std::unique_ptr<ui::LogWindow> frmDebug;
 
     void append(int count, int from = 0) {
         for (int i = from; i < from + count; ++i)
-            log->AppendLog("entry " + std::to_string(i));
+            log->add("entry " + std::to_string(i));
     }
     QString line(int row) const { return frmDebug->Memo1()->item(row)->text(); }
 
 private slots:
     void init() {
         dir = std::make_unique<TempDir>();
-        log = std::make_unique<TDiagnosticLog>([] { return std::string("12:00:00"); });
+        log = std::make_unique<DiagnosticLog>([] { return std::string("12:00:00"); });
         log->setDataFolder(dir->str());
         log->setWindowExists(true);
-        frmDebug = std::make_unique<ui::TFrmDebug>(*log);
+        frmDebug = std::make_unique<ui::LogWindow>(*log);
     }
     void cleanup() {
         frmDebug.reset();
@@ -63,7 +63,7 @@ private slots:
     void visibleWindowTakesNewEntriesUpToItsLimit() {
         frmDebug->show();
         append(1100);
-        QCOMPARE(frmDebug->Memo1()->count(), ui::TFrmDebug::MaxLines);
+        QCOMPARE(frmDebug->Memo1()->count(), ui::LogWindow::MaxLines);
         QCOMPARE(line(0), QString("12:00:00: entry 1099"));
         // Hidden, it is left alone; the next show fills it afresh.
         frmDebug->hide();
@@ -71,14 +71,14 @@ private slots:
         QCOMPARE(line(0), QString("12:00:00: entry 1099"));
         frmDebug->show();
         QCOMPARE(line(0), QString("12:00:00: entry 1101"));
-        QCOMPARE(frmDebug->Memo1()->count(), ui::TFrmDebug::ShownOnOpen);
+        QCOMPARE(frmDebug->Memo1()->count(), ui::LogWindow::ShownOnOpen);
     }
 
     void copyTakesTheWholeLog() {
         append(300);
         frmDebug->show();
         QTest::mouseClick(frmDebug->Button1(), Qt::LeftButton);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(log->GetLogText()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(log->text()));
         QCOMPARE(QGuiApplication::clipboard()->text().count("\r\n"), 300);
     }
 

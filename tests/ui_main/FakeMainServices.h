@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pipeline/UnitRuleData.h"
-#include "ui/UnitFrmMain.h"
+#include "pipeline/WatcherRow.h"
+#include "ui/MainWindow.h"
 
 #include <QDialog>
 #include <string>
@@ -11,7 +11,7 @@ namespace quorandel::testing {
 
 // Stands for the program behind the main window: counts what the window asks of it.
 struct FakeMainServices {
-    std::vector<RuleData> rows;
+    std::vector<WatcherRow> rows;
     int loads = 0;
     std::vector<std::string> edits;
     int editResult = QDialog::Rejected;
@@ -20,9 +20,9 @@ struct FakeMainServices {
     int logs = 0;
     bool tray = false;
 
-    ui::TfrmMain::Services services() {
-        ui::TfrmMain::Services s;
-        s.loadRules = [this] { ++loads; };
+    ui::MainWindow::Services services() {
+        ui::MainWindow::Services s;
+        s.loadWatchers = [this] { ++loads; };
         s.rows = [this] { return rows; };
         s.editWatcher = [this](const std::string& file) {
             edits.push_back(file);
@@ -36,15 +36,15 @@ struct FakeMainServices {
     }
 };
 
-inline RuleData addRow() {
-    RuleData row;
+inline WatcherRow addRow() {
+    WatcherRow row;
     row.caption = "[ Add new Watcher ]";
     return row;
 }
 
-inline RuleData watcherRow(const std::string& caption, const std::string& dataFolder, bool enabled = true,
-                           TLoadError error = TLoadError::LE_NONE) {
-    RuleData row;
+inline WatcherRow watcherRow(const std::string& caption, const std::string& dataFolder, bool enabled = true,
+                             LoadError error = LoadError::LE_NONE) {
+    WatcherRow row;
     row.caption = caption;
     row.folder = "/srv/in";
     row.command = "lp %s";

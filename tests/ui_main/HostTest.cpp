@@ -1,4 +1,4 @@
-#include "ui/UnitWindowedStartup.h"
+#include "ui/WindowedHost.h"
 
 #include <QTest>
 #include <cstdlib>

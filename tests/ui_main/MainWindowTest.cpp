@@ -1,9 +1,9 @@
 #include "FakeMainServices.h"
 #include "ModalAnswerer.h"
-#include "config/UnitWatcherDefinition.h"
+#include "config/WatcherDefinition.h"
 #include "tests/support/ConfigDataFolder.h"
 #include "tests/support/DefinitionText.h"
-#include "ui/UnitRuleList.h"
+#include "ui/WatcherList.h"
 
 #include <QAction>
 #include <QListView>
@@ -22,13 +22,13 @@ class MainWindowTest : public QObject {
 private:
     std::unique_ptr<ConfigDataFolder> data;
     FakeMainServices fake;
-    std::unique_ptr<ui::TfrmMain> frmMain;
+    std::unique_ptr<ui::MainWindow> frmMain;
 
     void writeWatcher(const std::string& caption, bool enabled = true) {
         data->dir().write(caption + ".qd.ini", definitionText("/srv/in", "*.pdf", 0, 0, "lp %s", enabled));
     }
     // Shows the window with the fake's rows; the first show rebuilds the list.
-    void showWith(std::vector<RuleData> rows) {
+    void showWith(std::vector<WatcherRow> rows) {
         fake.rows = std::move(rows);
         frmMain->showAndRaise();
         QVERIFY(QTest::qWaitForWindowExposed(frmMain.get()));
@@ -37,16 +37,16 @@ private:
         return frmMain->vstActions()->visualRect(frmMain->model()->index(row)).center();
     }
     bool readEnabled(const std::string& caption) const {
-        TWatcherDefinition definition;
+        WatcherDefinition definition;
         definition.load(data->file(caption + ".qd.ini"));
-        return definition.ActionEnabled();
+        return definition.enabled();
     }
 
 private slots:
     void init() {
         data = std::make_unique<ConfigDataFolder>();
         fake = FakeMainServices{};
-        frmMain = std::make_unique<ui::TfrmMain>(fake.services());
+        frmMain = std::make_unique<ui::MainWindow>(fake.services());
     }
     void cleanup() {
         frmMain.reset();
@@ -64,16 +64,16 @@ private slots:
         QCOMPARE(fake.loads, 2);
         // After the program rebuilt the watchers itself, showing only takes its rows.
         frmMain->hide();
-        fake.rows = {watcherRow("scans", GetDataFolder()), addRow()};
+        fake.rows = {watcherRow("scans", dataFolderPath()), addRow()};
         frmMain->showRebuilt();
         QCOMPARE(fake.loads, 2);
         QCOMPARE(frmMain->model()->rowCount(), 2);
     }
 
     void rowsShowTextHintsAndTheirDrawnLook() {
-        const std::string folder = GetDataFolder();
+        const std::string folder = dataFolderPath();
         showWith({watcherRow("running", folder), watcherRow("off", folder, false),
-                  watcherRow("failed", folder, true, TLoadError::LE_OTHER), addRow()});
+                  watcherRow("failed", folder, true, LoadError::LE_OTHER), addRow()});
         auto* model = frmMain->model();
         QCOMPARE(model->rowCount(), 4);
         QVERIFY(model->index(1).data().toString().startsWith("off\nFOLDER:     \"/srv/in\" (disabled)\n"));
@@ -107,7 +107,7 @@ private slots:
     }
 
     void rowMenuIsOfferedOnWatcherRowsOnly() {
-        showWith({watcherRow("scans", GetDataFolder()), addRow()});
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
         QMenu* menu = frmMain->vstActionsGetPopupMenu(centreOf(0));
         QCOMPARE(menu, frmMain->pmAction());
         for (QAction* action : {frmMain->MIEnableDisable(), frmMain->MIDuplicate(), frmMain->MIDelete()})
@@ -125,7 +125,7 @@ private slots:
 
     void menuCommandsWriteTheDefinitionAndRebuild() {
         writeWatcher("scans");
-        showWith({watcherRow("scans", GetDataFolder()), addRow()});
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
         QVERIFY(frmMain->vstActionsGetPopupMenu(centreOf(0)));
 
         frmMain->MIEnableDisableClick();
@@ -152,7 +152,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, deleted);
         writeWatcher("scans");
-        showWith({watcherRow("scans", GetDataFolder()), addRow()});
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
         QVERIFY(frmMain->vstActionsGetPopupMenu(centreOf(0)));
         const ModalAnswerer::Action actions[] = {
             ModalAnswerer::click(QMessageBox::Yes), ModalAnswerer::click(QMessageBox::No),
@@ -166,8 +166,9 @@ private slots:
     }
 
     void vanishedWatcherIsReportedAndTheListRebuilt() {
-        showWith({watcherRow("gone", GetDataFolder()), addRow()});
-        for (const auto command : {&ui::TfrmMain::MIEnableDisableClick, &ui::TfrmMain::MIDuplicateClick}) {
+        showWith({watcherRow("gone", dataFolderPath()), addRow()});
+        for (const auto command :
+             {&ui::MainWindow::MIEnableDisableClick, &ui::MainWindow::MIDuplicateClick}) {
             QVERIFY(frmMain->vstActionsGetPopupMenu(centreOf(0)));
             const int loadsBefore = fake.loads;
             ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
@@ -181,7 +182,7 @@ private slots:
     }
 
     void addRowOpensANewWatcherAndAlwaysRebuilds() {
-        showWith({watcherRow("scans", GetDataFolder()), addRow()});
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
         QTest::mouseClick(frmMain->vstActions()->viewport(), Qt::LeftButton, {}, centreOf(1));
         QCOMPARE(fake.edits, std::vector<std::string>{""});
         QCOMPARE(fake.loads, 2);
@@ -192,7 +193,7 @@ private slots:
     }
 
     void doubleClickEditsTheWatcherAndRebuildsOnlyWhenSaved() {
-        showWith({watcherRow("scans", GetDataFolder()), addRow()});
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
         frmMain->vstActionsNodeDblClick(0);
         QCOMPARE(fake.edits.back(), data->file("scans.qd.ini"));
         QCOMPARE(fake.loads, 1);

@@ -15,7 +15,7 @@ class TrayTest : public QObject {
 
 private:
     FakeMainServices fake;
-    std::unique_ptr<ui::TfrmMain> frmMain;
+    std::unique_ptr<ui::MainWindow> frmMain;
 
     void minimise() {
         frmMain->setWindowState(frmMain->windowState() | Qt::WindowMinimized);
@@ -26,7 +26,7 @@ private slots:
     void init() {
         fake = FakeMainServices{};
         fake.rows = {addRow()};
-        frmMain = std::make_unique<ui::TfrmMain>(fake.services());
+        frmMain = std::make_unique<ui::MainWindow>(fake.services());
     }
     void cleanup() { frmMain.reset(); }
 

@@ -1,8 +1,9 @@
+#include "config/UpdateCheck.h"
+
 #include "ModalAnswerer.h"
-#include "config/UnitUpdateCheck.h"
 #include "tests/support/ConfigDataFolder.h"
-#include "ui/UnitFrmAbout.h"
-#include "ui/UnitFrmCheckForUpdate.h"
+#include "ui/AboutBox.h"
+#include "ui/UpdateCheckDialog.h"
 
 #include <QLabel>
 #include <QNetworkProxy>
@@ -61,14 +62,14 @@ private:
     std::unique_ptr<LocalUpdateServer> server;
     std::string updateUrl;
     std::vector<QUrl> opened;
-    std::unique_ptr<ui::TFrmCheckForUpdate> check;
-    std::unique_ptr<ui::TFrmAbout> about;
+    std::unique_ptr<ui::UpdateCheckDialog> check;
+    std::unique_ptr<ui::AboutBox> about;
 
     // Runs a check from the About box, answering what it shows; returns what it showed.
     std::vector<ModalAnswerer::Seen> runCheck(std::vector<ModalAnswerer::Action> actions,
                                               int timeoutMs = 10000) {
         ModalAnswerer answerer(std::move(actions));
-        QSignalSpy finished(check.get(), &ui::TFrmCheckForUpdate::checkFinished);
+        QSignalSpy finished(check.get(), &ui::UpdateCheckDialog::checkFinished);
         about->show();
         QTest::mouseClick(about->Button2(), Qt::LeftButton);
         if (finished.isEmpty() && !finished.wait(timeoutMs))
@@ -87,9 +88,9 @@ private slots:
             opened.push_back(url);
             return true;
         };
-        check = std::make_unique<ui::TFrmCheckForUpdate>(
-            ui::TFrmCheckForUpdate::Services{TVersion{1, 6}, [this] { return updateUrl; }, openUrl});
-        about = std::make_unique<ui::TFrmAbout>(*check, openUrl);
+        check = std::make_unique<ui::UpdateCheckDialog>(
+            ui::UpdateCheckDialog::Services{Version{1, 6}, [this] { return updateUrl; }, openUrl});
+        about = std::make_unique<ui::AboutBox>(*check, openUrl);
     }
     void cleanup() {
         about.reset();
@@ -134,7 +135,7 @@ private slots:
     void newerVersionOffersOnlyOurOwnPage() {
         server->body = "qrdv=1.7=http://elsewhere.example/\r\n";
         const auto seen = runCheck({[](QWidget* modal) {
-            auto* dialog = qobject_cast<ui::TFrmCheckForUpdate*>(modal);
+            auto* dialog = qobject_cast<ui::UpdateCheckDialog*>(modal);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("Check for Update"));
             QCOMPARE(dialog->Label1()->text(),
@@ -148,7 +149,7 @@ private slots:
     void checkRunsInTheBackgroundWithABusyCursor() {
         server->answer = false;
         ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
-        QSignalSpy finished(check.get(), &ui::TFrmCheckForUpdate::checkFinished);
+        QSignalSpy finished(check.get(), &ui::UpdateCheckDialog::checkFinished);
         about->show();
         QTest::mouseClick(about->Button2(), Qt::LeftButton);
         QTRY_COMPARE(server->requests.size(), 1);
@@ -186,7 +187,7 @@ private slots:
     void requestAddressKeepsTheFixedPath() {
         QFETCH(QString, updateUrl);
         QFETCH(QString, request);
-        QCOMPARE(ui::TFrmCheckForUpdate::requestUrl(updateUrl.toStdString()).toString(), request);
+        QCOMPARE(ui::UpdateCheckDialog::requestUrl(updateUrl.toStdString()).toString(), request);
     }
 
     void badUpdateUrlIsNamed() {

@@ -1,4 +1,4 @@
-#include "engine/UnitFolderListing.h"
+#include "engine/FolderListing.h"
 #include "platform/PathRules.h"
 #include "platform/win32/DataLocation.h"
 #include "platform/win32/ShareModeProbe.h"

@@ -1,5 +1,5 @@
-#include "pipeline/UnitCommandLauncher.h"
-#include "pipeline/UnitFormatCommand.h"
+#include "pipeline/CommandLauncher.h"
+#include "pipeline/FormatCommand.h"
 #include "platform/PathRules.h"
 #include "platform/ProcessObserver.h"
 #include "platform/win32/WideText.h"
@@ -66,7 +66,7 @@ TEST_F(Win32LaunchTest, HostileNamesReachTheProgramAsOneArgument) {
         const std::string path = folder + name;
         for (const std::string& command : {"\"" + probe + "\" %s", "\"" + probe + "\" \"%s\" --",
                                            "\"" + probe + "\" x%fny \"%fp\" \"%fp%fn\""})
-            ASSERT_EQ(ExecuteCommand(shell, 0, formatCommand(command, path)), 0) << command;
+            ASSERT_EQ(executeCommand(shell, 0, formatCommand(command, path)), 0) << command;
         std::vector<Words> expected{{path}, {path, "--"}, {"x" + name + "y", folder, path}};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(awaitRuns(3), expected) << name;
@@ -100,7 +100,7 @@ TEST_F(Win32LaunchTest, ABatchFileGetsQuotedNamesOrARefusal) {
     const std::string batch = dir.at("run it.cmd");
     std::ofstream(platform::nativePath(batch)) << "@\"" << testing::probeProgram() << "\" %*\r\n";
     const std::string safe = dir.at("a & b ^ c (1) !x!.txt");
-    ASSERT_EQ(ExecuteCommand(shell, 0, formatCommand("\"" + batch + "\" \"%s\" two", safe)), 0);
+    ASSERT_EQ(executeCommand(shell, 0, formatCommand("\"" + batch + "\" \"%s\" two", safe)), 0);
     EXPECT_EQ(awaitRuns(1), (std::vector<Words>{{safe, "two"}}));
     ASSERT_TRUE(shell.startProcess({batch, safe}));
     EXPECT_EQ(awaitRuns(1), (std::vector<Words>{{safe}}));

@@ -1,0 +1,171 @@
+#include "app/Startup.h"
+
+#include "app/QtCommandEnds.h"
+#include "app/QtTimer.h"
+#include "app/QtUiThread.h"
+#include "config/DataFolder.h"
+#include "config/Settings.h"
+#include "engine/NotifierThreads.h"
+#include "host/InstanceMessage.h"
+#include "host/Program.h"
+#include "host/ProgramHost.h"
+#include "pipeline/DiagnosticLog.h"
+#include "pipeline/LauncherRunner.h"
+#include "platform/Backend.h"
+#include "platform/linux/DataLocation.h"
+#include "platform/linux/InstanceGuard.h"
+#include "platform/linux/ProgramSignals.h"
+#include "platform/linux/StderrUserMessages.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace quorandel {
+namespace {
+
+void printLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+// A second start: hands over to the running instance and ends, non-zero when that failed.
+int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
+             platform::UserMessages& messages) {
+    const bool heldElsewhere = lockFailure.step == platform::InstanceStep::LockHeldElsewhere;
+    const std::string lockError = instanceErrorText(lockFailure);
+    const auto sent = sendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
+    if (sent)
+        return 0;
+    const std::string sendError = instanceErrorText(sent.error());
+    if (heldElsewhere)
+        messages.showMessage("Quorandel is already running, but the hand-over to it failed: " + sendError);
+    else
+        messages.showMessage("Cannot start: " + lockError +
+                             "; and no running instance could be reached: " + sendError);
+    return 1;
+}
+
+} // namespace
+
+int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host) {
+    platform_linux::StderrUserMessages stderrMessages;
+    platform::UserMessages& messages = host ? host->messages() : stderrMessages;
+    try {
+        platform_linux::applyDataLocation();
+    } catch (const std::exception& e) {
+        messages.showMessage(e.what());
+        return 1;
+    }
+
+    DiagnosticLog log;
+    log.setDataFolder(dataFolderPath());
+    log.addObserver(printLine);
+
+    // Read by every start, also one that only hands over, and completed when it lacks a key.
+    Settings settings;
+    try {
+        settings.loadAndComplete();
+    } catch (const std::exception& e) {
+        messages.showMessage(e.what());
+    }
+    log.setWindowExists(true);
+
+    // The program a second start is handed to, once it has started. Declared before the instance guard
+    // whose listener reads it, so that it outlives that listener.
+    std::atomic<Program*> started{nullptr};
+    // Before the instance guard, so that its receiver is gone before the hand-over it uses.
+    QtUiThread uiThread;
+    platform_linux::InstanceGuard instance;
+    if (const auto first = instance.tryBecomeFirst(); !first)
+        return handOver(instance, first.error(), messages);
+
+    // Listening starts right after the lock is taken, so a second start during a long start-up finds
+    // the socket. Until start-up is over its command is answered at once and acted on afterwards.
+    try {
+        const auto listening = listenForInstanceCommands(instance, [&](InstanceCommand command) {
+            if (Program* program = started.load()) {
+                uiThread.runAndWait([&] { program->onInstanceCommand(command); });
+                return;
+            }
+            QMetaObject::invokeMethod(
+                &uiThread,
+                [&started, command] {
+                    if (Program* program = started.load())
+                        program->onInstanceCommand(command);
+                },
+                Qt::QueuedConnection);
+        });
+        if (!listening)
+            log.add("Second starts cannot reach this instance: " + instanceErrorText(listening.error()),
+                    false);
+    } catch (const std::exception& e) {
+        log.add(std::string("Second starts cannot reach this instance: ") + e.what(), false);
+    }
+
+    QtTimerFactory timers;
+    const auto notifications = platform::makeChangeNotificationFactory();
+    const auto directory = platform::makeDirectory();
+    NotifierThreads notifierThreads;
+    const auto shell = platform::makeShell();
+    const auto locks = platform::makeFileLocks();
+    LauncherRunner runner(*shell, *locks, platform::systemClock());
+    Program program(Program::Services{{uiThread, *notifications, *directory, notifierThreads},
+                                      timers,
+                                      messages,
+                                      runner,
+                                      log,
+                                      settings,
+                                      [&uiThread](bool busy) { uiThread.setHeld(busy); },
+                                      host ? std::function<void()>([host] { host->showMainWindow(); })
+                                           : std::function<void()>()});
+    const auto windows = host ? host->open(program, log, settings) : nullptr;
+    QtCommandEnds commandEnds(program.commands());
+    // Every monitor stopped, no hand-over accepted any more, every notifier thread ended.
+    const auto shutDown = [&] {
+        program.stop();
+        uiThread.shutdown();
+        notifierThreads.joinAll();
+    };
+    try {
+        program.init();
+    } catch (const std::exception& e) {
+        printLine(e.what());
+        // Started from the desktop there is no terminal to read it in.
+        if (host)
+            messages.showMessage(e.what());
+        shutDown();
+        return 1;
+    }
+    log.add(std::string(host ? "Started; " : "Started without windows; ") +
+                std::to_string(program.registry().runningMonitors().size()) + " watcher(s) running",
+            false);
+    started = &program;
+
+    QSocketNotifier signalNotifier(programSignals.fd(), QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+        for (const int number : programSignals.take()) {
+            if (number != SIGUSR1) {
+                QCoreApplication::quit();
+                continue;
+            }
+            // Without a log window, this is how the log is saved.
+            try {
+                log.saveTo("Debug.txt");
+                log.add("Debug.txt Created", false);
+            } catch (const std::exception& e) {
+                messages.showMessage(e.what());
+            }
+        }
+    });
+
+    const int exitCode = QCoreApplication::exec();
+    started = nullptr;
+    shutDown();
+    return exitCode;
+}
+
+} // namespace quorandel

@@ -1,0 +1,48 @@
+#include "config/WatcherActions.h"
+
+#include "config/Captions.h"
+#include "config/FileError.h"
+#include "config/WatcherDefinition.h"
+#include "platform/PathRules.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace quorandel {
+namespace {
+
+// The definition file, which must still exist.
+const std::string& existingDefinition(const std::string& file) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(platform::nativePath(file), ignored))
+        throw WatcherMissing("The watcher \"" + filenameToCaption(file) + "\" no longer exists: its file \"" +
+                             file + "\" is missing.");
+    return file;
+}
+
+} // namespace
+
+bool toggleWatcherEnabled(const std::string& file) {
+    WatcherDefinition definition;
+    definition.load(existingDefinition(file));
+    if (definition.readError())
+        throw unreadableFile(file, definition.readError());
+    definition.setEnabledAndSave(!definition.enabled());
+    return definition.enabled();
+}
+
+std::string duplicateWatcher(const std::string& file) {
+    WatcherDefinition definition;
+    return definition.duplicate(existingDefinition(file));
+}
+
+void deleteWatcher(const std::string& file) {
+    std::error_code error;
+    std::filesystem::remove(platform::nativePath(file), error);
+    if (error)
+        throw std::runtime_error("The watcher \"" + filenameToCaption(file) + "\" could not be deleted: \"" +
+                                 file + "\": " + error.message());
+}
+
+} // namespace quorandel

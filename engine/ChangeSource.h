@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorandel {
+
+// What the change queue reads of a monitor that reported: its watcher's name, which events it counts,
+// the files it found and the reset that takes them in. The queue needs no more, so it can be driven from
+// a table without folders or threads.
+class ChangeSource {
+public:
+    ChangeSource() = default;
+    ChangeSource(const ChangeSource&) = delete;
+    ChangeSource& operator=(const ChangeSource&) = delete;
+    virtual ~ChangeSource() = default;
+
+    virtual const std::string& name() const = 0;
+    virtual bool watchingNewFiles() const = 0;
+    virtual bool watchingAttributes() const = 0;
+    // The files found since the last reset, in listing order; asked only for the events counted.
+    virtual std::vector<std::string> collectNewFiles() = 0;
+    virtual std::vector<std::string> collectChangedFiles() = 0;
+    // Takes the files found into the snapshot, so the next report starts from here.
+    virtual void resetFileLists() = 0;
+};
+
+} // namespace quorandel

@@ -1,0 +1,107 @@
+#include "host/Program.h"
+
+#include "config/Captions.h"
+#include "config/DataFolder.h"
+
+#include <chrono>
+
+namespace quorandel {
+
+Program::Program(Services services)
+    : services_(std::move(services)),
+      commands_(CommandBound::Services{services_.runner, services_.messages,
+                                       [this](const std::string& s) { appendLog(s); },
+                                       [this] { return queue_.queuedWatcher().value_or(""); }}),
+      queue_(ChangeQueue::Services{
+          .timers = services_.timers,
+          .messages = services_.messages,
+          .runner = commands_,
+          .appendLog = [this](const std::string& s) { appendLog(s); },
+          .nolockWaitMs =
+              [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
+          .onBusyChanged = services_.onBusyChanged,
+          .findMonitor = [this](const std::string& name) { return registry_.findMonitor(name); },
+          .definitionFileOf =
+              [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
+          .dataFolder = dataFolderPath(),
+          .readDefinition = ChangeQueue::loadDefinitionFile}),
+      registry_(WatcherRegistry::Services{
+          services_.engine, services_.timers, [this](const std::string& s) { appendLog(s); },
+          [this](FileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
+
+void Program::init() {
+    const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.path());
+    if (!maxRunning.error.empty())
+        appendLog(maxRunning.error);
+    commands_.setLimit(maxRunning.value);
+    // Every setting the run depends on is checked before any watcher starts.
+    const Settings::StartTimings timings = services_.settings.startTimings();
+    services_.engine.notifications.setPollInterval(std::chrono::milliseconds(timings.pollIntervalMs));
+    const bool noneRunning = registry_.init(timings.retryTimeMs, [&] {
+        queue_.setDelay(timings.queueDelayMs);
+        queue_.setMaxWait(timings.queueMaxWaitMs);
+    });
+    if (noneRunning)
+        showMainWindow();
+    else if (!services_.showWindow)
+        logWatcherList();
+}
+
+void Program::showMainWindow() {
+    registry_.loadWatchers(false);
+    if (services_.showWindow) {
+        services_.showWindow();
+        return;
+    }
+    appendLog("Watcher list requested; without a display it is written here:");
+    logWatcherList();
+}
+
+void Program::logWatcherList() {
+    bool any = false;
+    for (const WatcherRow& rule : registry_.rows()) {
+        if (rule.caption == WatcherRegistry::ADD_NEW_ROW)
+            continue;
+        appendLog("Watcher: " + watcherStatusText(rule));
+        any = true;
+    }
+    if (!any)
+        appendLog("No watcher yet: each watcher is a file <caption>" + std::string(kDefinitionSuffix) +
+                  " in " + dataFolderPath() + " (README.md, \"Writing a watcher by hand\", shows one)");
+}
+
+void Program::onInstanceCommand(InstanceCommand command) {
+    actOnInstanceCommand(
+        command, [this] { showMainWindow(); }, [] {});
+}
+
+void Program::stop() {
+    registry_.stopAll();
+    // What is queued was reported and is owed its run; a clean stop does not drop it.
+    queue_.dispatchPending();
+    commands_.startOwed();
+}
+
+std::string watcherStatusText(const WatcherRow& rule) {
+    std::string text = rule.caption;
+    switch (rule.loadErr) {
+    case LoadError::LE_DRIVE:
+        text += "   [DRIVE OFFLINE]";
+        break;
+    case LoadError::LE_PATH:
+        text += "   [PATH NOT FOUND]";
+        break;
+    case LoadError::LE_OTHER:
+        text += "   [ERROR] " + rule.loadError;
+        break;
+    case LoadError::LE_NONE:
+        if (!rule.enabled)
+            text += "   [disabled]";
+        break;
+    }
+    if (!rule.loadNotice.empty())
+        text += "   (" + rule.loadNotice + ")";
+    return text;
+}
+
+} // namespace quorandel

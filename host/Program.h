@@ -1,0 +1,64 @@
+#pragma once
+
+#include "config/Settings.h"
+#include "engine/EngineServices.h"
+#include "host/InstanceMessage.h"
+#include "pipeline/ChangeQueue.h"
+#include "pipeline/CommandBound.h"
+#include "pipeline/DiagnosticLog.h"
+#include "pipeline/WatcherRegistry.h"
+
+#include <functional>
+#include <string>
+
+namespace quorandel {
+
+// The main window's share of the work, without the window: the registry and the change queue wired
+// together, start-up, the hand-over from a second start, and the orderly stop.
+class Program {
+public:
+    struct Services {
+        EngineServices engine;
+        platform::TimerFactory& timers;
+        platform::UserMessages& messages;
+        CommandRunner& runner;
+        DiagnosticLog& log;
+        const Settings& settings;
+        // The host holds hand-overs while a dispatch runs.
+        std::function<void(bool busy)> onBusyChanged;
+        // Shows the watcher list; empty without a display, where the list goes to the log.
+        std::function<void()> showWindow;
+    };
+
+    explicit Program(Services services);
+
+    // Applies the timer settings and starts the monitors; shows the watcher list when none runs, and
+    // without a display writes it to the log in any case. Raises, before any watcher starts, an error
+    // naming a timer setting that is no whole number or negative, or an unlock wait that is no whole
+    // number.
+    void init();
+    // Rebuilds the watchers and shows their list.
+    void showMainWindow();
+    void onInstanceCommand(InstanceCommand command);
+    // Stops every monitor and runs what is queued; the end of the session.
+    void stop();
+
+    WatcherRegistry& registry() { return registry_; }
+    // The dispatch's commands: bounded by MAX_RUNNING_COMMANDS, their failures logged.
+    CommandBound& commands() { return commands_; }
+
+private:
+    void appendLog(const std::string& s) { services_.log.add(s, false); }
+    // Each row of the last load as one log line; with no watcher at all, where to put one.
+    void logWatcherList();
+
+    Services services_;
+    CommandBound commands_;
+    ChangeQueue queue_;
+    WatcherRegistry registry_;
+};
+
+// A watcher's row as one line of text: the caption and the mark the list shows for it.
+std::string watcherStatusText(const WatcherRow& rule);
+
+} // namespace quorandel

@@ -1,0 +1,259 @@
+#include "pipeline/WatcherRegistry.h"
+
+#include "base/Text.h"
+#include "config/Captions.h"
+#include "config/DataFolder.h"
+#include "config/ProfileFile.h"
+#include "engine/FolderError.h"
+#include "platform/PathRules.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace quorandel {
+namespace {
+
+// "polled every 2 s (network file system)": whole seconds as seconds, anything else in ms.
+std::string pollNotice(std::chrono::milliseconds every) {
+    const auto ms = every.count();
+    const std::string amount = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return "polled every " + amount + " (network file system)";
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(platform::nativePath(path), ignored);
+}
+
+// Only an absolute path has a root; the platform says what that root is.
+bool hasExistingRoot(const std::string& folder) {
+    const bool blank = folder.find_first_not_of(" \t") == std::string::npos;
+    const std::string root = platform::pathRoot(folder);
+    if (blank || folder.find('\0') != std::string::npos || root.empty())
+        return false;
+    return isDirectory(root);
+}
+
+std::string joined(const std::vector<std::string>& keys) {
+    std::string text;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i];
+    return text;
+}
+
+// Stored files rely on the cut, so it stays, but it is said.
+std::string cutNotice(const std::vector<std::string>& keys) {
+    if (keys.empty())
+        return {};
+    return joined(keys) + (keys.size() == 1 ? " was" : " were") + " cut to " +
+           std::to_string(ProfileFile::kValueCapacity) + " characters";
+}
+
+bool matchesDefinitionPattern(const std::string& name) {
+    const std::string_view suffix = kDefinitionSuffix;
+    return name.size() >= suffix.size() &&
+           equalsIgnoringAsciiCase(std::string_view(name).substr(name.size() - suffix.size()), suffix);
+}
+
+} // namespace
+
+WatcherRegistry::WatcherRegistry(Services services)
+    : services_(std::move(services)), retryTimer_(services_.timers.createTimer()) {
+    retryTimer_->setEnabled(false);
+    retryTimer_->setCallback([this] { onRetryTimeElapsed(); });
+}
+
+WatcherRegistry::~WatcherRegistry() {
+    stopAll();
+}
+
+bool WatcherRegistry::init(long long retryTimeMs, const std::function<void()>& applyQueueDelay) {
+    retryTimer_->setInterval(retryTimeMs);
+    retryTimer_->setEnabled(false);
+    loadWatchers(true);
+    applyQueueDelay();
+    const bool showMainWindow = runningMonitors_.empty();
+    armRetry();
+    return showMainWindow;
+}
+
+void WatcherRegistry::armRetry() {
+    // An interval of 0 means never: a timer of 0 would fire without pause.
+    retryTimer_->setEnabled(!retryList_.empty() && retryTimer_->interval() > 0);
+}
+
+std::vector<std::string> WatcherRegistry::definitionFiles() {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(platform::nativePath(dataFolderPath()), error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            continue;
+        const std::string name = platform::textPath(it->path().filename());
+        if (matchesDefinitionPattern(name))
+            files.push_back(platform::textPath(it->path()));
+    }
+    return files;
+}
+
+void WatcherRegistry::loadWatchers(bool onlyMonitors) {
+    // Rows are recorded also when only the monitors are started, so a start without the window can
+    // still say how each watcher fared.
+    rows_.clear();
+    // Stopped, but kept until their successors have taken over their snapshots: files that arrive while
+    // the watchers are reloaded are then reported instead of being absorbed.
+    auto previous = std::move(runningMonitors_);
+    auto previousFiles = std::move(monitorFiles_);
+    runningMonitors_.clear();
+    monitorFiles_.clear();
+    for (auto& monitor : previous)
+        monitor->cancel();
+    const auto previousOf = [&](const std::string& file) -> const FileChangesMonitor* {
+        for (std::size_t i = 0; i < previous.size(); ++i)
+            if (previousFiles[i] == file)
+                return previous[i].get();
+        return nullptr;
+    };
+    retryList_.clear();
+    for (const auto& file : definitionFiles()) {
+        WatcherRow& row = rows_.emplace_back();
+        row.caption = filenameToCaption(file);
+        if (!onlyMonitors)
+            services_.appendLog("Starting Monitor: " + row.caption);
+        if (!startMonitor(file, &row, previousOf(file)))
+            row.rowDisabled = !row.enabled;
+    }
+    rows_.emplace_back().caption = ADD_NEW_ROW;
+}
+
+bool WatcherRegistry::loadWatcher(const std::string& file, WatcherRow* rule) {
+    return startMonitor(file, rule, nullptr);
+}
+
+bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
+                                   const FileChangesMonitor* previous) {
+    loader_.load(file);
+    const std::string folder = loader_.folder();
+    const std::string notice = cutNotice(loader_.cutKeys());
+    if (!notice.empty())
+        services_.appendLog(filenameToCaption(file) + ": " + notice);
+    if (rule) {
+        rule->command = loader_.command();
+        rule->folder = folder;
+        rule->filter = loader_.matchMask();
+        rule->enabled = loader_.enabled();
+        rule->newFiles = loader_.watchesNewFiles();
+        rule->changedFiles = loader_.watchesChangedFiles();
+        rule->loadNotice = notice;
+        rule->config = file;
+    }
+    if (!loader_.enabled())
+        return false;
+    // Unreadable, or started it would watch nothing or run nothing; fixing the file fixes it, so no retry.
+    if (const std::string message = loader_.notStartedReason(); !message.empty()) {
+        if (rule) {
+            rule->loadErr = LoadError::LE_OTHER;
+            rule->loadError = message;
+        }
+        services_.appendLog("loadMonitor: " + message);
+        return false;
+    }
+    if (const LoadError problem = folderProblem(folder); problem != LoadError::LE_NONE) {
+        if (rule) {
+            rule->loadErr = problem;
+            if (problem == LoadError::LE_PATH)
+                rule->enabled = false; // shown as a switched-off row
+        }
+        return false;
+    }
+    auto monitor = std::make_unique<FileChangesMonitor>(services_.engine);
+    monitor->setOnChange([onChange = services_.onChange](FolderMonitor& sender) {
+        onChange(static_cast<FileChangesMonitor&>(sender));
+    });
+    monitor->setOnError([log = services_.appendLog](FolderMonitor& sender, const std::string& message) {
+        log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message);
+    });
+    monitor->setOnNotice([log = services_.appendLog](FolderMonitor& sender, const std::string& message) {
+        log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message);
+    });
+    try {
+        monitor->watch(folder, loader_.matchMask(), loader_.watchesChangedFiles(), loader_.watchesNewFiles(),
+                       previous);
+    } catch (const std::exception& e) {
+        services_.appendLog(std::string("loadMonitor: ") + e.what());
+        // The folder was there a moment ago: the failure's own code says whether it still is, and a
+        // folder that is gone is shown as one found missing before the start.
+        const auto* failure = dynamic_cast<const FolderError*>(&e);
+        if (failure && (failure->code() == std::errc::no_such_file_or_directory ||
+                        failure->code() == std::errc::not_a_directory)) {
+            if (rule) {
+                rule->loadErr = LoadError::LE_PATH;
+                rule->enabled = false;
+            }
+            return false;
+        }
+        // A refused watch (the system's limit), an unreadable folder, a bad mask: the folder is there.
+        if (rule) {
+            rule->loadErr = LoadError::LE_OTHER;
+            rule->loadError = e.what();
+        }
+        retryList_.push_back(file);
+        return false;
+    }
+    monitor->setName(filenameToCaption(file));
+    if (const auto every = monitor->pollInterval()) {
+        const std::string polled = pollNotice(*every);
+        services_.appendLog(monitor->name() + ": " + polled);
+        if (rule)
+            rule->loadNotice = rule->loadNotice.empty() ? polled : rule->loadNotice + "; " + polled;
+    }
+    runningMonitors_.push_back(std::move(monitor));
+    monitorFiles_.push_back(file);
+    return true;
+}
+
+LoadError WatcherRegistry::folderProblem(const std::string& folder) {
+    if (!hasExistingRoot(folder))
+        return LoadError::LE_DRIVE;
+    return isDirectory(folder) ? LoadError::LE_NONE : LoadError::LE_PATH;
+}
+
+bool WatcherRegistry::isFolderRetryable(const std::string& folder) {
+    return folderProblem(folder) != LoadError::LE_PATH;
+}
+
+void WatcherRegistry::onRetryTimeElapsed() {
+    retryTimer_->setEnabled(false);
+    for (auto i = retryList_.size(); i-- > 0;) {
+        const std::string file = retryList_[i];
+        loadWatcher(file);
+        retryList_.erase(retryList_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    armRetry();
+}
+
+void WatcherRegistry::stopAll() {
+    for (auto& monitor : runningMonitors_)
+        monitor->cancel();
+    runningMonitors_.clear();
+    monitorFiles_.clear();
+}
+
+std::string WatcherRegistry::definitionFileOf(const ChangeSource& monitor) const {
+    for (std::size_t i = 0; i < runningMonitors_.size(); ++i)
+        if (runningMonitors_[i].get() == &monitor)
+            return monitorFiles_[i];
+    return {};
+}
+
+FileChangesMonitor* WatcherRegistry::findMonitor(const std::string& name) const {
+    for (const auto& monitor : runningMonitors_)
+        if (monitor->name() == name)
+            return monitor.get();
+    return nullptr;
+}
+
+} // namespace quorandel

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "config/WatcherDefinition.h"
+#include "engine/FileChangesMonitor.h"
+#include "pipeline/ChangeQueue.h"
+#include "pipeline/WatcherRow.h"
+#include "platform/Timer.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorandel {
+
+// Turns the definition files into running monitors and into the rows of the watcher list.
+class WatcherRegistry {
+public:
+    inline static const std::string ADD_NEW_ROW = "[ Add new Watcher ]";
+
+    struct Services {
+        EngineServices engine;
+        platform::TimerFactory& timers;
+        std::function<void(const std::string&)> appendLog;
+        // Where each started monitor reports.
+        std::function<void(FileChangesMonitor&)> onChange;
+    };
+
+    explicit WatcherRegistry(Services services);
+    ~WatcherRegistry();
+    WatcherRegistry(const WatcherRegistry&) = delete;
+    WatcherRegistry& operator=(const WatcherRegistry&) = delete;
+
+    // Start-up: the retry interval, the monitors, then applyQueueDelay (which sets the dispatch delay and
+    // throws when its setting is no whole number). Returns whether the main window is to be shown: no
+    // monitor could be started.
+    bool init(long long retryTimeMs, const std::function<void()>& applyQueueDelay);
+
+    void loadWatchers(bool onlyMonitors);
+    bool loadWatcher(const std::string& file, WatcherRow* rule = nullptr);
+    static bool isFolderRetryable(const std::string& folder);
+    // Why a watcher of folder cannot start before its folder is even listed: LE_DRIVE without an existing
+    // root, LE_PATH for a missing folder under one, LE_NONE when the folder is there.
+    static LoadError folderProblem(const std::string& folder);
+    void onRetryTimeElapsed();
+    void stopAll();
+
+    // The rows of the last loadWatchers, "[ Add new Watcher ]" last.
+    const std::vector<WatcherRow>& rows() const { return rows_; }
+    const std::vector<std::unique_ptr<FileChangesMonitor>>& runningMonitors() const {
+        return runningMonitors_;
+    }
+    const std::vector<std::string>& retryList() const { return retryList_; }
+    FileChangesMonitor* findMonitor(const std::string& name) const;
+    // The definition file a running monitor was started from; empty for a monitor not running here.
+    std::string definitionFileOf(const ChangeSource& monitor) const;
+
+    // The definition files of the data folder, in directory order.
+    static std::vector<std::string> definitionFiles();
+
+private:
+    // loadWatcher, taking over the snapshot of the monitor being replaced where it still fits.
+    bool startMonitor(const std::string& file, WatcherRow* rule, const FileChangesMonitor* previous);
+    // Runs the retry timer while starts wait to be retried, unless its interval is 0 (never).
+    void armRetry();
+
+    Services services_;
+    std::unique_ptr<platform::Timer> retryTimer_;
+    // The registry's own loader: background loads never disturb an open editor.
+    WatcherDefinition loader_;
+    std::vector<std::unique_ptr<FileChangesMonitor>> runningMonitors_;
+    // The definition file of each monitor of runningMonitors_, at the same index.
+    std::vector<std::string> monitorFiles_;
+    std::vector<std::string> retryList_;
+    std::vector<WatcherRow> rows_;
+};
+
+} // namespace quorandel

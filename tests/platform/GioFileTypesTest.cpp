@@ -1,0 +1,139 @@
+#include "platform/linux/GioFileTypes.h"
+
+#include "pipeline/CommandLauncher.h"
+#include "pipeline/FormatCommand.h"
+#include "platform/linux/GioShell.h"
+#include "shell/FileTypesLookup.h"
+#include "tests/support/LaunchCorpus.h"
+#include "tests/support/ProbeLog.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace quorandel {
+namespace {
+
+using Words = std::vector<std::string>;
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Desktop data of our own: GLib reads the XDG folders once, so they are in place before any test runs.
+struct XdgFixture {
+    testing::TempDir root;
+    XdgFixture() {
+        const auto data = root.path() / "data";
+        const auto config = root.path() / "config";
+        writeFile(data / "mime/packages/quorandel-test.xml", R"(<?xml version="1.0"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-quorandel-test"><comment>test</comment><glob pattern="*.qtest"/></mime-type>
+  <mime-type type="application/x-quorandel-note"><comment>note</comment><glob pattern="*.qnote"/></mime-type>
+</mime-info>
+)");
+        const std::string probe = std::string("\"") + QUORANDEL_PROBE + "\"";
+        writeFile(data / "applications/probe-viewer.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Probe Viewer\nExec=" + probe +
+                      " viewer %f\nMimeType=application/x-quorandel-test;\nActions=edit;\n\n"
+                      "[Desktop Action edit]\nName=Edit\nExec=" +
+                      probe + " edit --file=%f\n");
+        writeFile(data / "applications/probe-other.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Probe Other\nExec=" + probe +
+                      " other %U\nMimeType=application/x-quorandel-test;\n");
+        writeFile(data / "applications/probe-url.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Probe Url\nExec=" + probe +
+                      " url %u\nMimeType=x-scheme-handler/qdtest;\nNoDisplay=true\n");
+        writeFile(config / "mimeapps.list", "[Default Applications]\n"
+                                            "application/x-quorandel-test=probe-viewer.desktop\n"
+                                            "x-scheme-handler/qdtest=probe-url.desktop\n");
+        const std::string quiet = " >/dev/null 2>&1";
+        [[maybe_unused]] int ignored =
+            std::system(("update-mime-database '" + (data / "mime").string() + "'" + quiet).c_str());
+        ignored = std::system(
+            ("update-desktop-database '" + (data / "applications").string() + "'" + quiet).c_str());
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_DATA_DIRS", (root.path() / "system").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (root.path() / "system").c_str(), 1);
+    }
+};
+const XdgFixture fixture;
+
+class GioFileTypesTest : public ::testing::Test {
+protected:
+    platform_linux::GioFileTypes types;
+    FileTypesLookup lookup{types};
+    testing::TempDir dir;
+    testing::LaunchProbeOutput out{dir.str() + "/probe.log"};
+    platform_linux::GioShell shell;
+
+    Words awaitArgs() {
+        EXPECT_TRUE(testing::waitFor([&] { return !testing::readProbeLog(out.file()).empty(); }));
+        const auto runs = testing::readProbeLog(out.file());
+        std::remove(out.file().c_str());
+        return runs.empty() ? Words{} : Words(runs.front().args.begin() + 1, runs.front().args.end());
+    }
+};
+
+TEST_F(GioFileTypesTest, ExtensionsAndClassesComeFromTheMimeDatabase) {
+    EXPECT_EQ(lookup.listTypes(), (Words{"qnote", "qtest"}));
+    EXPECT_EQ(types.classOf(".qtest"), "application/x-quorandel-test");
+    EXPECT_EQ(types.classOf(".QTest"), "application/x-quorandel-test");
+    EXPECT_EQ(types.classOf(".unknown"), std::nullopt);
+    EXPECT_EQ(types.classOf("*"), "");
+}
+
+TEST_F(GioFileTypesTest, VerbsAreTheApplicationsAndActionsWithPercentOne) {
+    const std::string probe = std::string("\"") + QUORANDEL_PROBE + "\"";
+    Words sl;
+    lookup.getCommands(".qtest", sl);
+    EXPECT_EQ(sl, (Words{"open=" + probe + " viewer %1", "Probe Other=" + probe + " other %1",
+                         "Probe Viewer: Edit=" + probe + " edit --file=%1"}));
+    for (const std::string type : {"*", ".qnote", ".unknown"}) {
+        Words none;
+        lookup.getCommands(type, none);
+        EXPECT_TRUE(none.empty()) << type;
+    }
+}
+
+TEST_F(GioFileTypesTest, EachVerbReachesItsApplicationAndAction) {
+    const auto file = dir.write("it's a \"test\" $(x).qtest", "content");
+    const std::string uri = "file://" + dir.str() + "/it's%20a%20%22test%22%20$(x).qtest";
+    const struct {
+        std::string verb;
+        Words args;
+    } cases[] = {
+        {"open", {"viewer", file}},
+        {"probe other", {"other", uri}},
+        {"Probe Viewer: Edit", {"edit", "--file=" + file}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_GT(executeVerb(shell, 0, c.verb, file), 32) << c.verb;
+        EXPECT_EQ(awaitArgs(), c.args) << c.verb;
+    }
+    EXPECT_EQ(executeVerb(shell, 0, "no such verb", file), platform::kShellNoAssociation);
+    EXPECT_EQ(executeVerb(shell, 0, "open", dir.str() + "/missing.qtest"), platform::kShellFileNotFound);
+}
+
+TEST_F(GioFileTypesTest, ExecuteCommandOpensDocumentsAndUrls) {
+    const auto file = dir.write("two words.qtest", "content");
+    EXPECT_EQ(executeCommand(shell, 0, formatCommand("%s", file)), 0);
+    EXPECT_EQ(awaitArgs(), (Words{"viewer", file}));
+
+    EXPECT_EQ(executeCommand(shell, 0, "qdtest://host/a b?c=d&e"), 0);
+    EXPECT_EQ(awaitArgs(), (Words{"url", "qdtest://host/a b?c=d&e"}));
+
+    // A document of a type without any application: every attempt fails, the last with the start error.
+    const auto note = dir.write("a.qnote", "note");
+    EXPECT_EQ(executeVerb(shell, 0, "open", note), platform::kShellNoAssociation);
+    EXPECT_EQ(executeCommand(shell, 0, formatCommand("%s", note)), EACCES);
+}
+
+} // namespace
+} // namespace quorandel

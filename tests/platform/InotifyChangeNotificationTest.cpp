@@ -1,0 +1,150 @@
+#include "platform/linux/InotifyChangeNotification.h"
+
+#include "engine/ArmError.h"
+#include "platform/linux/InotifyWatches.h"
+#include "tests/support/TempDir.h"
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace quorandel {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ChangeWait;
+using namespace std::chrono_literals;
+
+TEST(InotifyChangeNotification, CountsFileEventsOfTheFolderItselfOnly) {
+    testing::TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    platform_linux::InotifyChangeNotification notification;
+    ASSERT_TRUE(notification.arm(dir.str()));
+
+    // Inside a subfolder, or about a subfolder: nothing counts.
+    dir.write("sub/inner");
+    fs::create_directory(dir.path() / "sub2");
+    EXPECT_EQ(notification.wait(200ms), ChangeWait::TimedOut);
+
+    dir.write("file");
+    EXPECT_EQ(notification.wait(10s), ChangeWait::Changed);
+    // The burst was drained with the wake.
+    EXPECT_EQ(notification.wait(200ms), ChangeWait::TimedOut);
+
+    fs::permissions(dir.path() / "file", fs::perms::owner_read);
+    EXPECT_EQ(notification.wait(10s), ChangeWait::Changed);
+}
+
+TEST(InotifyChangeNotification, TheFolderGoingAwayEndsTheWatch) {
+    for (const bool moved : {false, true}) {
+        testing::TempDir dir;
+        const auto watched = dir.path() / "w";
+        fs::create_directory(watched);
+        platform_linux::InotifyChangeNotification notification;
+        ASSERT_TRUE(notification.arm(watched.string()));
+        if (moved)
+            fs::rename(watched, dir.path() / "elsewhere");
+        else
+            fs::remove(watched);
+        ChangeWait woke = ChangeWait::Changed;
+        while (woke == ChangeWait::Changed)
+            woke = notification.wait(10s);
+        EXPECT_EQ(woke, ChangeWait::Gone) << (moved ? "moved" : "deleted");
+        EXPECT_FALSE(notification.arm(watched.string()));
+    }
+}
+
+TEST(InotifyChangeNotification, StopWakesAWaitAtOnceAndEveryLaterOne) {
+    testing::TempDir dir;
+    platform_linux::InotifyChangeNotification notification;
+    ASSERT_TRUE(notification.arm(dir.str()));
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(50ms);
+        notification.stop();
+    });
+    EXPECT_EQ(notification.wait(std::nullopt), ChangeWait::Stopped);
+    stopper.join();
+    EXPECT_TRUE(notification.stopRequested());
+    notification.disarm();
+    EXPECT_EQ(notification.wait(std::nullopt), ChangeWait::Stopped);
+}
+
+TEST(InotifyChangeNotification, OneInstanceServesEveryWatchAndEachEventReachesItsOwnWatcherOnly) {
+    testing::TempDir dir;
+    auto watches = std::make_shared<platform_linux::InotifyWatches>();
+    constexpr int kWatchers = 300;
+    std::vector<std::unique_ptr<platform_linux::InotifyChangeNotification>> notifications;
+    for (int i = 0; i < kWatchers; ++i) {
+        const auto folder = dir.path() / std::to_string(i);
+        fs::create_directory(folder);
+        notifications.push_back(std::make_unique<platform_linux::InotifyChangeNotification>(watches));
+        const auto armed = notifications.back()->arm(folder.string());
+        ASSERT_TRUE(armed.ok()) << armed.error().message();
+        notifications.back()->takeChangedNames();
+    }
+    EXPECT_EQ(watches->instancesOpened(), 1);
+
+    for (const int target : {0, 150, kWatchers - 1}) {
+        dir.write(std::to_string(target) + "/file" + std::to_string(target));
+        EXPECT_EQ(notifications[target]->wait(10s), ChangeWait::Changed) << target;
+        EXPECT_EQ(notifications[target]->takeChangedNames(),
+                  std::vector<std::string>{"file" + std::to_string(target)});
+        for (int i = 0; i < kWatchers; ++i) {
+            if (i != target) {
+                ASSERT_EQ(notifications[i]->wait(0ms), ChangeWait::TimedOut) << i << " woke for " << target;
+            }
+        }
+    }
+}
+
+TEST(InotifyChangeNotification, WatchersOfOneFolderShareItsWatchUntilTheLastLetsGo) {
+    testing::TempDir dir;
+    auto watches = std::make_shared<platform_linux::InotifyWatches>();
+    platform_linux::InotifyChangeNotification first(watches);
+    platform_linux::InotifyChangeNotification second(watches);
+    ASSERT_TRUE(first.arm(dir.str()));
+    ASSERT_TRUE(second.arm(dir.str()));
+    dir.write("a");
+    EXPECT_EQ(first.wait(10s), ChangeWait::Changed);
+    EXPECT_EQ(second.wait(10s), ChangeWait::Changed);
+
+    // One letting go, or arming afresh, leaves the other's watch as it was.
+    first.disarm();
+    dir.write("b");
+    EXPECT_EQ(second.wait(10s), ChangeWait::Changed);
+    EXPECT_EQ(first.wait(200ms), ChangeWait::TimedOut);
+    ASSERT_TRUE(first.arm(dir.str()));
+    ASSERT_TRUE(second.arm(dir.str()));
+    dir.write("c");
+    EXPECT_EQ(first.wait(10s), ChangeWait::Changed);
+    EXPECT_EQ(second.wait(10s), ChangeWait::Changed);
+
+    // A stop is the stopped one's alone.
+    first.stop();
+    EXPECT_EQ(first.wait(std::nullopt), ChangeWait::Stopped);
+    dir.write("d");
+    EXPECT_EQ(second.wait(10s), ChangeWait::Changed);
+}
+
+TEST(InotifyChangeNotification, ARefusalNamesTheSystemLimitThatCausedIt) {
+    const auto watches = std::make_error_code(std::errc::no_space_on_device);
+    const auto instances = std::make_error_code(std::errc::too_many_files_open);
+    EXPECT_TRUE(platform::refusedByLimit(watches));
+    EXPECT_TRUE(platform::refusedByLimit(instances));
+    EXPECT_NE(armErrorText(watches).find("fs.inotify.max_user_watches"), std::string::npos);
+    EXPECT_NE(armErrorText(instances).find("fs.inotify.max_user_instances"), std::string::npos);
+    testing::TempDir dir;
+    platform_linux::InotifyChangeNotification notification;
+    const auto armed = notification.arm((dir.path() / "missing").string());
+    ASSERT_FALSE(armed.ok());
+    // A missing folder is no limit: the thread waits for it to come.
+    EXPECT_FALSE(platform::refusedByLimit(armed.error()));
+    EXPECT_EQ(armErrorText(armed.error()), "No such file or directory");
+}
+
+} // namespace
+} // namespace quorandel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shell/FileTypesLookup.h"
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+
+namespace quorandel::ui {
+
+// The file types browser: every extension the desktop knows, found by typing; gives the editor its
+// mask and the verbs of a file type.
+class FileTypesDialog : public QDialog {
+    Q_OBJECT
+public:
+    // types: the desktop's file types (GioFileTypes in the program); it must outlive the window.
+    explicit FileTypesDialog(platform::FileTypes& types, QWidget* parent = nullptr);
+
+    // Shows the window modally. Returns "." and the extension the user chose (Enter, a click or a double
+    // click on a line), or "" when the window was closed with Esc or its close box.
+    std::string getType();
+    // The verb=command lines of a file type (an extension with its dot, or "*") added to sl.
+    void getCommands(const std::string& fileType, std::vector<std::string>& sl) const;
+    const FileTypesLookup& lookup() const { return lookup_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void txtFindChange();
+    void lbTypesClick();
+
+    FileTypesLookup lookup_;
+    std::vector<std::string> lines_;
+    QLineEdit* txtFind;
+    QListWidget* lbTypes;
+};
+
+} // namespace quorandel::ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "pipeline/DiagnosticLog.h"
+
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace quorandel::ui {
+
+// The log window: the newest entries, live while it is shown; Copy and Save take the whole log.
+class LogWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // Lines right after the window is shown, and at most while it stays visible.
+    static constexpr int ShownOnOpen = 201;
+    static constexpr int MaxLines = 1001;
+
+    explicit LogWindow(DiagnosticLog& log, QWidget* parent = nullptr);
+    ~LogWindow() override;
+
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+
+    QListWidget* Memo1() const { return Memo1_; }
+    QPushButton* Button1() const { return Button1_; }
+    QPushButton* Button2() const { return Button2_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void onEntry(const std::string& entry);
+
+    DiagnosticLog& log_;
+    DiagnosticLog::ObserverId observer_;
+    QLabel* Label1_;
+    QListWidget* Memo1_;
+    QPushButton* Button1_;
+    QPushButton* Button2_;
+};
+
+} // namespace quorandel::ui

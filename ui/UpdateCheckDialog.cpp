@@ -1,0 +1,146 @@
+#include "ui/UpdateCheckDialog.h"
+
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorandel::ui {
+namespace {
+
+const QString kUnableToContact = QStringLiteral("Unable to contact website");
+
+} // namespace
+
+UpdateCheckDialog::UpdateCheckDialog(Services services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      services_(std::move(services)) {
+    setWindowTitle(QStringLiteral("Check for Update"));
+    setObjectName(QStringLiteral("FrmCheckForUpdate"));
+    Label1_ = new QLabel(QStringLiteral("A newer official version of the program has been found."), this);
+    Label1_->setWordWrap(true);
+    Button1_ = new QPushButton(QStringLiteral("Open Website"), this);
+    Button2_ = new QPushButton(QStringLiteral("Cancel"), this);
+    Button1_->setMinimumSize(86, 33);
+    Button2_->setMinimumSize(65, 33);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button1_);
+    buttons->addStretch();
+    buttons->addWidget(Button2_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 17, 20, 14);
+    layout->addWidget(Label1_);
+    layout->addSpacing(12);
+    layout->addLayout(buttons);
+    setMinimumWidth(284);
+    connect(Button1_, &QPushButton::clicked, this, &UpdateCheckDialog::Button1Click);
+    connect(Button2_, &QPushButton::clicked, this, &UpdateCheckDialog::Button2Click);
+
+    network_ = new QNetworkAccessManager(this);
+    deadline_ = new QTimer(this);
+    deadline_->setSingleShot(true);
+    deadline_->setInterval(kUpdateTimeoutMs);
+    connect(deadline_, &QTimer::timeout, this, [this] {
+        timedOut_ = true;
+        if (reply_)
+            reply_->abort();
+    });
+}
+
+QUrl UpdateCheckDialog::requestUrl(const std::string& updateUrl) {
+    QUrl url(QString::fromStdString(updateUrl.empty() ? std::string(kUpdateEndpoint) : updateUrl),
+             QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty())
+        return {};
+    url.setPath(QString::fromLatin1(kUpdatePath));
+    url.setQuery(QString());
+    url.setFragment(QString());
+    url.setUserInfo(QString());
+    return url;
+}
+
+void UpdateCheckDialog::DoCheck(ProgramName pn, QWidget* owner, std::function<void()> done) {
+    if (busy())
+        return;
+    pn_ = pn;
+    owner_ = owner;
+    done_ = std::move(done);
+    const std::string configured = services_.updateUrl ? services_.updateUrl() : std::string();
+    const QUrl url = requestUrl(configured);
+    if (url.isEmpty()) {
+        finish(QStringLiteral("UPDATE_URL in [UI_SETTINGS] is not an http or https address: %1")
+                   .arg(QString::fromStdString(configured)));
+        return;
+    }
+    received_.clear();
+    tooLarge_ = timedOut_ = false;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kUpdateTimeoutMs);
+    request.setMaximumRedirectsAllowed(3);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    reply_ = network_->get(request);
+    connect(reply_, &QNetworkReply::readyRead, this, [this] {
+        received_ += reply_->readAll();
+        if (static_cast<std::size_t>(received_.size()) > kUpdateReplyLimit) {
+            tooLarge_ = true;
+            reply_->abort();
+        }
+    });
+    connect(reply_, &QNetworkReply::finished, this, &UpdateCheckDialog::onFinished);
+    deadline_->start();
+}
+
+void UpdateCheckDialog::onFinished() {
+    deadline_->stop();
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->deleteLater();
+    QApplication::restoreOverrideCursor();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!tooLarge_ && reply->error() == QNetworkReply::NoError)
+        received_ += reply->readAll();
+    if (tooLarge_ || timedOut_ || reply->error() != QNetworkReply::NoError || status < 200 || status > 299 ||
+        static_cast<std::size_t>(received_.size()) > kUpdateReplyLimit) {
+        finish(kUnableToContact);
+        return;
+    }
+    const UpdateOutcome outcome = evaluateUpdateReply(received_.toStdString(), pn_, services_.localVersion);
+    if (outcome == UpdateOutcome::Newer) {
+        exec();
+        finish(QString());
+        return;
+    }
+    finish(QString::fromStdString(updateOutcomeText(outcome)));
+}
+
+void UpdateCheckDialog::finish(const QString& notice) {
+    if (!notice.isEmpty())
+        showNotice(owner_, notice);
+    auto done = std::move(done_);
+    done_ = nullptr;
+    if (done)
+        done();
+    emit checkFinished();
+}
+
+void UpdateCheckDialog::Button1Click() {
+    // Only our own page, never an address that came with the reply.
+    if (!services_.openUrl || !services_.openUrl(QUrl(QString::fromLatin1(kHomePageUrl))))
+        showNotice(this, kUnableToContact);
+    reject();
+}
+
+void UpdateCheckDialog::Button2Click() {
+    reject();
+}
+
+} // namespace quorandel::ui

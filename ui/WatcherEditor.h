@@ -1,0 +1,83 @@
+#pragma once
+
+#include "config/Settings.h"
+#include "config/WatcherDefinition.h"
+#include "ui/ButtonClosedDialog.h"
+
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace quorandel::ui {
+
+class FileTypesDialog;
+class CommandTestDialog;
+
+// The watcher editor: creates a watcher or changes one, and helps build its command.
+class WatcherEditor : public ButtonClosedDialog {
+    Q_OBJECT
+public:
+    // settings: DROPDOWN_FILE_TYPES fills the mask list. fileTypes: the file types browser, also the
+    // source of the examples menu's verbs. test: the command test dialog. All must outlive the editor.
+    // Definitions are written to the data folder (dataFolderPath).
+    WatcherEditor(const Settings& settings, FileTypesDialog& fileTypes, CommandTestDialog& test,
+                  QWidget* parent = nullptr);
+
+    using QDialog::show;
+    // Opens the editor modally on a definition file (empty: a new watcher); returns QDialog::Accepted
+    // only when the user saved.
+    int show(const std::string& filename);
+
+    // The definition being edited. The editor holds its own, so loads made elsewhere while it is open
+    // never change it.
+    const WatcherDefinition& definition() const { return definition_; }
+
+private:
+    void FormShow();
+    void showValues();
+    void updateButtons();
+    void txtFolderChange();
+    void txtCommandChange();
+    void cbxTypeChange();
+    void btnBrowseClick();
+    void btnFileTypeClick();
+    void btnExamplesClick();
+    void btnTestClick();
+    void saveEdit();
+    void Button2Click();
+    void MIClick(QAction* item);
+    void MIExplorerVerbClick(QAction* item);
+    void MIExplorerCodeClick(QAction* item);
+    void insertMetaVariable(const QString& variable);
+    void setCommandText(const std::string& command);
+
+    const Settings& settings_;
+    FileTypesDialog& fileTypes_;
+    CommandTestDialog& test_;
+    WatcherDefinition definition_;
+    std::vector<std::string> commandsList;
+
+    QComboBox* cbxEvent;
+    QComboBox* cbxType;
+    QToolButton* btnFileType;
+    QLineEdit* txtFolder;
+    QToolButton* btnBrowse;
+    QComboBox* cbxAction;
+    QToolButton* btnTest;
+    QLineEdit* txtCommand;
+    QToolButton* btnExamples;
+    QPushButton* btnSave;
+    QPushButton* Button2;
+    QMenu* pmExamples;
+    QAction* N1;
+    // What the last press of Examples added in front of the fixed items.
+    std::vector<QAction*> addedItems_;
+};
+
+} // namespace quorandel::ui

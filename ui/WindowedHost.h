@@ -1,0 +1,29 @@
+#pragma once
+
+#include "host/ProgramHost.h"
+#include "ui/MessageBoxes.h"
+
+namespace quorandel::ui {
+
+// Windows are wanted when a display is named (DISPLAY or WAYLAND_DISPLAY) and --headless is not given.
+bool wantsWindows(int argc, char** argv);
+
+// The host with windows: the main window, the About box, the update dialog, the editor, the log window,
+// the file types browser and the command test dialog, created hidden in that order, and the tray icon.
+// Needs a QApplication.
+class WindowedHost final : public ProgramHost {
+public:
+    WindowedHost();
+
+    platform::UserMessages& messages() override { return messages_; }
+    std::shared_ptr<void> open(Program& program, DiagnosticLog& log, const Settings& settings) override;
+    void showMainWindow() override;
+
+private:
+    struct Windows;
+
+    QtUserMessages messages_;
+    std::weak_ptr<Windows> windows_;
+};
+
+} // namespace quorandel::ui
