@@ -6,6 +6,7 @@
 #include "config/DataFolder.h"
 #include "config/Settings.h"
 #include "engine/NotifierThreads.h"
+#include "host/HandOver.h"
 #include "host/InstanceMessage.h"
 #include "host/Program.h"
 #include "host/ProgramHost.h"
@@ -14,6 +15,7 @@
 #include "platform/Backend.h"
 #include "platform/linux/DataLocation.h"
 #include "platform/linux/InstanceGuard.h"
+#include "platform/linux/JournalStream.h"
 #include "platform/linux/ProgramSignals.h"
 #include "platform/linux/StderrUserMessages.h"
 
@@ -32,27 +34,12 @@ void printLine(const std::string& line) {
     std::fflush(stderr);
 }
 
-// A second start: hands over to the running instance and ends, non-zero when that failed.
-int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
-             platform::UserMessages& messages) {
-    const bool heldElsewhere = lockFailure.step == platform::InstanceStep::LockHeldElsewhere;
-    const std::string lockError = instanceErrorText(lockFailure);
-    const auto sent = sendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
-    if (sent)
-        return 0;
-    const std::string sendError = instanceErrorText(sent.error());
-    if (heldElsewhere)
-        messages.showMessage("Quorandel is already running, but the hand-over to it failed: " + sendError);
-    else
-        messages.showMessage("Cannot start: " + lockError +
-                             "; and no running instance could be reached: " + sendError);
-    return 1;
-}
-
 } // namespace
 
 int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host) {
-    platform_linux::StderrUserMessages stderrMessages;
+    // Under the service manager every line says how much it matters, and the journal adds the time.
+    const bool journal = platform_linux::standardErrorIsJournal();
+    platform_linux::StderrUserMessages stderrMessages(journal);
     platform::UserMessages& messages = host ? host->messages() : stderrMessages;
     try {
         platform_linux::applyDataLocation();
@@ -63,7 +50,11 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
 
     DiagnosticLog log;
     log.setDataFolder(dataFolderPath());
-    log.addObserver(printLine);
+    if (journal)
+        log.addObserver(
+            [](const LogEntry& entry) { printLine(journalPrefix(entry.severity) + entry.message); });
+    else
+        log.addObserver(printLine);
 
     // Read by every start, also one that only hands over, and completed when it lacks a key.
     Settings settings;
@@ -81,29 +72,32 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     QtUiThread uiThread;
     platform_linux::InstanceGuard instance;
     if (const auto first = instance.tryBecomeFirst(); !first)
-        return handOver(instance, first.error(), messages);
+        return handOver(instance, first.error(), messages, host != nullptr);
 
     // Listening starts right after the lock is taken, so a second start during a long start-up finds
     // the socket. Until start-up is over its command is answered at once and acted on afterwards.
     try {
-        const auto listening = listenForInstanceCommands(instance, [&](InstanceCommand command) {
-            if (Program* program = started.load()) {
-                uiThread.runAndWait([&] { program->onInstanceCommand(command); });
-                return;
-            }
-            QMetaObject::invokeMethod(
-                &uiThread,
-                [&started, command] {
-                    if (Program* program = started.load())
-                        program->onInstanceCommand(command);
-                },
-                Qt::QueuedConnection);
-        });
+        const auto listening = listenForInstanceCommands(
+            instance,
+            [&](InstanceCommand command) {
+                if (Program* program = started.load()) {
+                    uiThread.runAndWait([&] { program->onInstanceCommand(command); });
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    &uiThread,
+                    [&started, command] {
+                        if (Program* program = started.load())
+                            program->onInstanceCommand(command);
+                    },
+                    Qt::QueuedConnection);
+            },
+            host ? RunningInstance::WithWindows : RunningInstance::Headless);
         if (!listening)
-            log.add("Second starts cannot reach this instance: " + instanceErrorText(listening.error()),
-                    false);
+            log.add(LogSeverity::Warning,
+                    "Second starts cannot reach this instance: " + instanceErrorText(listening.error()));
     } catch (const std::exception& e) {
-        log.add(std::string("Second starts cannot reach this instance: ") + e.what(), false);
+        log.add(LogSeverity::Warning, std::string("Second starts cannot reach this instance: ") + e.what());
     }
 
     QtTimerFactory timers;
@@ -133,7 +127,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     try {
         program.init();
     } catch (const std::exception& e) {
-        printLine(e.what());
+        printLine(journal ? journalPrefix(LogSeverity::Failure) + std::string(e.what()) : e.what());
         // Started from the desktop there is no terminal to read it in.
         if (host)
             messages.showMessage(e.what());

@@ -4,6 +4,7 @@
 #include "platform/linux/DataLocation.h"
 #include "platform/linux/GioShell.h"
 #include "platform/linux/PosixDirectory.h"
+#include "platform/linux/ProgramAutostart.h"
 #include "platform/linux/ProgramSignals.h"
 #include "ui/WindowedHost.h"
 
@@ -29,9 +30,11 @@ int runCheck(const std::optional<std::string>& file, std::ostream& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // --check, --help and --version end here, before any watcher, thread or instance lock.
-    if (const auto exitCode = quorandel::handleCommandLine(
-            argc, argv, std::cout, std::cerr, {quorandel::platform_linux::applyDataLocation, runCheck}))
+    // --check, --autostart, --help and --version end here, before any watcher, thread or instance lock.
+    if (const auto exitCode =
+            quorandel::handleCommandLine(argc, argv, std::cout, std::cerr,
+                                         {quorandel::platform_linux::applyDataLocation, runCheck,
+                                          quorandel::platform_linux::setProgramAutostart}))
         return *exitCode;
     // Before any thread exists, so that every thread inherits the blocked signals.
     quorandel::platform_linux::ProgramSignals programSignals;

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 files=${2:-20000}
 
-tools/setup.sh inotify-tools incron python3
+tools/setup.sh libbenchmark-dev inotify-tools incron python3
 
 stamp=$(realpath "$build/bench/stamp_tool")
 program=$(realpath "$build/app/quorandel")

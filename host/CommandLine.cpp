@@ -1,7 +1,8 @@
 #include "host/CommandLine.h"
 
+#include "host/QtOptions.h"
+
 #include <exception>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@
 namespace quorandel {
 namespace {
 
-const char* const kUsage = R"(Usage: quorandel [--headless]
+const char* const kUsage = R"(Usage: quorandel [--headless] [Qt options]
        quorandel --check [FILE]
+       quorandel --autostart | --no-autostart
        quorandel --help | --version
 
 Watches folders and runs a command for every new or changed file that matches a mask. Without options
@@ -21,6 +23,9 @@ it starts in the notification area (or headless without a display); a second sta
 copy's window forward.
 
 Options:
+  --autostart     Start Quorandel with the desktop session: write the entry
+                  ~/.config/autostart/com.dastmoor.Quorandel.desktop for this program, and end.
+  --no-autostart  Remove that entry, and end.
   --check [FILE]  Run no watcher: load the settings and every watcher, print each with its state as
                   the watcher list shows it and, for FILE (or a sample name in the watcher's folder),
                   every argument its command would receive, one per line (\\ \n \t \xHH where not
@@ -29,16 +34,12 @@ Options:
   --help          Show this help and end.
   --version       Show the version and end.
 
-Watchers and settings live in the executable's folder when it is writable, otherwise in
-$XDG_CONFIG_HOME/quorandel/ (~/.config/quorandel/).
-)";
+Qt's own options (--platform NAME, --style NAME, --reverse, ...) are handed to Qt.
 
-// Qt's own options: the first set takes a value.
-const std::set<std::string> kQtWithValue = {
-    "-platform",        "-platformpluginpath", "-platformtheme", "-plugin", "-display",    "-geometry",
-    "-qwindowgeometry", "-qwindowtitle",       "-qwindowicon",   "-style",  "-stylesheet", "-session",
-    "-fontengine"};
-const std::set<std::string> kQtFlags = {"-reverse", "-nograb", "-dograb", "-sync", "-widgetcount"};
+Watchers and settings live in $XDG_CONFIG_HOME/quorandel/ (~/.config/quorandel/), unless the
+executable's folder holds its settings file <executable>.ini: such a portable copy keeps everything
+beside the executable.
+)";
 
 int usageError(std::ostream& err, const std::string& message) {
     err << "quorandel: " << message << "\nTry 'quorandel --help' for more information.\n";
@@ -53,6 +54,7 @@ std::optional<int> handleCommandLine(int argc, char** argv, std::ostream& out, s
     bool check = false;
     bool help = false;
     bool version = false;
+    std::optional<bool> autostart;
     std::optional<std::string> file;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -69,10 +71,12 @@ std::optional<int> handleCommandLine(int argc, char** argv, std::ostream& out, s
         } else if (!optionsEnded && arg == "--version") {
             version = true;
         } else if (!optionsEnded && arg == "--headless") {
-        } else if (!optionsEnded && kQtWithValue.count(arg)) {
+        } else if (!optionsEnded && (arg == "--autostart" || arg == "--no-autostart")) {
+            autostart = arg == "--autostart";
+        } else if (!optionsEnded && qtOption(arg) == QtOption::WithValue) {
             if (++i == args.size())
                 return usageError(err, "option '" + arg + "' needs a value");
-        } else if (!optionsEnded && kQtFlags.count(arg)) {
+        } else if (!optionsEnded && qtOption(arg) == QtOption::Flag) {
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             return usageError(err, "unknown option '" + arg + "'");
         } else if (check && !file) {
@@ -87,6 +91,18 @@ std::optional<int> handleCommandLine(int argc, char** argv, std::ostream& out, s
     }
     if (version) {
         out << "quorandel " << QUORANDEL_VERSION << "\n";
+        return 0;
+    }
+    if (autostart) {
+        if (check)
+            return usageError(err, "--check and --" + std::string(*autostart ? "" : "no-") +
+                                       "autostart cannot be combined");
+        try {
+            out << services.setAutostart(*autostart) << "\n";
+        } catch (const std::exception& e) {
+            err << "quorandel: " << e.what() << "\n";
+            return 1;
+        }
         return 0;
     }
     if (!check)

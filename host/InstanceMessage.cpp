@@ -55,18 +55,27 @@ InstanceCommand decodeInstanceCommand(std::string_view data) {
     return static_cast<InstanceCommand>(static_cast<std::uint32_t>(*number) & 0xff);
 }
 
-platform::Result<void, platform::InstanceError> sendInstanceMessage(platform::Instance& instance,
-                                                                    const std::u16string& text) {
+platform::Result<void, platform::InstanceError>
+sendInstanceMessage(platform::Instance& instance, const std::u16string& text, RunningInstance* running) {
     platform::InstanceMessage message;
     message.data = encodeInstanceData(text);
-    return instance.send(message);
+    std::uint8_t answer = 0;
+    auto sent = instance.send(message, &answer);
+    if (sent && running != nullptr)
+        *running = answer == static_cast<std::uint8_t>(RunningInstance::Headless)
+                       ? RunningInstance::Headless
+                       : RunningInstance::WithWindows;
+    return sent;
 }
 
 platform::Result<void, platform::InstanceError>
-listenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand) {
-    return instance.listen([onCommand = std::move(onCommand)](const platform::InstanceMessage& message) {
-        onCommand(decodeInstanceCommand(message.data));
-    });
+listenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand,
+                          RunningInstance self) {
+    return instance.listen(
+        [onCommand = std::move(onCommand)](const platform::InstanceMessage& message) {
+            onCommand(decodeInstanceCommand(message.data));
+        },
+        static_cast<std::uint8_t>(self));
 }
 
 void actOnInstanceCommand(InstanceCommand command, const std::function<void()>& showMainWindow,

@@ -19,6 +19,13 @@ enum InstanceCommand : std::uint8_t {
     INST_DEFAULT = 4,
 };
 
+// What the running instance answers a hand-over with: whether it has windows to bring forward. An
+// instance that answers nothing else (an older one) has them.
+enum class RunningInstance : std::uint8_t {
+    WithWindows = 0,
+    Headless = 1,
+};
+
 // Size in bytes of the text's UTF-16 code units.
 std::size_t byteLength(const std::u16string& text);
 
@@ -35,14 +42,17 @@ std::u16string instanceText(std::string_view data);
 InstanceCommand decodeInstanceCommand(std::string_view data);
 
 // Sends text to the running instance and waits for it to be handled; nothing happens when no
-// instance runs. Succeeds when the running instance answered.
+// instance runs. Succeeds when the running instance answered; what it is then goes to running.
 platform::Result<void, platform::InstanceError> sendInstanceMessage(platform::Instance& instance,
-                                                                    const std::u16string& text);
+                                                                    const std::u16string& text,
+                                                                    RunningInstance* running = nullptr);
 
 // Starts the receiver; onCommand runs on the receiver's own thread for every message, decoded, and
-// the sender waits until it returns. Messages the receiver drops never reach it.
+// the sender waits until it returns; it is then told what this instance is. Messages the receiver
+// drops never reach it.
 platform::Result<void, platform::InstanceError>
-listenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand);
+listenForInstanceCommands(platform::Instance& instance, std::function<void(InstanceCommand)> onCommand,
+                          RunningInstance self = RunningInstance::WithWindows);
 
 // What the log and the user are told about a failure of the instance lock, its receiver or a hand-over.
 std::string instanceErrorText(const platform::InstanceError& error);

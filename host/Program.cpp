@@ -9,14 +9,15 @@ namespace quorandel {
 
 Program::Program(Services services)
     : services_(std::move(services)),
-      commands_(CommandBound::Services{services_.runner, services_.messages,
-                                       [this](const std::string& s) { appendLog(s); },
-                                       [this] { return queue_.queuedWatcher().value_or(""); }}),
+      commands_(CommandBound::Services{
+          services_.runner, services_.messages,
+          [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
+          [this] { return queue_.queuedWatcher().value_or(""); }}),
       queue_(ChangeQueue::Services{
           .timers = services_.timers,
           .messages = services_.messages,
           .runner = commands_,
-          .appendLog = [this](const std::string& s) { appendLog(s); },
+          .appendLog = [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
           .nolockWaitMs =
               [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
           .onBusyChanged = services_.onBusyChanged,
@@ -26,13 +27,14 @@ Program::Program(Services services)
           .dataFolder = dataFolderPath(),
           .readDefinition = ChangeQueue::loadDefinitionFile}),
       registry_(WatcherRegistry::Services{
-          services_.engine, services_.timers, [this](const std::string& s) { appendLog(s); },
+          services_.engine, services_.timers,
+          [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
           [this](FileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
 
 void Program::init() {
     const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.path());
     if (!maxRunning.error.empty())
-        appendLog(maxRunning.error);
+        appendLog(maxRunning.error, LogSeverity::Failure);
     commands_.setLimit(maxRunning.value);
     // Every setting the run depends on is checked before any watcher starts.
     const Settings::StartTimings timings = services_.settings.startTimings();
@@ -62,7 +64,9 @@ void Program::logWatcherList() {
     for (const WatcherRow& rule : registry_.rows()) {
         if (rule.caption == WatcherRegistry::ADD_NEW_ROW)
             continue;
-        appendLog("Watcher: " + watcherStatusText(rule));
+        // A watcher that could not start says so here alone.
+        appendLog("Watcher: " + watcherStatusText(rule),
+                  rule.loadErr == LoadError::LE_NONE ? LogSeverity::Info : LogSeverity::Failure);
         any = true;
     }
     if (!any)

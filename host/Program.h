@@ -48,7 +48,9 @@ public:
     CommandBound& commands() { return commands_; }
 
 private:
-    void appendLog(const std::string& s) { services_.log.add(s, false); }
+    void appendLog(const std::string& s, LogSeverity severity = LogSeverity::Info) {
+        services_.log.add(severity, s);
+    }
     // Each row of the last load as one log line; with no watcher at all, where to put one.
     void logWatcherList();
 

@@ -133,7 +133,7 @@ bool ChangeQueue::readyToRun(const std::string& path, long long wait) {
     // Writers that go through a temporary file rename it away: there is nothing left to wait for or run.
     if (services_.runner.fileExists(path) && (wait <= 0 || services_.runner.waitForFileUnlock(path, wait)))
         return true;
-    services_.appendLog("Skipped - file no longer exists: " + path);
+    services_.appendLog("Skipped - file no longer exists: " + path, LogSeverity::Warning);
     return false;
 }
 

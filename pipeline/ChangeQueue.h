@@ -3,6 +3,7 @@
 #include "config/WatcherDefinition.h"
 #include "engine/ChangeSource.h"
 #include "pipeline/CommandRunner.h"
+#include "pipeline/LogSink.h"
 #include "platform/Timer.h"
 #include "platform/UserMessages.h"
 
@@ -23,7 +24,7 @@ public:
         platform::TimerFactory& timers;
         platform::UserMessages& messages;
         CommandRunner& runner;
-        std::function<void(const std::string&)> appendLog;
+        LogSink appendLog;
         // The unlock wait in ms, converted from its setting at every dispatch; throws when it is no number.
         std::function<long long()> nolockWaitMs;
         // Tells the host when a dispatch begins and ends, so it can hold hand-overs arriving meanwhile.

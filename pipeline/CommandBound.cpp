@@ -106,7 +106,8 @@ void CommandBound::ended(const std::shared_ptr<Started>& started, platform::Proc
     if (end.signalled || end.code != 0) {
         const std::string how = end.signalled ? "killed by signal " + std::to_string(end.code)
                                               : "exit code " + std::to_string(end.code);
-        services_.appendLog(started->command.watcher + ": " + how + " - " + started->command.text());
+        services_.appendLog(started->command.watcher + ": " + how + " - " + started->command.text(),
+                            LogSeverity::Failure);
     }
     bool done = false;
     {
@@ -135,7 +136,8 @@ void CommandBound::startOwed() {
         // No box at the end of the session: the log says it.
         if (const int code = start(command); code != 0)
             services_.appendLog(command.watcher + ": " + services_.inner.errorText(code) + " - " +
-                                command.text());
+                                    command.text(),
+                                LogSeverity::Failure);
     }
 }
 

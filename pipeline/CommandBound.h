@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/CommandRunner.h"
+#include "pipeline/LogSink.h"
 #include "platform/ProcessObserver.h"
 #include "platform/UserMessages.h"
 
@@ -31,7 +32,7 @@ public:
     struct Services {
         CommandRunner& inner;
         platform::UserMessages& messages;
-        std::function<void(const std::string&)> appendLog;
+        LogSink appendLog;
         // The watcher whose files are being dispatched.
         std::function<std::string()> currentWatcher;
     };

@@ -114,17 +114,22 @@ void DiagnosticLog::add(const std::string& s, const std::error_code& lastError) 
     append(s + " : " + trimSystemMessage(lastError.message()));
 }
 
-void DiagnosticLog::append(std::string s) {
-    std::string entry = timeText_() + (windowExists_ ? ": " : ":(x) ") + oneLine(s);
-    entries_.push_front(std::move(entry));
+void DiagnosticLog::add(LogSeverity severity, const std::string& s) {
+    append(s, severity);
+}
+
+void DiagnosticLog::append(const std::string& s, LogSeverity severity) {
+    const std::string message = oneLine(s);
+    entries_.push_front(timeText_() + (windowExists_ ? ": " : ":(x) ") + message);
     if (entries_.size() > MaxEntries)
         entries_.pop_back();
     if (observers_.empty())
         return;
     // An observer may remove itself or add another while it runs.
     const auto observers = observers_;
+    const std::string text = entries_.front();
     for (const auto& [id, observer] : observers)
-        observer(entries_.front());
+        observer(LogEntry{text, message, severity});
 }
 
 void DiagnosticLog::appendText(std::string& out) const {
@@ -180,6 +185,11 @@ void DiagnosticLog::saveTo(const std::string& fileName) const {
 }
 
 DiagnosticLog::ObserverId DiagnosticLog::addObserver(Observer observer) {
+    return addObserver(
+        EntryObserver([observer = std::move(observer)](const LogEntry& entry) { observer(entry.text); }));
+}
+
+DiagnosticLog::ObserverId DiagnosticLog::addObserver(EntryObserver observer) {
     const ObserverId id = nextObserverId_++;
     observers_.emplace_back(id, std::move(observer));
     return id;

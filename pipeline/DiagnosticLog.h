@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pipeline/LogSeverity.h"
+
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -9,6 +11,13 @@
 
 namespace quorandel {
 
+// One entry as observers see it.
+struct LogEntry {
+    const std::string& text;    // as stored: time, separator, message
+    const std::string& message; // the message alone, one line
+    LogSeverity severity;
+};
+
 // The program's diagnostic log: the newest entries in memory, saved to a file only on request.
 // One object, owned by the program and passed to whoever logs; UI thread only.
 class DiagnosticLog {
@@ -17,6 +26,8 @@ public:
 
     // Observers see each new entry as it was stored (time, separator, message).
     using Observer = std::function<void(const std::string& entry)>;
+    // Observers that also need the message without its time, and the entry's severity.
+    using EntryObserver = std::function<void(const LogEntry& entry)>;
     using ObserverId = std::size_t;
     // Gives the current local time as the entry's time piece.
     using TimeText = std::function<std::string()>;
@@ -31,6 +42,8 @@ public:
     void add(const std::string& s, bool includeLastError = false);
     // Appends " : " and the text of the given error.
     void add(const std::string& s, const std::error_code& lastError);
+    // An entry of the given severity; the others are Info.
+    void add(LogSeverity severity, const std::string& s);
 
     // Newest first.
     const std::deque<std::string>& entries() const { return entries_; }
@@ -51,16 +64,17 @@ public:
     void setWindowExists(bool exists) { windowExists_ = exists; }
 
     ObserverId addObserver(Observer observer);
+    ObserverId addObserver(EntryObserver observer);
     void removeObserver(ObserverId id);
 
 private:
-    void append(std::string s);
+    void append(const std::string& s, LogSeverity severity = LogSeverity::Info);
 
     TimeText timeText_;
     std::deque<std::string> entries_;
     std::string dataFolder_;
     bool windowExists_ = false;
-    std::vector<std::pair<ObserverId, Observer>> observers_;
+    std::vector<std::pair<ObserverId, EntryObserver>> observers_;
     ObserverId nextObserverId_ = 1;
 };
 

@@ -139,7 +139,7 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
     const std::string folder = loader_.folder();
     const std::string notice = cutNotice(loader_.cutKeys());
     if (!notice.empty())
-        services_.appendLog(filenameToCaption(file) + ": " + notice);
+        services_.appendLog(filenameToCaption(file) + ": " + notice, LogSeverity::Warning);
     if (rule) {
         rule->command = loader_.command();
         rule->folder = folder;
@@ -158,7 +158,7 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
             rule->loadErr = LoadError::LE_OTHER;
             rule->loadError = message;
         }
-        services_.appendLog("loadMonitor: " + message);
+        services_.appendLog("loadMonitor: " + message, LogSeverity::Failure);
         return false;
     }
     if (const LoadError problem = folderProblem(folder); problem != LoadError::LE_NONE) {
@@ -174,7 +174,7 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
         onChange(static_cast<FileChangesMonitor&>(sender));
     });
     monitor->setOnError([log = services_.appendLog](FolderMonitor& sender, const std::string& message) {
-        log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message);
+        log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message, LogSeverity::Failure);
     });
     monitor->setOnNotice([log = services_.appendLog](FolderMonitor& sender, const std::string& message) {
         log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message);
@@ -183,7 +183,9 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
         monitor->watch(folder, loader_.matchMask(), loader_.watchesChangedFiles(), loader_.watchesNewFiles(),
                        previous);
     } catch (const std::exception& e) {
-        services_.appendLog(std::string("loadMonitor: ") + e.what());
+        // Without a row this is the retry of a watcher that failed before.
+        services_.appendLog(std::string("loadMonitor: ") + e.what(),
+                            rule ? LogSeverity::Failure : LogSeverity::Warning);
         // The folder was there a moment ago: the failure's own code says whether it still is, and a
         // folder that is gone is shown as one found missing before the start.
         const auto* failure = dynamic_cast<const FolderError*>(&e);

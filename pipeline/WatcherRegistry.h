@@ -21,7 +21,7 @@ public:
     struct Services {
         EngineServices engine;
         platform::TimerFactory& timers;
-        std::function<void(const std::string&)> appendLog;
+        LogSink appendLog;
         // Where each started monitor reports.
         std::function<void(FileChangesMonitor&)> onChange;
     };

@@ -67,12 +67,15 @@ public:
 
     // Only after tryBecomeFirst() succeeded. Starts receiving messages from other starts of the
     // same user; onMessage runs on a background thread of the receiver, one message at a time, and
-    // the sender is answered once it returns. Fails when the endpoint cannot be created.
-    virtual Result<void, InstanceError> listen(std::function<void(const InstanceMessage&)> onMessage) = 0;
+    // the sender is answered once it returns, with the byte answer. Fails when the endpoint cannot be
+    // created.
+    virtual Result<void, InstanceError> listen(std::function<void(const InstanceMessage&)> onMessage,
+                                               std::uint8_t answer = 0) = 0;
 
-    // Sends to the running instance and waits for its answer. Fails when no instance listens, the
-    // peer is not of this user, or no answer came in time.
-    virtual Result<void, InstanceError> send(const InstanceMessage& message) = 0;
+    // Sends to the running instance and waits for its answer, stored in answer when given. Fails when
+    // no instance listens, the peer is not of this user, or no answer came in time.
+    virtual Result<void, InstanceError> send(const InstanceMessage& message,
+                                             std::uint8_t* answer = nullptr) = 0;
 };
 
 } // namespace quorandel::platform

@@ -1,36 +1,16 @@
 #!/usr/bin/env bash
-# Starts Quorandel with the desktop session: writes an XDG autostart entry for the built program.
-#   tools/install-autostart.sh [program]   (default: build/app/quorandel of this checkout)
-#   tools/install-autostart.sh --remove
+# Starts Quorandel with the desktop session: the program writes its autostart entry itself
+# ($XDG_CONFIG_HOME/autostart/com.dastmoor.Quorandel.desktop, replacing the quorandel.desktop that
+# earlier versions of this script wrote), as the item "Start with the desktop session" of its tray menu
+# does.
+#   tools/install-autostart.sh [program]            (default: build/app/quorandel of this checkout)
+#   tools/install-autostart.sh --remove [program]
 set -euo pipefail
-autostart="${XDG_CONFIG_HOME:-$HOME/.config}/autostart"
-entry="$autostart/quorandel.desktop"
-
+option=--autostart
 if [ "${1:-}" = "--remove" ]; then
-  rm -f "$entry"
-  echo "Removed $entry"
-  exit 0
+  option=--no-autostart
+  shift
 fi
-
 program=${1:-"$(cd "$(dirname "$0")/.." && pwd)/build/app/quorandel"}
 [ -x "$program" ] || { echo "No program at $program: build it first (tools/run.sh)" >&2; exit 1; }
-program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
-# Exec quotes the path as desktop entries want it: inside double quotes \ " ` $ are escaped with a
-# backslash, and every backslash of the result is doubled once more for the entry's string value.
-quoted=$(printf '%s' "$program" | sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g')
-
-mkdir -p "$autostart"
-cat >"$entry.tmp" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Quorandel
-Comment=Watches folders and runs a command for new or changed files
-Exec="$quoted"
-Terminal=false
-X-GNOME-Autostart-enabled=true
-DESKTOP
-mv "$entry.tmp" "$entry"
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$entry"
-fi
-echo "Quorandel starts with your next desktop session: $entry"
+exec "$program" "$option"

@@ -3,7 +3,7 @@
 # with ThreadSanitizer, and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh
+tools/setup.sh --tests
 core_suites=(test_base test_engine test_config test_pipeline test_shell test_host test_platform)
 threaded_suites=(test_engine test_pipeline test_platform)
 build_and_run() {

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on a Debian machine, and the packages named as
-# arguments (tools that only a bench or the fuzzers use); quiet when all is there.
+# Installs what building and running the program need on a Debian machine; with --tests also what the
+# test suites need (tools/test.sh); then the packages named as arguments (tools that only a bench, the
+# fuzzers or the package use). Quiet when all is there.
+#   tools/setup.sh [--tests] [package...]
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config
-          qt6-base-dev libglib2.0-dev libgtest-dev libgmock-dev libbenchmark-dev
-          shared-mime-info desktop-file-utils xvfb xauth
-          openbox trayer xdotool x11-utils imagemagick fonts-dejavu-core bindfs "$@")
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libglib2.0-dev
+          shared-mime-info fonts-dejavu-core)
+# The suites, the validators of the installed tree, and the virtual desktop of the smoke tests.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
+               desktop-file-utils appstream systemd man-db
+               xvfb xauth openbox trayer xdotool x11-utils imagemagick bindfs)
+if [ "${1:-}" = "--tests" ]; then
+  shift
+  packages+=("${test_packages[@]}")
+fi
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

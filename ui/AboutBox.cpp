@@ -95,6 +95,10 @@ void AboutBox::FormCreate() {
     lblBuild_->setText(QStringLiteral("build %1-%2").arg(kVersionRelease).arg(kVersionBuild));
 }
 
+void AboutBox::setUpdateCheckOffered(bool offered) {
+    Button2_->setVisible(offered);
+}
+
 void AboutBox::Button1Click() {
     // Esc comes here too (QDialog's reject): the box hides and stays for the next time.
     hide();

@@ -20,6 +20,8 @@ public:
              QWidget* parent = nullptr);
 
     void FormCreate();
+    // Without the check (a build for a distribution) the box has no "Check for Update".
+    void setUpdateCheckOffered(bool offered);
     void Button1Click();
     void Button2Click();
     void lblURLClick();

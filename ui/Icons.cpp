@@ -82,6 +82,11 @@ QPixmap ruleImage(int index, int size) {
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 48.0, size / 48.0);
+    paintRuleImage(p, index);
+    return pixmap;
+}
+
+void paintRuleImage(QPainter& p, int index) {
     switch (index) {
     case 1:
         drawPlus(p);
@@ -99,7 +104,6 @@ QPixmap ruleImage(int index, int size) {
         drawEye(p, QColor(52, 168, 72));
         break;
     }
-    return pixmap;
 }
 
 QIcon programIcon() {

@@ -1,15 +1,19 @@
 #include "ui/WindowedHost.h"
 
+#include "config/AutostartEntry.h"
 #include "config/DataFolder.h"
 #include "config/UpdateCheck.h"
 #include "host/Program.h"
+#include "host/QtOptions.h"
 #include "pipeline/LauncherRunner.h"
 #include "platform/Clock.h"
 #include "platform/linux/FileLockProbe.h"
 #include "platform/linux/GioFileTypes.h"
 #include "platform/linux/GioShell.h"
 #include "platform/linux/PosixDirectory.h"
+#include "platform/linux/ProgramAutostart.h"
 #include "ui/AboutBox.h"
+#include "ui/AutostartToggle.h"
 #include "ui/CommandTestDialog.h"
 #include "ui/FileTypesDialog.h"
 #include "ui/Icons.h"
@@ -41,7 +45,7 @@ bool wantsWindows(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--headless") == 0)
             return false;
-    return named("DISPLAY") || named("WAYLAND_DISPLAY");
+    return named("DISPLAY") || named("WAYLAND_DISPLAY") || namesQtPlatform(argc, argv);
 }
 
 struct WindowedHost::Windows {
@@ -76,6 +80,8 @@ struct WindowedHost::Windows {
 
 WindowedHost::WindowedHost() {
     QApplication::setApplicationName(QStringLiteral("Quorandel"));
+    // Wayland compositors and docks find the icon and the name through the installed entry.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setWindowIcon(programIcon());
     // Closing the log or the About box while the main window hides in the tray must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -107,10 +113,14 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     };
     services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     w->frmMain = std::make_unique<MainWindow>(std::move(services));
+    // Owned by the main window.
+    new AutostartToggle(*w->frmMain, {platform_linux::programAutostartEnabled,
+                                      [](bool enable) { platform_linux::setProgramAutostart(enable); }});
 
     w->frmCheckForUpdate = std::make_unique<UpdateCheckDialog>(UpdateCheckDialog::Services{
         Version{kVersionMajor, kVersionMinor}, [] { return readUpdateUrl(settingsFilePath()); }, openUrl});
     w->frmAbout = std::make_unique<AboutBox>(*w->frmCheckForUpdate, openUrl);
+    w->frmAbout->setUpdateCheckOffered(QUORANDEL_UPDATE_CHECK);
     // The editor's dialogs first: it is made over them.
     w->frmFileTypes = std::make_unique<FileTypesDialog>(w->fileTypes);
     w->frmTest = std::make_unique<CommandTestDialog>(w->directory, w->runner);

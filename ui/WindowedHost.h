@@ -5,7 +5,8 @@
 
 namespace quorandel::ui {
 
-// Windows are wanted when a display is named (DISPLAY or WAYLAND_DISPLAY) and --headless is not given.
+// Windows are wanted when a display is named (DISPLAY, WAYLAND_DISPLAY, or Qt's -platform or -display
+// option) and --headless is not given.
 bool wantsWindows(int argc, char** argv);
 
 // The host with windows: the main window, the About box, the update dialog, the editor, the log window,

@@ -4,6 +4,7 @@
 #include "config/Settings.h"
 #include "engine/NotifierThreads.h"
 #include "host/EventLoop.h"
+#include "host/HandOver.h"
 #include "host/InstanceMessage.h"
 #include "host/Program.h"
 #include "pipeline/DiagnosticLog.h"
@@ -24,23 +25,6 @@ namespace {
 void printLine(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-}
-
-// A second start: hands over to the running instance and ends, non-zero when that failed.
-int handOver(platform::Instance& instance, const platform::InstanceError& lockFailure,
-             platform::UserMessages& messages) {
-    const bool heldElsewhere = lockFailure.step == platform::InstanceStep::LockHeldElsewhere;
-    const std::string lockError = instanceErrorText(lockFailure);
-    const auto sent = sendInstanceMessage(instance, std::u16string(1, u'0' + INST_DEFAULT));
-    if (sent)
-        return 0;
-    const std::string sendError = instanceErrorText(sent.error());
-    if (heldElsewhere)
-        messages.showMessage("Quorandel is already running, but the hand-over to it failed: " + sendError);
-    else
-        messages.showMessage("Cannot start: " + lockError +
-                             "; and no running instance could be reached: " + sendError);
-    return 1;
 }
 
 // The ends of started processes reach the dispatch's commands on the loop's thread; while this exists the
@@ -93,21 +77,25 @@ int runHeadlessProgram() {
     platform_win32::ConsoleSignals consoleSignals([&loop] { loop.quit(0); });
     platform_win32::Win32Instance instance;
     if (const auto first = instance.tryBecomeFirst(); !first)
-        return handOver(instance, first.error(), messages);
+        return handOver(instance, first.error(), messages, false);
 
     // Until start-up is over a second start is answered at once and acted on afterwards.
-    const auto listening = listenForInstanceCommands(instance, [&](InstanceCommand command) {
-        if (Program* program = started.load()) {
-            loop.runAndWait([&] { program->onInstanceCommand(command); });
-            return;
-        }
-        loop.post([&started, command] {
-            if (Program* program = started.load())
-                program->onInstanceCommand(command);
-        });
-    });
+    const auto listening = listenForInstanceCommands(
+        instance,
+        [&](InstanceCommand command) {
+            if (Program* program = started.load()) {
+                loop.runAndWait([&] { program->onInstanceCommand(command); });
+                return;
+            }
+            loop.post([&started, command] {
+                if (Program* program = started.load())
+                    program->onInstanceCommand(command);
+            });
+        },
+        RunningInstance::Headless);
     if (!listening)
-        log.add("Second starts cannot reach this instance: " + instanceErrorText(listening.error()), false);
+        log.add(LogSeverity::Warning,
+                "Second starts cannot reach this instance: " + instanceErrorText(listening.error()));
 
     const auto notifications = platform::makeChangeNotificationFactory();
     const auto directory = platform::makeDirectory();

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <shellapi.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -25,6 +26,11 @@ int runCheck(const std::optional<std::string>& file, std::ostream& out) {
         return std::unique_ptr<platform::Shell>(std::move(shell));
     };
     return runCheckMode(file, out, CheckModeServices{directory, recordingShell});
+}
+
+// Starting with the session is not built for Windows yet: said, not pretended.
+std::string setAutostart(bool) {
+    throw std::runtime_error("--autostart and --no-autostart are not available on Windows yet");
 }
 
 } // namespace
@@ -44,9 +50,9 @@ int main() {
     // What the program prints is UTF-8; a console shows it as such.
     SetConsoleOutputCP(CP_UTF8);
 
-    if (const auto exitCode =
-            quorandel::handleCommandLine(count, argv.data(), std::cout, std::cerr,
-                                         {quorandel::platform_win32::applyDataLocation, runCheck}))
+    if (const auto exitCode = quorandel::handleCommandLine(
+            count, argv.data(), std::cout, std::cerr,
+            {quorandel::platform_win32::applyDataLocation, runCheck, setAutostart}))
         return *exitCode;
     return quorandel::runHeadlessProgram();
 }

@@ -8,17 +8,11 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 namespace quorandel::platform_linux {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isWritableFolder(const fs::path& folder) {
-    std::error_code ec;
-    return fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
 
 std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/')
@@ -30,7 +24,10 @@ std::string withSlash(std::string folder) {
 
 DataLocation resolveDataLocation(const std::string& executable, const char* xdgConfigHome, const char* home) {
     const fs::path exe(executable);
-    if (exe.is_absolute() && isWritableFolder(exe.parent_path()))
+    // Whatever the folder allows: a build folder or ~/.local/bin is writable, yet no place for watchers
+    // that must outlive it. A settings file of a link's own counts, even one that leads nowhere yet.
+    std::error_code ec;
+    if (exe.is_absolute() && fs::exists(fs::symlink_status(executable + ".ini", ec)))
         return {withSlash(exe.parent_path().string()), executable + ".ini"};
 
     fs::path base;
@@ -41,7 +38,6 @@ DataLocation resolveDataLocation(const std::string& executable, const char* xdgC
     else
         throw std::runtime_error("Unable to find a folder for the settings: HOME is not set");
     const fs::path folder = base / "quorandel";
-    std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder))
         throw std::runtime_error("Unable to create the folder " + folder.string());

@@ -9,9 +9,10 @@ struct DataLocation {
     std::string settingsFile; // full path
 };
 
-// The executable's folder when it is writable (a portable copy), with "<executable>.ini" as settings
-// file; otherwise $XDG_CONFIG_HOME/quorandel/ (~/.config/quorandel/ when the variable is unset, empty or
-// relative), created here, with "quorandel.ini" in it. Raises when neither can be used.
+// The executable's folder when it holds the executable's settings file "<executable>.ini" (a portable
+// copy: the user put it there); otherwise $XDG_CONFIG_HOME/quorandel/ (~/.config/quorandel/ when the
+// variable is unset, empty or relative), created here, with "quorandel.ini" in it. Nothing is created
+// beside the executable, and nothing is moved. Raises when no folder can be used.
 DataLocation resolveDataLocation(const std::string& executable, const char* xdgConfigHome, const char* home);
 
 // The same for this process: /proc/self/exe and its environment.

@@ -102,6 +102,7 @@ struct InstanceGuard::Impl {
     std::thread receiver;
     std::function<void(const platform::InstanceMessage&)> onMessage;
     std::chrono::milliseconds peerTimeout{};
+    std::uint8_t answer = 0;
 
     ~Impl() {
         if (receiver.joinable()) {
@@ -200,7 +201,7 @@ struct InstanceGuard::Impl {
         } catch (...) {
             // The handler's failure is the handler's business; the receiver carries on.
         }
-        const char reply = 0;
+        const char reply = static_cast<char>(answer);
         [[maybe_unused]] const auto sent = ::send(peer.fd.get(), &reply, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 };
@@ -264,7 +265,8 @@ Failure InstanceGuard::tryBecomeFirst() {
     return {};
 }
 
-Failure InstanceGuard::listen(std::function<void(const platform::InstanceMessage&)> onMessage) {
+Failure InstanceGuard::listen(std::function<void(const platform::InstanceMessage&)> onMessage,
+                              std::uint8_t answer) {
     if (!impl_->lock)
         throw std::logic_error("listen() needs the instance lock");
     if (impl_->receiver.joinable())
@@ -292,11 +294,12 @@ Failure InstanceGuard::listen(std::function<void(const platform::InstanceMessage
         return failed(InstanceStep::CreateWake);
     impl_->onMessage = std::move(onMessage);
     impl_->peerTimeout = timeouts_.peer;
+    impl_->answer = answer;
     impl_->receiver = std::thread([impl = impl_.get()] { impl->run(); });
     return {};
 }
 
-Failure InstanceGuard::send(const platform::InstanceMessage& message) {
+Failure InstanceGuard::send(const platform::InstanceMessage& message, std::uint8_t* answer) {
     if (message.data.size() > platform::MaxInstanceData)
         return InstanceError{
             InstanceStep::MessageTooLarge, std::make_error_code(std::errc::message_size), {}};
@@ -346,8 +349,11 @@ Failure InstanceGuard::send(const platform::InstanceMessage& message) {
             return InstanceError{InstanceStep::NoAnswer, std::make_error_code(std::errc::timed_out), {}};
         char reply = 0;
         const auto count = ::read(socket.get(), &reply, 1);
-        if (count == 1)
+        if (count == 1) {
+            if (answer != nullptr)
+                *answer = static_cast<std::uint8_t>(reply);
             return {};
+        }
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         return failed(InstanceStep::ClosedWithoutAnswer, {}, count < 0 ? errno : ECONNRESET);

@@ -32,8 +32,9 @@ public:
 
     platform::Result<void, platform::InstanceError> tryBecomeFirst() override;
     platform::Result<void, platform::InstanceError>
-    listen(std::function<void(const platform::InstanceMessage&)> onMessage) override;
-    platform::Result<void, platform::InstanceError> send(const platform::InstanceMessage& message) override;
+    listen(std::function<void(const platform::InstanceMessage&)> onMessage, std::uint8_t answer = 0) override;
+    platform::Result<void, platform::InstanceError> send(const platform::InstanceMessage& message,
+                                                         std::uint8_t* answer = nullptr) override;
 
     // $XDG_RUNTIME_DIR when it is an absolute folder of this user's own; otherwise the 0700 folder
     // "quorandel-<uid>" in the temporary folder, created when missing and refused unless it is a real

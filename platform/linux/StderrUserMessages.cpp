@@ -3,32 +3,31 @@
 #include <cstdio>
 
 namespace quorandel::platform_linux {
-namespace {
 
-void writeLine(const std::string& text) {
+void StderrUserMessages::writeLine(const std::string& text, const char* journalPrefix) const {
     // One line per notice: a message holding line breaks must not look like several entries.
     std::string line;
     for (char c : text)
         line += (c == '\n' || c == '\r') ? ' ' : c;
-    std::fprintf(stderr, "quorandel: %s\n", line.c_str());
+    std::fprintf(stderr, "%s%s\n", journal_ ? journalPrefix : "quorandel: ", line.c_str());
     std::fflush(stderr);
 }
 
-} // namespace
-
+// Every notice reports something that failed: a command, a setting, a write, the hand-over.
 void StderrUserMessages::showMessage(const std::string& text) {
-    writeLine(text);
+    writeLine(text, "<3>");
 }
 
 void StderrUserMessages::showLaunchError(const std::string& watcher, const std::string& commandLine,
                                          const std::string& errorText) {
     // Without a box there is no context around the error: the line says it all. The command line comes
     // last, since it may hold anything.
-    writeLine("Watcher \"" + watcher + "\": cannot run the command (" + errorText + "): " + commandLine);
+    writeLine("Watcher \"" + watcher + "\": cannot run the command (" + errorText + "): " + commandLine,
+              "<3>");
 }
 
 bool StderrUserMessages::confirm(const std::string& text, bool defaultAnswer) {
-    writeLine(text + (defaultAnswer ? " [yes]" : " [no]"));
+    writeLine(text + (defaultAnswer ? " [yes]" : " [no]"), "<6>");
     return defaultAnswer;
 }
 

@@ -106,7 +106,7 @@ platform::Result<void, InstanceError> Win32Instance::tryBecomeFirst() {
 }
 
 platform::Result<void, InstanceError>
-Win32Instance::listen(std::function<void(const platform::InstanceMessage&)> onMessage) {
+Win32Instance::listen(std::function<void(const platform::InstanceMessage&)> onMessage, std::uint8_t answer) {
     const std::wstring sid = currentUserSid();
     if (sid.empty())
         return failure(InstanceStep::CreateListener, systemError());
@@ -125,12 +125,13 @@ Win32Instance::listen(std::function<void(const platform::InstanceMessage&)> onMe
         &attributes);
     if (pipe == INVALID_HANDLE_VALUE)
         return failure(InstanceStep::CreateListener, systemError());
-    receiver_ = std::thread([this, pipe, onMessage = std::move(onMessage)] { serve(pipe, onMessage); });
+    receiver_ = std::thread(
+        [this, pipe, answer, onMessage = std::move(onMessage)] { serve(pipe, onMessage, answer); });
     return {};
 }
 
-void Win32Instance::serve(HANDLE pipeHandle,
-                          std::function<void(const platform::InstanceMessage&)> onMessage) {
+void Win32Instance::serve(HANDLE pipeHandle, std::function<void(const platform::InstanceMessage&)> onMessage,
+                          std::uint8_t answer) {
     const UniqueHandle pipe(pipeHandle);
     const UniqueHandle connected(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     for (;;) {
@@ -171,7 +172,6 @@ void Win32Instance::serve(HANDLE pipeHandle,
                 (size == 0 ||
                  transfer(pipe.get(), true, message.data.data(), size, timeouts_.peer, stop_.get()))) {
                 onMessage(message);
-                unsigned char answer = 0;
                 transfer(pipe.get(), false, &answer, 1, timeouts_.peer, stop_.get());
                 FlushFileBuffers(pipe.get());
             }
@@ -182,7 +182,8 @@ void Win32Instance::serve(HANDLE pipeHandle,
     }
 }
 
-platform::Result<void, InstanceError> Win32Instance::send(const platform::InstanceMessage& message) {
+platform::Result<void, InstanceError> Win32Instance::send(const platform::InstanceMessage& message,
+                                                          std::uint8_t* answer) {
     if (message.data.size() > platform::MaxInstanceData)
         return failure(InstanceStep::MessageTooLarge);
     const auto deadline = std::chrono::steady_clock::now() + timeouts_.reply;
@@ -224,9 +225,11 @@ platform::Result<void, InstanceError> Win32Instance::send(const platform::Instan
     };
     if (!transfer(pipe.get(), false, bytes.data(), static_cast<DWORD>(bytes.size()), left(), nullptr))
         return failure(InstanceStep::Send, systemError());
-    unsigned char answer = 0;
-    if (!transfer(pipe.get(), true, &answer, 1, left(), nullptr))
+    std::uint8_t received = 0;
+    if (!transfer(pipe.get(), true, &received, 1, left(), nullptr))
         return failure(InstanceStep::NoAnswer, systemError());
+    if (answer != nullptr)
+        *answer = received;
     return {};
 }
 

@@ -29,11 +29,13 @@ public:
 
     platform::Result<void, platform::InstanceError> tryBecomeFirst() override;
     platform::Result<void, platform::InstanceError>
-    listen(std::function<void(const platform::InstanceMessage&)> onMessage) override;
-    platform::Result<void, platform::InstanceError> send(const platform::InstanceMessage& message) override;
+    listen(std::function<void(const platform::InstanceMessage&)> onMessage, std::uint8_t answer = 0) override;
+    platform::Result<void, platform::InstanceError> send(const platform::InstanceMessage& message,
+                                                         std::uint8_t* answer = nullptr) override;
 
 private:
-    void serve(HANDLE pipe, std::function<void(const platform::InstanceMessage&)> onMessage);
+    void serve(HANDLE pipe, std::function<void(const platform::InstanceMessage&)> onMessage,
+               std::uint8_t answer);
 
     std::string name_;
     std::wstring pipeName_;

@@ -16,13 +16,15 @@ extern char** environ;
 
 namespace quorandel::testing {
 
-ProgramRun::ProgramRun() {
+ProgramRun::ProgramRun(bool portable) : portable_(portable) {
     std::filesystem::create_directories(installDir());
     std::filesystem::create_directories(dir_.str() + "/run");
     std::filesystem::permissions(dir_.str() + "/run", std::filesystem::perms::owner_all);
     std::filesystem::copy_file(QUORANDEL_EXE, installDir() + "/quorandel");
+    if (portable_)
+        std::ofstream(settingsFile(), std::ios::binary).flush();
     environment["XDG_RUNTIME_DIR"] = dir_.str() + "/run";
-    environment["XDG_CONFIG_HOME"] = dir_.str() + "/config";
+    environment["XDG_CONFIG_HOME"] = configHome();
     environment["QUORANDEL_PROBE_OUT"] = probeOut();
 }
 
@@ -41,13 +43,15 @@ std::string ProgramRun::folder(const std::string& name) const {
 }
 
 void ProgramRun::writeSettings(const std::string& content) const {
+    std::filesystem::create_directories(dataDir());
     std::ofstream(settingsFile(), std::ios::binary) << content;
 }
 
 void ProgramRun::writeDefinition(const std::string& caption, const std::string& folder,
                                  const std::string& mask, int event, int action, const std::string& command,
                                  bool enabled) const {
-    std::ofstream(installDir() + "/" + caption + ".qd.ini", std::ios::binary)
+    std::filesystem::create_directories(dataDir());
+    std::ofstream(dataDir() + "/" + caption + ".qd.ini", std::ios::binary)
         << definitionText(folder, mask, event, action, command, enabled);
 }
 
@@ -67,7 +71,7 @@ pid_t ProgramRun::start() {
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    const std::string err = dir_.str() + "/stderr" + std::to_string(started_.size()) + ".txt";
+    const std::string err = errorFile(started_.size());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -125,6 +129,10 @@ int ProgramRun::stop(pid_t pid) {
 
 bool ProgramRun::running(pid_t pid) {
     return !reap(pid);
+}
+
+std::string ProgramRun::errorFile(size_t instance) const {
+    return dir_.str() + "/stderr" + std::to_string(instance) + ".txt";
 }
 
 std::string ProgramRun::errorOutput(size_t instance) const {

@@ -10,23 +10,28 @@
 
 namespace quorandel::testing {
 
-// The real program installed as a portable copy in a temporary folder: its definition files, settings
-// file and log all live beside the copied executable. Runs headless, with its own runtime folder so
-// that it has its own single-instance lock.
+// The real program copied into a temporary folder. By default a portable copy (an empty settings file
+// beside it): its definition files, settings file and log all live beside the copied executable;
+// otherwise they live in the data folder under its own XDG_CONFIG_HOME. Runs headless, with its own
+// runtime folder so that it has its own single-instance lock.
 class ProgramRun {
 public:
-    ProgramRun();
+    explicit ProgramRun(bool portable = true);
     ~ProgramRun();
 
     const TempDir& dir() const { return dir_; }
     std::string installDir() const { return dir_.str() + "/app"; }
-    std::string settingsFile() const { return installDir() + "/quorandel.ini"; }
+    std::string configHome() const { return dir_.str() + "/config"; }
+    // Where the definitions, the settings file and the log are.
+    std::string dataDir() const { return portable_ ? installDir() : configHome() + "/quorandel"; }
+    std::string settingsFile() const { return dataDir() + "/quorandel.ini"; }
+    std::string errorFile(size_t instance = 0) const;
     std::string probeOut() const { return dir_.str() + "/probe.out"; }
     // A folder to watch, created.
     std::string folder(const std::string& name) const;
 
     void writeSettings(const std::string& content) const;
-    // A definition file "<caption>.qd.ini" beside the program.
+    // A definition file "<caption>.qd.ini" in the data folder.
     void writeDefinition(const std::string& caption, const std::string& folder, const std::string& mask,
                          int event, int action, const std::string& command, bool enabled = true) const;
     // The probe's command line; extra words follow it.
@@ -58,6 +63,7 @@ private:
     bool reap(pid_t pid);
 
     TempDir dir_;
+    bool portable_;
     std::vector<pid_t> started_;
     std::map<pid_t, int> exited_;
 };

@@ -40,14 +40,20 @@ protected:
     ProgramRun run;
 };
 
-TEST_F(ProgramTest, FirstStartWritesTheDefaultSettingsFile) {
-    const pid_t pid = run.start();
-    ASSERT_TRUE(run.waitForOutput(STARTED));
-    EXPECT_EQ(run.stop(pid), 0);
-    std::ifstream in(run.settingsFile(), std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(text, "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=2000\nEXECUTE_QUEUE_DELAY=1000\nRETRY_TIME_MS=30000\n"
-                    "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.*|*.jp*g|*.txt|*.exe|*.zip\n");
+// The user's first start, and the empty settings file that makes a portable copy: both are filled in.
+TEST(FirstStart, WritesTheDefaultSettingsFile) {
+    for (const bool portable : {false, true}) {
+        ProgramRun run(portable);
+        const pid_t pid = run.start();
+        ASSERT_TRUE(run.waitForOutput(STARTED));
+        EXPECT_EQ(run.stop(pid), 0);
+        std::ifstream in(run.settingsFile(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(text,
+                  "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=2000\nEXECUTE_QUEUE_DELAY=1000\nRETRY_TIME_MS=30000\n"
+                  "[UI_SETTINGS]\nDROPDOWN_FILE_TYPES=*.*|*.jp*g|*.txt|*.exe|*.zip\n")
+            << (portable ? "portable" : "first start");
+    }
 }
 
 TEST_F(ProgramTest, SigUsr1SavesTheLogBesideTheProgram) {

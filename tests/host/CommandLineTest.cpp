@@ -1,6 +1,7 @@
 #include "host/CommandLine.h"
 
 #include "host/CheckMode.h"
+#include "host/QtOptions.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -18,8 +19,10 @@ struct Outcome {
     std::vector<std::string> calls; // what was asked of the system, in order
 };
 
-// locationError: the data location cannot be used, with this message.
-Outcome handle(std::vector<std::string> args, const std::string& locationError = "") {
+// locationError: the data location cannot be used, with this message; autostartError: the autostart
+// entry cannot be written or removed.
+Outcome handle(std::vector<std::string> args, const std::string& locationError = "",
+               const std::string& autostartError = "") {
     args.insert(args.begin(), "quorandel");
     std::vector<char*> argv;
     for (auto& arg : args)
@@ -36,6 +39,12 @@ Outcome handle(std::vector<std::string> args, const std::string& locationError =
                                            outcome.calls.push_back("check " + file.value_or("(none)"));
                                            checkOut << "checked\n";
                                            return 1;
+                                       },
+                                       [&](bool enable) {
+                                           outcome.calls.push_back(enable ? "autostart on" : "autostart off");
+                                           if (!autostartError.empty())
+                                               throw std::runtime_error(autostartError);
+                                           return std::string(enable ? "entry written" : "entry removed");
                                        }};
     outcome.exitCode = handleCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, services);
     outcome.out = out.str();
@@ -62,6 +71,18 @@ TEST(CommandLine, OptionsAndTheirExitCodes) {
         {{"stray"}, 2, "", "unexpected argument 'stray'"},
         {{"--check", "a", "b"}, 2, "", "unexpected argument 'b'"},
         {{"-platform"}, 2, "", "option '-platform' needs a value"},
+        {{"--platform"}, 2, "", "option '--platform' needs a value"},
+        // Qt's own options, with one dash or two, are left to Qt.
+        {{"--platform", "offscreen"}, std::nullopt, "", ""},
+        {{"--headless", "--platform", "offscreen", "--reverse"}, std::nullopt, "", ""},
+        {{"-style", "fusion", "--stylesheet=a.qss", "-qwindowtitle", "Q", "--qwindowgeometry", "9x9"},
+         std::nullopt,
+         "",
+         ""},
+        {{"-display", ":1", "--sync", "-qmljsdebugger=port:1", "--widgetcount"}, std::nullopt, "", ""},
+        {{"--plat", "offscreen"}, 2, "", "unknown option '--plat'"},
+        {{"---platform", "offscreen"}, 2, "", "unknown option '---platform'"},
+        {{"--check", "--autostart"}, 2, "", "cannot be combined"},
     };
     for (const Case& c : cases) {
         const Outcome got = handle(c.args);
@@ -106,6 +127,56 @@ TEST(CommandLine, CheckRunsOnTheDataLocationWithTheFileGiven) {
         EXPECT_EQ(got.calls, c.calls) << label;
         EXPECT_EQ(got.out.substr(0, c.out.size()), c.out) << label;
         EXPECT_EQ(got.err, c.err) << label;
+    }
+}
+
+// --autostart and --no-autostart write or remove the entry, say so and end; a failure ends with 1.
+TEST(CommandLine, AutostartWritesOrRemovesTheEntry) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string autostartError;
+        int exitCode;
+        std::vector<std::string> calls;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"--autostart"}, "", 0, {"autostart on"}, "entry written\n", ""},
+        {{"--no-autostart"}, "", 0, {"autostart off"}, "entry removed\n", ""},
+        {{"--autostart"},
+         "Unable to write to /x",
+         1,
+         {"autostart on"},
+         "",
+         "quorandel: Unable to write to /x\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome got = handle(c.args, "", c.autostartError);
+        EXPECT_EQ(got.exitCode, c.exitCode) << c.args.front();
+        EXPECT_EQ(got.calls, c.calls) << c.args.front();
+        EXPECT_EQ(got.out, c.out) << c.args.front();
+        EXPECT_EQ(got.err, c.err) << c.args.front();
+    }
+}
+
+// Naming a platform or a display asks for the windows, also without DISPLAY.
+TEST(CommandLine, APlatformOrDisplayOptionAsksForWindows) {
+    const std::vector<std::pair<std::vector<std::string>, bool>> cases{
+        {{}, false},
+        {{"--headless"}, false},
+        {{"--platform", "offscreen"}, true},
+        {{"-platform", "xcb"}, true},
+        {{"--display", ":3"}, true},
+        {{"--style", "fusion"}, false},
+        {{"--platform"}, false},
+        {{"--", "--platform", "offscreen"}, false},
+    };
+    for (auto [args, named] : cases) {
+        args.insert(args.begin(), "quorandel");
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        EXPECT_EQ(namesQtPlatform(static_cast<int>(argv.size()), argv.data()), named) << args.size();
     }
 }
 

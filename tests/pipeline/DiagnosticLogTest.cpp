@@ -1,5 +1,6 @@
 #include "pipeline/DiagnosticLog.h"
 
+#include "pipeline/LogSink.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
@@ -119,6 +120,32 @@ TEST(DiagnosticLogTest, ObserversSeeEachNewEntryUntilRemoved) {
     log.removeObserver(id);
     log.add("b");
     EXPECT_EQ(seen, std::vector<std::string>{"12:34:56:(x) a"});
+}
+
+// What a journal line is made of: the message without its time, and the entry's severity. Entries that
+// give none are Info; so are those of the pipeline's sinks unless the caller says otherwise.
+TEST(DiagnosticLogTest, EntryObserversSeeTheMessageAloneAndItsSeverity) {
+    DiagnosticLog log{FixedTime{}};
+    log.setWindowExists(true);
+    std::vector<std::string> lines;
+    log.addObserver([&](const LogEntry& entry) {
+        EXPECT_EQ(entry.text, log.entries().front());
+        lines.push_back(journalPrefix(entry.severity) + entry.message);
+    });
+    log.add("started");
+    log.add(LogSeverity::Failure, "photos: exit code 3 - convert\n");
+    log.add(LogSeverity::Warning, "Skipped - file no longer exists: /in/a");
+    log.add(LogSeverity::Info, "Multiple Execute - x");
+    const LogSink sink = [&](const std::string& s, LogSeverity severity) { log.add(severity, s); };
+    sink("queued");
+    sink("cut", LogSeverity::Warning);
+    const LogSink plain = [&](const std::string& s) { log.add(s); };
+    plain("ignores the severity", LogSeverity::Failure);
+    EXPECT_EQ(lines, (std::vector<std::string>{"<6>started", "<3>photos: exit code 3 - convert\\n",
+                                               "<4>Skipped - file no longer exists: /in/a",
+                                               "<6>Multiple Execute - x", "<6>queued", "<4>cut",
+                                               "<6>ignores the severity"}));
+    EXPECT_EQ(log.entries().back(), "12:34:56: started");
 }
 
 TEST(DiagnosticLogTest, EncodesUtf8AsUtf16LeAndReplacesInvalidBytes) {

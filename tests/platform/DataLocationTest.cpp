@@ -3,9 +3,14 @@
 #include "config/DataFolder.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quorandel {
 namespace {
@@ -15,47 +20,94 @@ using platform_linux::DataLocation;
 using platform_linux::resolveDataLocation;
 using testing::TempDir;
 
-TEST(DataLocation, PortableCopyKeepsEverythingBesideTheExecutable) {
+// The names of every entry of a folder, for "nothing was created or moved".
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(DataLocation, ASettingsFileBesideTheExecutableMakesAPortableCopy) {
     TempDir dir;
-    const std::string exe = dir.str() + "/bin/quorandel";
     fs::create_directory(dir.path() / "bin");
-    const DataLocation location = resolveDataLocation(exe, "/unused", "/unused");
-    EXPECT_EQ(location.dataFolder, dir.str() + "/bin/");
-    EXPECT_EQ(location.settingsFile, exe + ".ini");
+    const std::string exe = dir.str() + "/bin/quorandel";
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& settings);
+    };
+    const Case cases[] = {
+        {"an empty file", [](const std::string& settings) { std::ofstream(settings).flush(); }},
+        {"a link to a file elsewhere",
+         [](const std::string& settings) {
+             std::ofstream(settings + ".target").flush();
+             fs::create_symlink(settings + ".target", settings);
+         }},
+        {"a link that leads nowhere yet",
+         [](const std::string& settings) { fs::create_symlink(settings + ".missing", settings); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(exe + ".ini");
+        c.make(exe + ".ini");
+        const DataLocation location = resolveDataLocation(exe, (dir.str() + "/xdg").c_str(), "/unused");
+        EXPECT_EQ(location.dataFolder, dir.str() + "/bin/");
+        EXPECT_EQ(location.settingsFile, exe + ".ini");
+        EXPECT_FALSE(fs::exists(dir.path() / "xdg"));
+    }
 }
 
 TEST(DataLocation, OtherwiseTheUsersConfigFolderIsCreated) {
     TempDir dir;
-    const std::string exe = dir.str() + "/missing/quorandel"; // a folder that cannot be written
+    // A writable folder is no portable copy: a build folder is writable, and deleting it must not
+    // delete anyone's watchers. The watchers an earlier copy left there stay where they are.
+    fs::create_directory(dir.path() / "build");
+    const std::string exe = dir.str() + "/build/quorandel";
+    std::ofstream(exe).flush();
+    std::ofstream(dir.str() + "/build/old-1.qd.ini") << "[FolderInfo]\n";
+    const auto before = entries(dir.path() / "build");
     struct Case {
-        const char* xdg; // nullptr: unset
+        std::optional<std::string> xdg; // nullopt: unset
         std::string expectedFolder;
     };
     const Case cases[] = {
-        {"XDG", dir.str() + "/xdg/quorandel/"},
-        {nullptr, dir.str() + "/home/.config/quorandel/"},
+        {dir.str() + "/xdg", dir.str() + "/xdg/quorandel/"},
+        {std::nullopt, dir.str() + "/home/.config/quorandel/"},
         {"", dir.str() + "/home/.config/quorandel/"},
         {"relative/path", dir.str() + "/home/.config/quorandel/"},
     };
     for (const Case& c : cases) {
-        const std::string xdg =
-            c.xdg && std::string(c.xdg) == "XDG" ? dir.str() + "/xdg" : (c.xdg ? c.xdg : "");
+        SCOPED_TRACE(c.xdg.value_or("(unset)"));
         const DataLocation location =
-            resolveDataLocation(exe, c.xdg ? xdg.c_str() : nullptr, (dir.str() + "/home").c_str());
+            resolveDataLocation(exe, c.xdg ? c.xdg->c_str() : nullptr, (dir.str() + "/home").c_str());
         EXPECT_EQ(location.dataFolder, c.expectedFolder);
         EXPECT_EQ(location.settingsFile, c.expectedFolder + "quorandel.ini");
         EXPECT_TRUE(fs::is_directory(c.expectedFolder));
+        EXPECT_TRUE(fs::is_empty(c.expectedFolder));
     }
+    EXPECT_EQ(entries(dir.path() / "build"), before);
+}
+
+TEST(DataLocation, WithoutAHomeThereIsNoFolder) {
+    EXPECT_THROW(resolveDataLocation("/nowhere/quorandel", nullptr, nullptr), std::runtime_error);
 }
 
 TEST(DataLocation, ThisProcessUsesItsOwnExecutable) {
+    TempDir dir;
     const std::string oldFolder = dataFolderPath();
     const std::string oldSettings = settingsFilePath();
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> savedXdg = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", dir.str().c_str(), 1);
     platform_linux::applyDataLocation();
-    const std::string exe = fs::read_symlink("/proc/self/exe").string();
-    // The build folder is writable, so this is the portable case.
-    EXPECT_EQ(dataFolderPath(), fs::path(exe).parent_path().string() + "/");
-    EXPECT_EQ(settingsFilePath(), exe + ".ini");
+    // The test program has no settings file beside it.
+    EXPECT_EQ(dataFolderPath(), dir.str() + "/quorandel/");
+    EXPECT_EQ(settingsFilePath(), dir.str() + "/quorandel/quorandel.ini");
+    if (savedXdg)
+        ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
     setDataFolderPath(oldFolder);
     setSettingsFilePath(oldSettings);
 }

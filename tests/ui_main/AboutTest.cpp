@@ -58,6 +58,19 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->Button1()));
     }
 
+    // A build for a distribution offers no update check: Tab goes from Close to Close.
+    void withoutTheUpdateCheckTheBoxHasNoButtonForIt() {
+        about->setUpdateCheckOffered(false);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        QVERIFY(!about->Button2()->isVisible());
+        about->Button1()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->Button1()));
+        about->setUpdateCheckOffered(true);
+        QVERIFY(about->Button2()->isVisible());
+    }
+
     void escAndCloseHideTheBox() {
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about.get()));

@@ -20,6 +20,8 @@ export XDG_RUNTIME_DIR=$WORK/run XDG_CONFIG_HOME=$WORK/config
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$WORK/app" "$XDG_CONFIG_HOME"
 cp "$EXE" "$WORK/app/quorandel"
+# A portable copy: its watchers and settings stay beside it.
+: >"$WORK/app/quorandel.ini"
 unset WAYLAND_DISPLAY
 
 stop_pid() {
