@@ -18,25 +18,54 @@
 #include "platform/linux/JournalStream.h"
 #include "platform/linux/ProgramSignals.h"
 #include "platform/linux/StderrUserMessages.h"
+#include "platform/linux/StderrWriter.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <atomic>
 #include <csignal>
-#include <cstdio>
+#include <memory>
 
 namespace quorandel {
 namespace {
 
+// Never blocks: a standard error nobody reads drops lines instead of halting the watchers.
 void printLine(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    platform_linux::StderrWriter::standardError().writeLine(line);
 }
+
+// The event loop writes standard error's backlog as its reader makes room.
+class StderrDrain {
+public:
+    explicit StderrDrain(platform_linux::StderrWriter& writer) : writer_(writer) {
+        if (writer.waitableFd() < 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(writer.waitableFd(), QSocketNotifier::Write);
+        notifier_->setEnabled(false);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            if (writer_.flush())
+                notifier_->setEnabled(false);
+        });
+        // Lines may come from any thread; the notifier is the UI thread's.
+        writer.setOnBacklog([notifier = notifier_.get()] {
+            QMetaObject::invokeMethod(
+                notifier, [notifier] { notifier->setEnabled(true); }, Qt::QueuedConnection);
+        });
+    }
+    ~StderrDrain() { writer_.setOnBacklog({}); }
+    StderrDrain(const StderrDrain&) = delete;
+    StderrDrain& operator=(const StderrDrain&) = delete;
+
+private:
+    platform_linux::StderrWriter& writer_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
 
 } // namespace
 
 int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host) {
+    StderrDrain stderrDrain(platform_linux::StderrWriter::standardError());
     // Under the service manager every line says how much it matters, and the journal adds the time.
     const bool journal = platform_linux::standardErrorIsJournal();
     platform_linux::StderrUserMessages stderrMessages(journal);
@@ -71,6 +100,8 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     // Before the instance guard, so that its receiver is gone before the hand-over it uses.
     QtUiThread uiThread;
     platform_linux::InstanceGuard instance;
+    // One copy per data folder too: another runtime folder (a service, a login shell) is no second home.
+    instance.setDataFolder(dataFolderPath());
     if (const auto first = instance.tryBecomeFirst(); !first)
         return handOver(instance, first.error(), messages, host != nullptr);
 
@@ -99,6 +130,10 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     } catch (const std::exception& e) {
         log.add(LogSeverity::Warning, std::string("Second starts cannot reach this instance: ") + e.what());
     }
+    if (const auto& problem = instance.dataFolderLockProblem())
+        log.add(LogSeverity::Warning,
+                "A copy started with another runtime folder is not kept off this data folder: " +
+                    instanceErrorText(*problem));
 
     QtTimerFactory timers;
     const auto notifications = platform::makeChangeNotificationFactory();
@@ -107,15 +142,16 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     const auto shell = platform::makeShell();
     const auto locks = platform::makeFileLocks();
     LauncherRunner runner(*shell, *locks, platform::systemClock());
-    Program program(Program::Services{{uiThread, *notifications, *directory, notifierThreads},
-                                      timers,
-                                      messages,
-                                      runner,
-                                      log,
-                                      settings,
-                                      [&uiThread](bool busy) { uiThread.setHeld(busy); },
-                                      host ? std::function<void()>([host] { host->showMainWindow(); })
-                                           : std::function<void()>()});
+    Program program(Program::Services{
+        {uiThread, *notifications, *directory, notifierThreads},
+        timers,
+        messages,
+        runner,
+        log,
+        settings,
+        [&uiThread](bool busy) { uiThread.setHeld(busy); },
+        host ? std::function<void()>([host] { host->showMainWindow(); }) : std::function<void()>(),
+        host ? std::function<void()>([host] { host->refreshWatcherList(); }) : std::function<void()>()});
     const auto windows = host ? host->open(program, log, settings) : nullptr;
     QtCommandEnds commandEnds(program.commands());
     // Every monitor stopped, no hand-over accepted any more, every notifier thread ended.

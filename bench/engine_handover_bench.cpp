@@ -80,6 +80,7 @@ template <bool NamesKnown> void BM_HandOver(benchmark::State& state) {
 // The usual hand-over: only the entries that events named are read (ten here).
 BENCHMARK(BM_HandOver<true>)
     ->Name("BM_HandOverOfTenNamedFiles")
+    ->Iterations(200)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)

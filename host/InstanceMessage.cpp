@@ -126,6 +126,8 @@ std::string instanceErrorText(const platform::InstanceError& error) {
         return "cannot listen on " + path + ": " + cause;
     case Step::CreateWake:
         return "cannot create the receiver's wake-up descriptor: " + cause;
+    case Step::RecordSocket:
+        return "cannot record where this instance listens in " + path + ": " + cause;
     case Step::MessageTooLarge:
         return "the message is too large";
     case Step::CreateSocket:

@@ -20,7 +20,12 @@ Program::Program(Services services)
           .appendLog = [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
           .nolockWaitMs =
               [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
-          .onBusyChanged = services_.onBusyChanged,
+          .onBusyChanged =
+              [this](bool busy) {
+                  dispatching_ = busy;
+                  if (services_.onBusyChanged)
+                      services_.onBusyChanged(busy);
+              },
           .findMonitor = [this](const std::string& name) { return registry_.findMonitor(name); },
           .definitionFileOf =
               [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
@@ -29,7 +34,14 @@ Program::Program(Services services)
       registry_(WatcherRegistry::Services{
           services_.engine, services_.timers,
           [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
-          [this](FileChangesMonitor& monitor) { queue_.monitorChanged(monitor); }}) {}
+          [this](FileChangesMonitor& monitor) { queue_.monitorChanged(monitor); },
+          [this] {
+              if (services_.refreshWindow)
+                  services_.refreshWindow();
+          }}),
+      definitionWatch_(DefinitionFolderWatch::Services{services_.engine, services_.timers,
+                                                       [this] { reloadChangedDefinitions(); },
+                                                       [this] { return dispatching_; }}) {}
 
 void Program::init() {
     const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings.path());
@@ -39,18 +51,40 @@ void Program::init() {
     // Every setting the run depends on is checked before any watcher starts.
     const Settings::StartTimings timings = services_.settings.startTimings();
     services_.engine.notifications.setPollInterval(std::chrono::milliseconds(timings.pollIntervalMs));
+    definitionWatch_.loading();
     const bool noneRunning = registry_.init(timings.retryTimeMs, [&] {
         queue_.setDelay(timings.queueDelayMs);
         queue_.setMaxWait(timings.queueMaxWaitMs);
     });
+    // Edits by hand take effect on their own. Watched from here on: what changed before was read above.
+    try {
+        definitionWatch_.start(dataFolderPath());
+    } catch (const std::exception& e) {
+        appendLog("Definition files changed by hand take effect at the next start or reload only: " +
+                  std::string(e.what()));
+    }
     if (noneRunning)
         showMainWindow();
     else if (!services_.showWindow)
         logWatcherList();
 }
 
-void Program::showMainWindow() {
+void Program::reloadWatchers() {
+    definitionWatch_.loading();
     registry_.loadWatchers(false);
+}
+
+void Program::reloadChangedDefinitions() {
+    appendLog("Definition files changed on disk; the watchers are reloaded");
+    reloadWatchers();
+    if (services_.refreshWindow)
+        services_.refreshWindow();
+    if (!services_.showWindow)
+        logWatcherList();
+}
+
+void Program::showMainWindow() {
+    reloadWatchers();
     if (services_.showWindow) {
         services_.showWindow();
         return;
@@ -80,6 +114,7 @@ void Program::onInstanceCommand(InstanceCommand command) {
 }
 
 void Program::stop() {
+    definitionWatch_.stop();
     registry_.stopAll();
     // What is queued was reported and is owed its run; a clean stop does not drop it.
     queue_.dispatchPending();

@@ -2,6 +2,7 @@
 
 #include "config/Settings.h"
 #include "engine/EngineServices.h"
+#include "host/DefinitionFolderWatch.h"
 #include "host/InstanceMessage.h"
 #include "pipeline/ChangeQueue.h"
 #include "pipeline/CommandBound.h"
@@ -28,6 +29,8 @@ public:
         std::function<void(bool busy)> onBusyChanged;
         // Shows the watcher list; empty without a display, where the list goes to the log.
         std::function<void()> showWindow;
+        // Redraws the watcher list after its rows changed without a rebuild it asked for; optional.
+        std::function<void()> refreshWindow = {};
     };
 
     explicit Program(Services services);
@@ -39,6 +42,10 @@ public:
     void init();
     // Rebuilds the watchers and shows their list.
     void showMainWindow();
+    // Rebuilds the watchers from the definition files, as every reload does; shows nothing.
+    void reloadWatchers();
+    // Definition files changed on disk: the watchers are reloaded and the list redrawn, no window shown.
+    void reloadChangedDefinitions();
     void onInstanceCommand(InstanceCommand command);
     // Stops every monitor and runs what is queued; the end of the session.
     void stop();
@@ -58,6 +65,8 @@ private:
     CommandBound commands_;
     ChangeQueue queue_;
     WatcherRegistry registry_;
+    bool dispatching_ = false;
+    DefinitionFolderWatch definitionWatch_;
 };
 
 // A watcher's row as one line of text: the caption and the mark the list shows for it.

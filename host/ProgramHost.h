@@ -25,6 +25,8 @@ public:
     virtual std::shared_ptr<void> open(Program& program, DiagnosticLog& log, const Settings& settings) = 0;
     // Shows the watcher list the program has just rebuilt, and brings it to the front.
     virtual void showMainWindow() = 0;
+    // Redraws the watcher list from the program's rows, showing or raising nothing.
+    virtual void refreshWatcherList() {}
 };
 
 } // namespace quorandel

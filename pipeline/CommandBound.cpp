@@ -34,16 +34,22 @@ int CommandBound::executeCommand(const std::string& commandLine) {
     Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(), commandLine, {}};
     if (bounded() && running_ >= static_cast<std::size_t>(limit_)) {
         // Started later, from the UI thread; a launch that fails then is reported there.
-        waiting_.push_back(std::move(command));
+        wait(std::move(command));
         return 0;
     }
     return start(command);
 }
 
+void CommandBound::wait(Command command) {
+    services_.appendLog(command.watcher + ": waiting for a free slot, " + std::to_string(running_) +
+                        " running - " + command.text());
+    waiting_.push_back(std::move(command));
+}
+
 void CommandBound::executeVerb(const std::string& verb, const std::string& path) {
     Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(), path, verb};
     if (bounded() && running_ >= static_cast<std::size_t>(limit_)) {
-        waiting_.push_back(std::move(command));
+        wait(std::move(command));
         return;
     }
     start(command);
@@ -124,6 +130,7 @@ void CommandBound::startWaiting() {
     while (!waiting_.empty() && (!bounded() || running_ < static_cast<std::size_t>(limit_))) {
         const Command command = std::move(waiting_.front());
         waiting_.pop_front();
+        services_.appendLog(command.watcher + ": started after waiting - " + command.text());
         if (const int code = start(command); code != 0)
             services_.messages.showMessage(services_.inner.errorText(code));
     }
@@ -133,6 +140,7 @@ void CommandBound::startOwed() {
     while (!waiting_.empty()) {
         const Command command = std::move(waiting_.front());
         waiting_.pop_front();
+        services_.appendLog(command.watcher + ": started after waiting - " + command.text());
         // No box at the end of the session: the log says it.
         if (const int code = start(command); code != 0)
             services_.appendLog(command.watcher + ": " + services_.inner.errorText(code) + " - " +

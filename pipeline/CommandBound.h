@@ -24,8 +24,9 @@ MaxRunningCommands readMaxRunningCommands(const std::string& settingsFile);
 
 // Runs the dispatch's commands through another runner, at most a given number at once: a command
 // started while that many run waits, in order, until one ends. Nothing waits on the UI thread: a
-// waiting command is only queued, and it starts from the UI thread when a running one has ended. It
-// also reports each command whose process ends with an exit code other than 0 or by a signal.
+// waiting command is only queued, and it starts from the UI thread when a running one has ended; the log
+// says when a command waits and when it starts after waiting. It also reports each command whose process
+// ends with an exit code other than 0 or by a signal.
 // Every operation runs on the UI thread except processStarted and processEnded.
 class CommandBound final : public CommandRunner, public platform::ProcessObserver {
 public:
@@ -88,6 +89,7 @@ private:
     int start(const Command& command);
     void ended(const std::shared_ptr<Started>& started, platform::ProcessEnd end);
     void startWaiting();
+    void wait(Command command);
 
     Services services_;
     std::function<void(std::function<void()>)> post_;

@@ -65,8 +65,15 @@ std::string oneLine(const std::string& text) {
             // The line and paragraph separators.
             out += third == 0xa8 ? "\\u2028" : "\\u2029";
             i += 2;
-        } else {
+        } else if (c < 0x80) {
             out.push_back(static_cast<char>(c));
+        } else if (const std::size_t length = utf8SequenceAt(text, i, nullptr); length > 0) {
+            out.append(text, i, length);
+            i += length - 1;
+        } else {
+            // A name in another encoding: shown byte by byte, never passed on as broken text.
+            out += "\\x";
+            appendHex(out, c, 2);
         }
     }
     return out;
@@ -120,16 +127,27 @@ void DiagnosticLog::add(LogSeverity severity, const std::string& s) {
 
 void DiagnosticLog::append(const std::string& s, LogSeverity severity) {
     const std::string message = oneLine(s);
-    entries_.push_front(timeText_() + (windowExists_ ? ": " : ":(x) ") + message);
-    if (entries_.size() > MaxEntries)
+    const std::string entry = timeText_() + (windowExists_ ? ": " : ":(x) ") + message;
+    std::string kept = entry;
+    if (kept.size() > MaxEntryBytes) {
+        std::size_t cut = MaxEntryBytes;
+        while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xc0) == 0x80)
+            --cut; // never in the middle of a character
+        kept.resize(cut);
+        kept += " [... " + std::to_string(entry.size() - cut) + " bytes cut]";
+    }
+    bytes_ += kept.size();
+    entries_.push_front(std::move(kept));
+    while (entries_.size() > 1 && (entries_.size() > MaxEntries || bytes_ > MaxBytes)) {
+        bytes_ -= entries_.back().size();
         entries_.pop_back();
+    }
     if (observers_.empty())
         return;
-    // An observer may remove itself or add another while it runs.
+    // An observer may remove itself or add another while it runs; it sees the entry whole.
     const auto observers = observers_;
-    const std::string text = entries_.front();
     for (const auto& [id, observer] : observers)
-        observer(LogEntry{text, message, severity});
+        observer(LogEntry{entry, message, severity});
 }
 
 void DiagnosticLog::appendText(std::string& out) const {

@@ -13,7 +13,7 @@ namespace quorandel {
 
 // One entry as observers see it.
 struct LogEntry {
-    const std::string& text;    // as stored: time, separator, message
+    const std::string& text;    // time, separator, message; whole, where the stored entry may be cut
     const std::string& message; // the message alone, one line
     LogSeverity severity;
 };
@@ -23,8 +23,13 @@ struct LogEntry {
 class DiagnosticLog {
 public:
     static constexpr std::size_t MaxEntries = 20000;
+    // The memory the entries may take together: the oldest go first. A batch command line of thousands of
+    // files is one entry.
+    static constexpr std::size_t MaxBytes = 8 * 1024 * 1024;
+    // An entry longer than this is kept cut, with a note of how much was cut.
+    static constexpr std::size_t MaxEntryBytes = 8 * 1024;
 
-    // Observers see each new entry as it was stored (time, separator, message).
+    // Observers see each new entry whole (time, separator, message), also one that is kept cut.
     using Observer = std::function<void(const std::string& entry)>;
     // Observers that also need the message without its time, and the entry's severity.
     using EntryObserver = std::function<void(const LogEntry& entry)>;
@@ -47,6 +52,8 @@ public:
 
     // Newest first.
     const std::deque<std::string>& entries() const { return entries_; }
+    // What the entries take together.
+    std::size_t bytes() const { return bytes_; }
 
     // Appends every entry, newest first, each followed by CR LF.
     void appendText(std::string& out) const;
@@ -72,6 +79,7 @@ private:
 
     TimeText timeText_;
     std::deque<std::string> entries_;
+    std::size_t bytes_ = 0;
     std::string dataFolder_;
     bool windowExists_ = false;
     std::vector<std::pair<ObserverId, EntryObserver>> observers_;
@@ -83,7 +91,8 @@ std::string localLongTime();
 
 // The text as one line: control characters (C0, DEL, C1) and the Unicode line and paragraph separators
 // are written as escapes (\n, \r, \t, \xNN, \uNNNN), so inserted text such as a file name cannot start
-// a line of its own. Everything else, backslashes included, stays as it is.
+// a line of its own; so is each byte that is not part of valid UTF-8 (\xNN). Everything else, backslashes
+// included, stays as it is.
 std::string oneLine(const std::string& text);
 
 // UTF-8 to UTF-16LE bytes; each byte that is not part of valid UTF-8 becomes U+FFFD.

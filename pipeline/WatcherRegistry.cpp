@@ -105,16 +105,18 @@ void WatcherRegistry::loadWatchers(bool onlyMonitors) {
     rows_.clear();
     // Stopped, but kept until their successors have taken over their snapshots: files that arrive while
     // the watchers are reloaded are then reported instead of being absorbed.
-    auto previous = std::move(runningMonitors_);
-    auto previousFiles = std::move(monitorFiles_);
+    std::vector<std::pair<std::string, std::unique_ptr<FileChangesMonitor>>> previous = std::move(parked_);
+    parked_.clear();
+    for (std::size_t i = 0; i < runningMonitors_.size(); ++i)
+        previous.emplace_back(monitorFiles_[i], std::move(runningMonitors_[i]));
     runningMonitors_.clear();
     monitorFiles_.clear();
-    for (auto& monitor : previous)
+    for (auto& [file, monitor] : previous)
         monitor->cancel();
     const auto previousOf = [&](const std::string& file) -> const FileChangesMonitor* {
-        for (std::size_t i = 0; i < previous.size(); ++i)
-            if (previousFiles[i] == file)
-                return previous[i].get();
+        for (const auto& [previousFile, monitor] : previous)
+            if (previousFile == file)
+                return monitor.get();
         return nullptr;
     };
     retryList_.clear();
@@ -127,6 +129,10 @@ void WatcherRegistry::loadWatchers(bool onlyMonitors) {
             row.rowDisabled = !row.enabled;
     }
     rows_.emplace_back().caption = ADD_NEW_ROW;
+    for (auto& entry : previous)
+        if (std::find(retryList_.begin(), retryList_.end(), entry.first) != retryList_.end())
+            parked_.push_back(std::move(entry));
+    armRetry();
 }
 
 bool WatcherRegistry::loadWatcher(const std::string& file, WatcherRow* rule) {
@@ -167,6 +173,8 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
             if (problem == LoadError::LE_PATH)
                 rule->enabled = false; // shown as a switched-off row
         }
+        // A folder that is created later, a drive mounted later: the watcher starts then.
+        retryList_.push_back(file);
         return false;
     }
     auto monitor = std::make_unique<FileChangesMonitor>(services_.engine);
@@ -184,8 +192,10 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
                        previous);
     } catch (const std::exception& e) {
         // Without a row this is the retry of a watcher that failed before.
-        services_.appendLog(std::string("loadMonitor: ") + e.what(),
+        services_.appendLog("loadMonitor: " + filenameToCaption(file) + " (" + folder + "): " + e.what(),
                             rule ? LogSeverity::Failure : LogSeverity::Warning);
+        // Whatever failed, the watcher starts once it can: a folder made again, a limit raised.
+        retryList_.push_back(file);
         // The folder was there a moment ago: the failure's own code says whether it still is, and a
         // folder that is gone is shown as one found missing before the start.
         const auto* failure = dynamic_cast<const FolderError*>(&e);
@@ -202,7 +212,6 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
             rule->loadErr = LoadError::LE_OTHER;
             rule->loadError = e.what();
         }
-        retryList_.push_back(file);
         return false;
     }
     monitor->setName(filenameToCaption(file));
@@ -223,21 +232,50 @@ LoadError WatcherRegistry::folderProblem(const std::string& folder) {
     return isDirectory(folder) ? LoadError::LE_NONE : LoadError::LE_PATH;
 }
 
-bool WatcherRegistry::isFolderRetryable(const std::string& folder) {
-    return folderProblem(folder) != LoadError::LE_PATH;
+WatcherRow* WatcherRegistry::rowOf(const std::string& file) {
+    for (auto& row : rows_)
+        if (row.config == file)
+            return &row;
+    return nullptr;
 }
 
 void WatcherRegistry::onRetryTimeElapsed() {
     retryTimer_->setEnabled(false);
+    bool rowsChanged = false;
     for (auto i = retryList_.size(); i-- > 0;) {
         const std::string file = retryList_[i];
-        loadWatcher(file);
         retryList_.erase(retryList_.begin() + static_cast<std::ptrdiff_t>(i));
+        const auto parked = std::find_if(parked_.begin(), parked_.end(),
+                                         [&](const auto& entry) { return entry.first == file; });
+        const FileChangesMonitor* previous = parked == parked_.end() ? nullptr : parked->second.get();
+        // The row follows what the retry found, so the list says when the watcher runs.
+        WatcherRow* row = rowOf(file);
+        WatcherRow found;
+        if (!startMonitor(file, row ? &found : nullptr, previous)) {
+            if (row && (found.loadErr != row->loadErr || found.loadError != row->loadError)) {
+                found.caption = row->caption;
+                found.rowDisabled = !found.enabled;
+                *row = std::move(found);
+                rowsChanged = true;
+            }
+            continue;
+        }
+        if (parked != parked_.end())
+            parked_.erase(parked);
+        services_.appendLog(filenameToCaption(file) + ": started on retry, watching " + loader_.folder());
+        if (row) {
+            found.caption = row->caption;
+            *row = std::move(found);
+            rowsChanged = true;
+        }
     }
     armRetry();
+    if (rowsChanged && services_.onRowsChanged)
+        services_.onRowsChanged();
 }
 
 void WatcherRegistry::stopAll() {
+    parked_.clear();
     for (auto& monitor : runningMonitors_)
         monitor->cancel();
     runningMonitors_.clear();

@@ -24,6 +24,8 @@ public:
         LogSink appendLog;
         // Where each started monitor reports.
         std::function<void(FileChangesMonitor&)> onChange;
+        // A retry changed rows() without a reload; optional.
+        std::function<void()> onRowsChanged = {};
     };
 
     explicit WatcherRegistry(Services services);
@@ -36,9 +38,11 @@ public:
     // monitor could be started.
     bool init(long long retryTimeMs, const std::function<void()>& applyQueueDelay);
 
+    // Stops every monitor and starts the watchers of the definition files again; every watcher that
+    // fails to start for its folder (missing, its root missing, refused by a system limit, an error) is
+    // then tried again every retry interval.
     void loadWatchers(bool onlyMonitors);
     bool loadWatcher(const std::string& file, WatcherRow* rule = nullptr);
-    static bool isFolderRetryable(const std::string& folder);
     // Why a watcher of folder cannot start before its folder is even listed: LE_DRIVE without an existing
     // root, LE_PATH for a missing folder under one, LE_NONE when the folder is there.
     static LoadError folderProblem(const std::string& folder);
@@ -63,6 +67,7 @@ private:
     bool startMonitor(const std::string& file, WatcherRow* rule, const FileChangesMonitor* previous);
     // Runs the retry timer while starts wait to be retried, unless its interval is 0 (never).
     void armRetry();
+    WatcherRow* rowOf(const std::string& file);
 
     Services services_;
     std::unique_ptr<platform::Timer> retryTimer_;
@@ -72,6 +77,10 @@ private:
     // The definition file of each monitor of runningMonitors_, at the same index.
     std::vector<std::string> monitorFiles_;
     std::vector<std::string> retryList_;
+    // The stopped monitors of watchers that ran until a reload found their folder gone: a retry takes
+    // over their snapshots, so files that arrive meanwhile still run, as for a folder that comes back
+    // while watched.
+    std::vector<std::pair<std::string, std::unique_ptr<FileChangesMonitor>>> parked_;
     std::vector<WatcherRow> rows_;
 };
 

@@ -35,7 +35,8 @@ enum class InstanceStep {
     Bind,
     Restrict,
     Listen,
-    CreateWake, // the receiver's wake-up
+    CreateWake,   // the receiver's wake-up
+    RecordSocket, // writing the socket's path into the data folder's lock
     MessageTooLarge,
     CreateSocket, // the sender's
     Connect,      // no running instance answers

@@ -50,6 +50,9 @@ public:
     void showRebuilt();
     // Start-up's rule: the window shows when no notification area exists. Then the area is watched.
     void startTrayWatch();
+    // Redraws the rows the program holds now (a watcher started on retry, a reload of edited files),
+    // without rebuilding the watchers or showing the window.
+    void fillFromRows();
 
     // Stops every monitor and ends the program without asking.
     void quitProgram();
@@ -90,7 +93,6 @@ protected:
 
 private:
     void rebuild();
-    void fillFromRows();
     void bringToFront(bool rebuildWhenHidden);
     void pollTray();
     // Runs a row command on the right-clicked watcher, reporting what fails.

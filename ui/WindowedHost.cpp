@@ -93,7 +93,7 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     const auto openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     MainWindow::Services services;
-    services.loadWatchers = [&program] { program.registry().loadWatchers(false); };
+    services.loadWatchers = [&program] { program.reloadWatchers(); };
     services.rows = [&program] { return program.registry().rows(); };
     services.editWatcher = [w](const std::string& filename) { return w->frmEdit->show(filename); };
     services.stopProgram = [&program] {
@@ -131,6 +131,11 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     QTimer::singleShot(0, w->frmMain.get(), [w] { w->frmMain->startTrayWatch(); });
     windows_ = windows;
     return windows;
+}
+
+void WindowedHost::refreshWatcherList() {
+    if (const auto windows = windows_.lock())
+        windows->frmMain->fillFromRows();
 }
 
 void WindowedHost::showMainWindow() {

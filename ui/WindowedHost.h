@@ -19,6 +19,7 @@ public:
     platform::UserMessages& messages() override { return messages_; }
     std::shared_ptr<void> open(Program& program, DiagnosticLog& log, const Settings& settings) override;
     void showMainWindow() override;
+    void refreshWatcherList() override;
 
 private:
     struct Windows;

@@ -86,6 +86,13 @@ std::uint64_t getLe(const std::string& in, std::size_t offset, int bytes) {
     return value;
 }
 
+// The lock in the data folder: the same name as the one in the runtime folder.
+std::string dataLockPath(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder + "/" + platform::InstanceName + ".lock";
+}
+
 } // namespace
 
 struct InstanceGuard::Impl {
@@ -96,6 +103,7 @@ struct InstanceGuard::Impl {
     };
 
     UniqueFd lock;
+    UniqueFd dataLock;
     UniqueFd listener;
     UniqueFd wake;
     std::string socketPath;
@@ -262,7 +270,56 @@ Failure InstanceGuard::tryBecomeFirst() {
         return failed(errno == EWOULDBLOCK ? InstanceStep::LockHeldElsewhere : InstanceStep::Lock, path);
     }
     impl_->lock = std::move(lock);
+    if (auto data = lockDataFolder(); !data) {
+        // Not the first after all: this runtime folder's lock is not ours to keep.
+        impl_->lock.reset();
+        return data;
+    }
     return {};
+}
+
+Failure InstanceGuard::lockDataFolder() {
+    dataLockProblem_.reset();
+    if (dataFolder_.empty())
+        return {};
+    const std::string path = dataLockPath(dataFolder_);
+    UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock) {
+        // A folder this user may not write holds no lock; the copy still runs, and says so.
+        dataLockProblem_ = failed(InstanceStep::OpenLock, path);
+        return {};
+    }
+    struct stat mine {
+    }, runtime{};
+    if (::fstat(lock.get(), &mine) == 0 && ::fstat(impl_->lock.get(), &runtime) == 0 &&
+        mine.st_dev == runtime.st_dev && mine.st_ino == runtime.st_ino)
+        return {}; // the runtime folder is the data folder: locked already
+    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK) {
+            dataFolderHeld_ = true;
+            return failed(InstanceStep::LockHeldElsewhere, path);
+        }
+        dataLockProblem_ = failed(InstanceStep::Lock, path);
+        return {};
+    }
+    impl_->dataLock = std::move(lock);
+    return {};
+}
+
+std::string InstanceGuard::handOverPath() const {
+    if (!dataFolderHeld_)
+        return folder_ + "/" + platform::InstanceName;
+    // The holder writes its socket's path once it listens; until then there is none.
+    UniqueFd file(::open(dataLockPath(dataFolder_).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    char buffer[sizeof(sockaddr_un::sun_path) + 1] = {};
+    const auto count = file ? ::read(file.get(), buffer, sizeof(buffer) - 1) : -1;
+    const std::string text(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
+    const auto end = text.find('\n');
+    if (end == std::string::npos || text.empty() || text[0] != '/')
+        return {};
+    return text.substr(0, end);
 }
 
 Failure InstanceGuard::listen(std::function<void(const platform::InstanceMessage&)> onMessage,
@@ -292,6 +349,13 @@ Failure InstanceGuard::listen(std::function<void(const platform::InstanceMessage
     impl_->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!impl_->wake)
         return failed(InstanceStep::CreateWake);
+    if (impl_->dataLock) {
+        // A second start from another runtime folder finds us here.
+        const std::string line = impl_->socketPath + "\n";
+        if (::ftruncate(impl_->dataLock.get(), 0) != 0 ||
+            ::pwrite(impl_->dataLock.get(), line.data(), line.size(), 0) != static_cast<ssize_t>(line.size()))
+            dataLockProblem_ = failed(InstanceStep::RecordSocket, dataLockPath(dataFolder_));
+    }
     impl_->onMessage = std::move(onMessage);
     impl_->peerTimeout = timeouts_.peer;
     impl_->answer = answer;
@@ -305,11 +369,19 @@ Failure InstanceGuard::send(const platform::InstanceMessage& message, std::uint8
             InstanceStep::MessageTooLarge, std::make_error_code(std::errc::message_size), {}};
     if (auto resolved = resolveFolder(); !resolved)
         return resolved;
-    const std::string path = folder_ + "/" + platform::InstanceName;
-    const auto address = socketAddress(path);
+    const auto deadline = Clock::now() + timeouts_.reply;
+    std::string path = handOverPath();
+    // A holder of the data folder that is still starting has not written where it listens yet.
+    while (path.empty()) {
+        if (Clock::now() >= deadline)
+            return InstanceError{InstanceStep::Connect, std::make_error_code(std::errc::connection_refused),
+                                 dataLockPath(dataFolder_)};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        path = handOverPath();
+    }
+    auto address = socketAddress(path);
     if (!address)
         return address.error();
-    const auto deadline = Clock::now() + timeouts_.reply;
 
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket)
@@ -322,6 +394,14 @@ Failure InstanceGuard::send(const platform::InstanceMessage& message, std::uint8
         if (!transient || Clock::now() >= deadline)
             return failed(InstanceStep::Connect, path, error);
         std::this_thread::sleep_for(std::chrono::milliseconds(error == EINTR ? 0 : 20));
+        // A new holder of the data folder replaces the path a dead one left there once it listens.
+        if (const std::string now = handOverPath(); !now.empty() && now != path) {
+            auto renewed = socketAddress(now);
+            if (!renewed)
+                return renewed.error();
+            path = now;
+            address = std::move(renewed);
+        }
     }
     if (!sameUser(socket.get()))
         return InstanceError{InstanceStep::OtherUser, std::make_error_code(std::errc::permission_denied),

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quorandel::platform_linux {
@@ -12,6 +13,9 @@ namespace quorandel::platform_linux {
 // socket "Quorandel.FrmInstance" (mode 0600) in the user's runtime folder. The receiver runs its own
 // small thread; it accepts only peers of this user, gives each peer a bounded time to deliver a
 // complete message and drops anything malformed.
+// With a data folder, a second lock of the same name there keeps two copies with different runtime folders
+// (a service and a login shell) off one data folder; its holder writes its socket's path into it, so a
+// second start from another runtime folder still hands over.
 class InstanceGuard final : public platform::Instance {
 public:
     struct Timeouts {
@@ -30,6 +34,12 @@ public:
     // runs on the UI thread.
     ~InstanceGuard() override;
 
+    // Also lock the data folder (before tryBecomeFirst).
+    void setDataFolder(std::string dataFolder) { dataFolder_ = std::move(dataFolder); }
+    // Why the data folder could not be locked (a read-only folder): this copy runs, but another one with
+    // another runtime folder is not kept off it. Empty when it is locked or was not asked for.
+    const std::optional<platform::InstanceError>& dataFolderLockProblem() const { return dataLockProblem_; }
+
     platform::Result<void, platform::InstanceError> tryBecomeFirst() override;
     platform::Result<void, platform::InstanceError>
     listen(std::function<void(const platform::InstanceMessage&)> onMessage, std::uint8_t answer = 0) override;
@@ -44,8 +54,16 @@ public:
 private:
     struct Impl;
     platform::Result<void, platform::InstanceError> resolveFolder();
+    platform::Result<void, platform::InstanceError> lockDataFolder();
+    // Where to reach the running instance: its socket as its data-folder lock names it when that lock
+    // was found held, otherwise the socket in our runtime folder.
+    std::string handOverPath() const;
 
     std::string folder_;
+    std::string dataFolder_;
+    std::optional<platform::InstanceError> dataLockProblem_;
+    // The data folder's lock was held by another copy.
+    bool dataFolderHeld_ = false;
     Timeouts timeouts_;
     std::unique_ptr<Impl> impl_;
 };

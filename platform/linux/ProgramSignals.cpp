@@ -14,6 +14,9 @@ ProgramSignals::ProgramSignals() {
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    // A closed terminal or an ended ssh session: a clean stop, not the default sudden death that would
+    // drop what is queued.
+    sigaddset(&set, SIGHUP);
     sigaddset(&set, SIGUSR1);
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0)
         fd_.reset(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));

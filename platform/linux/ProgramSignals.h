@@ -6,7 +6,7 @@
 
 namespace quorandel::platform_linux {
 
-// SIGTERM and SIGINT (end the program) and SIGUSR1 (save the log) delivered as a readable descriptor,
+// SIGTERM, SIGINT and SIGHUP (end the program) and SIGUSR1 (save the log) delivered as a readable descriptor,
 // so the event loop acts on them in order instead of a signal killing the program mid-dispatch.
 // SIGPIPE is ignored: a closed standard error must not end the program.
 // Construct before any thread starts: the signals are blocked for every thread created afterwards.

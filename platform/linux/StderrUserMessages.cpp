@@ -1,16 +1,13 @@
 #include "platform/linux/StderrUserMessages.h"
 
-#include <cstdio>
-
 namespace quorandel::platform_linux {
 
-void StderrUserMessages::writeLine(const std::string& text, const char* journalPrefix) const {
+void StderrUserMessages::writeLine(const std::string& text, const char* journalPrefix) {
     // One line per notice: a message holding line breaks must not look like several entries.
-    std::string line;
+    std::string line = journal_ ? journalPrefix : "quorandel: ";
     for (char c : text)
         line += (c == '\n' || c == '\r') ? ' ' : c;
-    std::fprintf(stderr, "%s%s\n", journal_ ? journalPrefix : "quorandel: ", line.c_str());
-    std::fflush(stderr);
+    writer_.writeLine(line);
 }
 
 // Every notice reports something that failed: a command, a setting, a write, the hand-over.

@@ -81,6 +81,16 @@ TEST(CommandsTest, MaxRunningCommandsBoundsTheCommandsAndDropsNone) {
     EXPECT_EQ(seen.starts, kFiles);
     EXPECT_LE(seen.mostAtOnce, 2);
     EXPECT_EQ(run.stop(pid), 0);
+    // Each command held back is logged as waiting, then as started.
+    const std::string out = run.errorOutput();
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (auto at = out.find(what); at != std::string::npos; at = out.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GE(count("slow: waiting for a free slot, 2 running - "), 1u) << out;
+    EXPECT_EQ(count("slow: waiting for a free slot, 2 running - "), count("slow: started after waiting - "));
 }
 
 TEST(CommandsTest, AtACleanStopTheWaitingCommandsStartAndNoneIsWaitedFor) {

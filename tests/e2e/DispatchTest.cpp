@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -160,18 +161,24 @@ TEST(DispatchSettingsTest, ABadMaximumWaitEndsStartUpNamingTheProblem) {
     }
 }
 
+// A closed terminal (SIGHUP) stops as cleanly as SIGTERM and Ctrl+C.
 TEST_F(DispatchTest, ACleanStopRunsWhatIsQueued) {
     const std::string in = run.folder("in");
     run.writeSettings(settings(600000, 0));
     run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " %s");
-    const pid_t pid = run.start();
-    ASSERT_TRUE(run.waitForOutput(STARTED));
-    touch(in + "/queued");
-    ASSERT_TRUE(run.waitForOutput("new file(s): 1"));
-    EXPECT_TRUE(run.runs().empty());
-    EXPECT_EQ(run.stop(pid), 0);
-    ASSERT_TRUE(run.waitForRuns(1));
-    EXPECT_EQ(argsOf(run.runs()[0]), std::vector<std::string>{in + "/queued"});
+    const std::vector<int> signals{SIGTERM, SIGINT, SIGHUP};
+    for (size_t instance = 0; instance < signals.size(); ++instance) {
+        const int signal = signals[instance];
+        const std::string file = in + "/queued-" + std::to_string(signal);
+        const pid_t pid = run.start();
+        ASSERT_TRUE(run.waitForOutput(STARTED, instance)) << signal;
+        touch(file);
+        ASSERT_TRUE(run.waitForOutput("new file(s): 1", instance)) << signal;
+        EXPECT_EQ(run.runs().size(), instance) << signal;
+        EXPECT_EQ(run.stop(pid, signal), 0) << signal;
+        ASSERT_TRUE(run.waitForRuns(instance + 1)) << signal;
+        EXPECT_EQ(argsOf(run.runs().back()), std::vector<std::string>{file}) << signal;
+    }
 }
 
 TEST_F(DispatchTest, ABareProgramNameComesFromPathNeverFromTheCurrentFolder) {

@@ -34,6 +34,16 @@ ProgramRun::~ProgramRun() {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+    if (unreadPipe_ >= 0)
+        close(unreadPipe_);
+}
+
+std::string ProgramRun::drainStandardError() {
+    std::string text;
+    char chunk[65536];
+    for (ssize_t n; unreadPipe_ >= 0 && (n = read(unreadPipe_, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(n));
+    return text;
 }
 
 std::string ProgramRun::folder(const std::string& name) const {
@@ -81,6 +91,13 @@ pid_t ProgramRun::start() {
             throw std::runtime_error("cannot make a pipe");
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
         close(pipeEnds[0]);
+    } else if (unreadStandardError) {
+        if (unreadPipe_ >= 0 || pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw std::runtime_error("one pipe for one instance");
+        unreadPipe_ = pipeEnds[0];
+        // The program's end blocks like any inherited pipe; only the test's end does not wait.
+        fcntl(pipeEnds[1], F_SETFL, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
     } else {
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
@@ -122,8 +139,8 @@ int ProgramRun::wait(pid_t pid, int seconds) {
     return exited_[pid];
 }
 
-int ProgramRun::stop(pid_t pid) {
-    kill(pid, SIGTERM);
+int ProgramRun::stop(pid_t pid, int signal) {
+    kill(pid, signal);
     return wait(pid);
 }
 

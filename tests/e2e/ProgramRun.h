@@ -3,6 +3,7 @@
 #include "tests/support/ProbeLog.h"
 #include "tests/support/TempDir.h"
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -39,8 +40,9 @@ public:
 
     // Starts a new instance; returns its pid. Standard error goes to stderr<N>.txt in the temp folder.
     pid_t start();
-    // Sends SIGTERM to an instance and waits for it; returns its exit status (or -1 after the deadline).
-    int stop(pid_t pid);
+    // Sends a signal (SIGTERM unless told) to an instance and waits for it; returns its exit status (or -1
+    // after the deadline).
+    int stop(pid_t pid, int signal = SIGTERM);
     // Waits for an instance to end by itself; returns its exit status, or -1 after the deadline.
     int wait(pid_t pid, int seconds = 20);
     bool running(pid_t pid);
@@ -53,6 +55,11 @@ public:
     std::map<std::string, std::string> environment;
     // Started instances get a standard error whose reader is already gone, instead of a file.
     bool closedStandardError = false;
+    // The next instance started gets a pipe as standard error that nobody reads until drainStandardError
+    // (one instance per run).
+    bool unreadStandardError = false;
+    // What the instances wrote into that pipe since the last call.
+    std::string drainStandardError();
     // The folder the program starts in; empty: the test's own.
     std::string workingDir;
     // Words before the program (a wrapper that ends by running it) and the program's own arguments.
@@ -66,6 +73,7 @@ private:
     bool portable_;
     std::vector<pid_t> started_;
     std::map<pid_t, int> exited_;
+    int unreadPipe_ = -1;
 };
 
 } // namespace quorandel::testing

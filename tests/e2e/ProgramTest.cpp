@@ -182,9 +182,30 @@ TEST_F(ProgramTest, WatchersThatCannotStartAreReportedAndRetried) {
     ASSERT_TRUE(run.waitForOutput("gone   [PATH NOT FOUND]"));
     ASSERT_TRUE(run.waitForOutput("relative   [DRIVE OFFLINE]"));
     ASSERT_TRUE(run.waitForOutput("bad-mask   [ERROR]"));
-    ASSERT_TRUE(waitFor(
-        [&] { return count(run.errorOutput(), "loadMonitor: Invalid characters in search pattern") >= 3; }));
+    ASSERT_TRUE(waitFor([&] {
+        return count(run.errorOutput(), "loadMonitor: bad-mask (" + in + "): Invalid characters") >= 3;
+    }));
     EXPECT_EQ(run.stop(pid), 0);
+}
+
+// A watcher whose folder is made after the start begins at the next retry; what the folder held then is
+// its snapshot. A name that is no UTF-8 shows its bytes escaped on standard error.
+TEST_F(ProgramTest, AWatcherStartsWhenItsFolderAppears) {
+    const std::string later = run.dir().str() + "/later";
+    run.writeSettings(settings(100, 0, 300));
+    run.writeDefinition("later", later, "*", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput("later   [PATH NOT FOUND]"));
+    std::filesystem::create_directories(later);
+    touch(later + "/there-before");
+    ASSERT_TRUE(run.waitForOutput("later: started on retry, watching " + later));
+    touch(later + "/caf\xE9");
+    ASSERT_TRUE(run.waitForRuns(1));
+    ASSERT_TRUE(run.waitForOutput("/caf\\xe9"));
+    EXPECT_EQ(run.stop(pid), 0);
+    const auto runs = run.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(argsAfter(runs[0], 1), std::vector<std::string>{later + "/caf\xE9"});
 }
 
 TEST_F(ProgramTest, ASecondStartHandsOverAndEnds) {
@@ -204,6 +225,55 @@ TEST_F(ProgramTest, ASecondStartHandsOverAndEnds) {
     touch(in + "/after");
     EXPECT_TRUE(run.waitForRuns(1));
     EXPECT_EQ(run.stop(first), 0);
+}
+
+// A service and a login shell: two runtime folders, one data folder, one copy that runs the files.
+TEST_F(ProgramTest, ASecondStartFromAnotherRuntimeFolderHandsOverToo) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(200));
+    run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " %s");
+    const pid_t first = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    const std::string otherRuntime = run.folder("run-other");
+    std::filesystem::permissions(otherRuntime, std::filesystem::perms::owner_all);
+    run.environment["XDG_RUNTIME_DIR"] = otherRuntime;
+    const pid_t second = run.start();
+    EXPECT_EQ(run.wait(second), 0) << run.errorOutput(1);
+    EXPECT_EQ(run.errorOutput(1).find(STARTED), std::string::npos) << "the second start loaded watchers";
+    ASSERT_TRUE(run.waitForOutput("Watcher: in-1"));
+    touch(in + "/once");
+    ASSERT_TRUE(run.waitForRuns(1));
+    EXPECT_EQ(run.stop(first), 0);
+    EXPECT_EQ(run.runs().size(), 1u);
+}
+
+// Definitions written by hand take effect on their own, as a second start would apply them: the new
+// watcher's folder keeps what was there as its snapshot, and the edited one runs its new command.
+TEST_F(ProgramTest, DefinitionsChangedOnDiskTakeEffectOnTheirOwn) {
+    const std::string a = run.folder("a"), b = run.folder("b");
+    run.writeSettings(settings(100));
+    run.writeDefinition("a-1", a, "*", 0, 0, run.probe() + " A %s");
+    touch(b + "/there-before");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    const std::string reloaded = "Definition files changed on disk; the watchers are reloaded";
+
+    run.writeDefinition("b-1", b, "*", 0, 0, run.probe() + " B %s");
+    ASSERT_TRUE(run.waitForOutput(reloaded));
+    ASSERT_TRUE(run.waitForOutput("Watcher: b-1"));
+    touch(b + "/new");
+    ASSERT_TRUE(run.waitForRuns(1));
+
+    run.writeDefinition("a-1", a, "*", 0, 0, run.probe() + " edited %s");
+    ASSERT_TRUE(waitFor([&] { return count(run.errorOutput(), reloaded) >= 2; }));
+    touch(a + "/1");
+    ASSERT_TRUE(run.waitForRuns(2));
+    EXPECT_EQ(run.stop(pid), 0);
+    const auto runs = run.runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(argsAfter(runs[0], 1), (std::vector<std::string>{"B", b + "/new"}));
+    EXPECT_EQ(argsAfter(runs[1], 1), (std::vector<std::string>{"edited", a + "/1"}));
+    EXPECT_EQ(count(run.errorOutput(), reloaded), 2u);
 }
 
 TEST_F(ProgramTest, NoFileIsLostOrRunTwiceWhileCommandsRun) {

@@ -74,9 +74,9 @@ TEST(ScaleTest, WatchersPastTheWatchLimitAreNotCountedAsRunningAndSayWhy) {
     ASSERT_TRUE(run.waitForOutput("watcher(s) running")) << run.errorOutput();
     const std::string output = run.errorOutput();
     EXPECT_NE(output.find("2 watcher(s) running"), std::string::npos) << output;
-    EXPECT_NE(output.find("loadMonitor: this user watches too many folders; raise the limit "
-                          "fs.inotify.max_user_watches"),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("): this user watches too many folders; raise the limit fs.inotify.max_user_watches"),
+        std::string::npos)
         << output;
     EXPECT_EQ(run.stop(pid), 0);
 }

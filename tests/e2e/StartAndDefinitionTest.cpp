@@ -222,5 +222,53 @@ TEST_F(StartAndDefinitionTest, AClosedStandardErrorNeverEndsTheProgram) {
     EXPECT_EQ(mask("SigIgn") & ~0x180000000ULL, 0u) << text;
 }
 
+// Nobody reads the program's standard error, yet it is still open: lines are dropped, never waited for.
+TEST_F(StartAndDefinitionTest, AStandardErrorNobodyReadsNeverHaltsTheProgram) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(300));
+    // One batch command line for many long names: each is one long log line.
+    run.writeDefinition("in-1", in, "*.dat", 0, 1, run.probe() + " %s");
+    run.unreadStandardError = true;
+    const pid_t pid = run.start();
+    run.unreadStandardError = false;
+    const auto filesRun = [&] {
+        size_t n = 0;
+        for (const auto& r : run.runs())
+            n += r.args.size() - 1;
+        return n;
+    };
+    // The watch is armed at some point after the start; the first file after it runs.
+    int n = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            touch(in + "/first" + std::to_string(n++) + ".dat");
+            return filesRun() >= 1;
+        },
+        std::chrono::seconds(60)));
+    // Those touched before the watch was armed are its snapshot; let the last batch of the others run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Far more than the pipe and what the program keeps waiting for it.
+    const std::string longName(240, 'n');
+    size_t total = filesRun();
+    for (int round = 0; round < 8; ++round) {
+        for (int i = 0; i < 1000; ++i)
+            touch(in + "/" + longName + std::to_string(round) + "-" + std::to_string(i) + ".dat");
+        total += 1000;
+        ASSERT_TRUE(waitFor([&] { return filesRun() >= total; }, std::chrono::seconds(60))) << filesRun();
+    }
+    ASSERT_TRUE(run.running(pid));
+    // A second start is handed over to it.
+    const pid_t second = run.start();
+    EXPECT_EQ(run.wait(second), 0) << run.errorOutput(1);
+    // Once the pipe is read again, what waited follows, and the next line says how many were lost.
+    std::string after;
+    ASSERT_TRUE(waitFor([&] {
+        after += run.drainStandardError();
+        touch(in + "/last" + std::to_string(n++) + ".dat");
+        return after.find(" dropped: standard error was full\n") != std::string::npos;
+    })) << after.size();
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
 } // namespace
 } // namespace quorandel::testing

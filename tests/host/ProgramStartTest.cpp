@@ -142,5 +142,48 @@ TEST_F(ProgramStartTest, TheStopRunsWhatIsStillQueued) {
     EXPECT_NE(std::find(runner.calls.begin(), runner.calls.end(), run), runner.calls.end());
 }
 
+// Definitions edited, added or removed by hand take effect after a quiet second, with no window shown;
+// other files of the data folder and the program's own writes (each followed by its own reload) cause
+// no reload.
+TEST_F(ProgramStartTest, DefinitionsChangedOnDiskAreReloadedOnTheirOwn) {
+    const auto in = folder("in");
+    writeDefinition("first", in, "cmd %s");
+    int shown = 0;
+    start("", [&] { ++shown; }).init();
+    FakeTimer& quiet = *timers.created.back();
+    ASSERT_EQ(quiet.interval(), 1000);
+    const std::string reloaded = "Definition files changed on disk; the watchers are reloaded";
+    const auto reloads = [&] {
+        const auto lines = logged();
+        return std::count(lines.begin(), lines.end(), reloaded);
+    };
+    // Waits for the folder's report, then lets the quiet second pass.
+    const auto settle = [&] {
+        ASSERT_TRUE(ui.pumpUntil([&] { return quiet.enabled(); }));
+        quiet.fire();
+    };
+
+    std::ofstream(dataDir() + "/Debug.txt") << "not a definition";
+    settle();
+    EXPECT_EQ(reloads(), 0);
+
+    writeDefinition("added", in, "cmd %s");
+    settle();
+    EXPECT_EQ(reloads(), 1);
+    EXPECT_EQ(program->registry().runningMonitors().size(), 2u);
+
+    writeDefinition("added", in, "other %s");
+    program->reloadWatchers();
+    settle();
+    EXPECT_EQ(reloads(), 1);
+
+    std::filesystem::remove(captionToFilename("first"));
+    settle();
+    EXPECT_EQ(reloads(), 2);
+    ASSERT_EQ(program->registry().runningMonitors().size(), 1u);
+    EXPECT_NE(program->registry().findMonitor("added"), nullptr);
+    EXPECT_EQ(shown, 0);
+}
+
 } // namespace
 } // namespace quorandel::testing

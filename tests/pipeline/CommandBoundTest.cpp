@@ -92,7 +92,15 @@ TEST_F(CommandBoundTest, AtMostTheLimitRunAndTheOthersStartInOrderAsRunningOnesE
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"run a", "run b", "run c", "run d", "run e"}));
     EXPECT_EQ(bound.waiting(), 0u);
     EXPECT_EQ(bound.running(), 3u);
-    EXPECT_TRUE(log.empty());
+    // The log says when each held-back command waits and when it starts.
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "photos: waiting for a free slot, 2 running - c",
+                       "photos: waiting for a free slot, 2 running - d",
+                       "photos: waiting for a free slot, 2 running - e",
+                       "photos: started after waiting - c",
+                       "photos: started after waiting - d",
+                       "photos: started after waiting - e",
+                   }));
 }
 
 TEST_F(CommandBoundTest, OnlyCommandsWithARunningProcessCountAndALateFailureIsShown) {

@@ -68,8 +68,10 @@ TEST(DiagnosticLogTest, AnEntryIsAlwaysOneLine) {
          "ls\xE2\x80\xA8"
          "ps\xE2\x80\xA9",
          "nel\\u0085csi\\u009bls\\u2028ps\\u2029"},
-        {"caf\xC3\xA9 \xE2\x82\xAC C:\\dir\\n.txt 'q' \xFF",
-         "caf\xC3\xA9 \xE2\x82\xAC C:\\dir\\n.txt 'q' \xFF"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7 C:\\dir\\n.txt 'q'",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7 C:\\dir\\n.txt 'q'"},
+        // Bytes that are no UTF-8 (a Latin-1 name, a cut sequence, a stray byte) are escaped, not passed on.
+        {"caf\xE9 cut\xE2\x82 stray\xFF\x80", "caf\\xe9 cut\\xe2\\x82 stray\\xff\\x80"},
     };
     DiagnosticLog log{FixedTime{}};
     log.setWindowExists(true);
@@ -99,6 +101,36 @@ TEST(DiagnosticLogTest, KeepsTheNewestTwentyThousand) {
     ASSERT_EQ(log.entries().size(), DiagnosticLog::MaxEntries);
     EXPECT_EQ(log.entries().front(), "12:34:56: 20001");
     EXPECT_EQ(log.entries().back(), "12:34:56: 2");
+}
+
+// A batch command line of thousands of files is one entry: memory is capped by bytes as well.
+TEST(DiagnosticLogTest, LongEntriesAreCutInMemoryOnlyAndTheBytesAreCapped) {
+    DiagnosticLog log{FixedTime{}};
+    log.setWindowExists(true);
+    std::vector<std::string> observed;
+    log.addObserver([&](const std::string& entry) { observed.push_back(entry); });
+    // Two-byte characters after one ASCII byte: the limit falls inside a character.
+    std::string message = "x";
+    for (int i = 0; i < 100000; ++i)
+        message += "\xC3\xA9";
+    log.add(message);
+    const std::string whole = "12:34:56: " + message;
+    EXPECT_EQ(observed.back(), whole);
+    const std::string& kept = log.entries().front();
+    const std::size_t keptText = DiagnosticLog::MaxEntryBytes - 1;
+    EXPECT_EQ(kept,
+              whole.substr(0, keptText) + " [... " + std::to_string(whole.size() - keptText) + " bytes cut]");
+
+    for (int i = 0; i < 3000; ++i)
+        log.add(std::to_string(i) + std::string(4000, 'b'));
+    EXPECT_LE(log.bytes(), DiagnosticLog::MaxBytes);
+    EXPECT_LT(log.entries().size(), 3000u);
+    EXPECT_GT(log.bytes(), DiagnosticLog::MaxBytes - 5000);
+    EXPECT_EQ(log.entries().front(), "12:34:56: 2999" + std::string(4000, 'b'));
+    std::size_t sum = 0;
+    for (const auto& entry : log.entries())
+        sum += entry.size();
+    EXPECT_EQ(sum, log.bytes());
 }
 
 TEST(DiagnosticLogTest, LogTextIsNewestFirstWithCrLfAppendedToCallersText) {

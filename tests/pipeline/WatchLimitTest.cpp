@@ -111,7 +111,9 @@ TEST_F(WatchLimitTest, AWatchTheLimitRefusesIsShownInItsRowAndNotCountedAsRunnin
     const std::string refusal =
         "this user watches too many folders; raise the limit fs.inotify.max_user_watches";
     EXPECT_EQ(row(refusedCaption).loadError, refusal);
-    EXPECT_NE(std::find(log.begin(), log.end(), "loadMonitor: " + refusal), log.end());
+    const std::string line =
+        "loadMonitor: " + refusedCaption + " (" + row(refusedCaption).folder + "): " + refusal;
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end());
 
     // Once the limit is raised the retry starts it.
     limited.limit = 3;

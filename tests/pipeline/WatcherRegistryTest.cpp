@@ -5,6 +5,7 @@
 #include "pipeline/FormatCommand.h"
 #include "platform/PathRules.h"
 #include "tests/pipeline/PipelineFixture.h"
+#include "tests/support/UnderWine.h"
 #include "tests/support/Unprivileged.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     EXPECT_TRUE(row("running").newFiles && row("running").changedFiles);
     EXPECT_EQ(row("running").config, captionToFilename("running"));
     EXPECT_EQ(row("bad-mask").loadError, "Invalid characters in search pattern");
-    EXPECT_EQ(logged("loadMonitor: Invalid characters in search pattern"), 1u);
+    EXPECT_EQ(logged("loadMonitor: bad-mask (" + in + "): Invalid characters in search pattern"), 1u);
     // A definition that names no folder or no command says so, and is not retried: only an edit helps.
     const std::string noFolder = "Not started: txtFolder missing or empty in " + captionToFilename("blank");
     const std::string noCommand =
@@ -99,8 +100,12 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     EXPECT_EQ(registry().rows().back().caption, "[ Add new Watcher ]");
     ASSERT_EQ(registry().runningMonitors().size(), 1u);
     EXPECT_EQ(registry().runningMonitors()[0]->name(), "running");
-    // Only the start error is worth retrying: the folder exists.
-    EXPECT_EQ(registry().retryList(), std::vector<std::string>{captionToFilename("bad-mask")});
+    // Every watcher that failed for its folder or its start is retried; a definition lacking a key waits
+    // for its file to be edited.
+    auto retried = registry().retryList();
+    std::sort(retried.begin(), retried.end());
+    EXPECT_EQ(retried, (std::vector<std::string>{captionToFilename("bad-mask"), captionToFilename("gone"),
+                                                 captionToFilename("relative")}));
 }
 
 // A definition this user cannot read says so, instead of the blanks a load of it gives.
@@ -130,13 +135,14 @@ TEST_F(WatcherRegistryTest, AFailedStartIsRetriedUntilItSucceeds) {
     EXPECT_TRUE(retryTimer().enabled());
     EXPECT_TRUE(log.empty() || logged("Starting Monitor: bad-mask") == 0);
     ASSERT_TRUE(retryTimer().fire());
-    EXPECT_EQ(logged("loadMonitor: Invalid characters in search pattern"), 2u);
+    EXPECT_EQ(logged("loadMonitor: bad-mask (" + in + "): Invalid characters in search pattern"), 2u);
     EXPECT_TRUE(retryTimer().enabled());
     writeDefinition("bad-mask", in, "*.txt", 0, 0, "cmd");
     ASSERT_TRUE(retryTimer().fire());
     EXPECT_FALSE(retryTimer().enabled());
     EXPECT_TRUE(registry().retryList().empty());
     ASSERT_EQ(registry().runningMonitors().size(), 1u);
+    EXPECT_EQ(logged("bad-mask: started on retry, watching " + in), 1u);
 }
 
 TEST_F(WatcherRegistryTest, ARetryTimeOfZeroNeverRetries) {
@@ -260,6 +266,73 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
                                         "run foreign " + formatCommand("%s", testing::joinPath(b, "2"))}));
 }
 
+// The folder appears after the start, or after a reload: the watcher starts at the next retry, without a
+// reload, and its row and the log say so. The files already there are its snapshot.
+TEST_F(WatcherRegistryTest, AMissingFolderStartsWhenItAppears) {
+    if (testing::underWine())
+        GTEST_SKIP()
+            << "Wine keeps a watched folder that was deleted until its watch lets go, and never tells "
+               "the watch";
+    const std::string in = dir.at("later");
+    writeDefinition("later", in, "*", 0, 0, "cmd");
+    int rowsChanged = 0;
+    registry_ = std::make_unique<WatcherRegistry>(WatcherRegistry::Services{
+        engine, timers, logSink(), [this](FileChangesMonitor& m) { reports.push_back(m.name()); },
+        [&] { ++rowsChanged; }});
+    for (const bool reload : {false, true}) {
+        std::filesystem::remove_all(in);
+        if (reload) {
+            registry().loadWatchers(false);
+        } else {
+            EXPECT_TRUE(registry().init(500, [] {}));
+            registry().loadWatchers(false);
+        }
+        EXPECT_EQ(row("later").loadErr, LoadError::LE_PATH);
+        ASSERT_TRUE(retryTimer().enabled()) << reload;
+        ASSERT_TRUE(retryTimer().fire());
+        EXPECT_TRUE(registry().runningMonitors().empty());
+        EXPECT_TRUE(retryTimer().enabled());
+        std::filesystem::create_directories(in);
+        touch(testing::joinPath(in, "there-before"));
+        const int changedBefore = rowsChanged;
+        ASSERT_TRUE(retryTimer().fire());
+        ASSERT_EQ(registry().runningMonitors().size(), 1u) << reload;
+        EXPECT_FALSE(retryTimer().enabled());
+        EXPECT_EQ(row("later").loadErr, LoadError::LE_NONE);
+        EXPECT_TRUE(row("later").enabled);
+        EXPECT_FALSE(row("later").rowDisabled);
+        EXPECT_EQ(rowsChanged, changedBefore + 1);
+        EXPECT_EQ(logged("later: started on retry, watching " + in), reload ? 2u : 1u);
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+// A hand-over that finds a running watcher's folder gone for a moment does not drop it: it comes back at
+// the next retry with the snapshot it had, so what arrived meanwhile runs and what was there does not.
+TEST_F(WatcherRegistryTest, AWatcherWhoseFolderIsBrieflyGoneAtAReloadComesBackWithItsSnapshot) {
+    const auto in = folder("in");
+    writeDefinition("in-1", in, "*", 0, 0, "cmd");
+    std::vector<std::string> found;
+    registry_ = std::make_unique<WatcherRegistry>(
+        WatcherRegistry::Services{engine, timers, logSink(), [&](FileChangesMonitor& m) {
+                                      for (const auto& f : m.collectNewFiles())
+                                          found.push_back(f);
+                                      m.resetFileLists();
+                                  }});
+    touch(testing::joinPath(in, "old"));
+    EXPECT_FALSE(registry().init(500, [] {}));
+    std::filesystem::rename(in, in + "-away");
+    registry().loadWatchers(false);
+    EXPECT_EQ(row("in-1").loadErr, LoadError::LE_PATH);
+    EXPECT_TRUE(registry().runningMonitors().empty());
+    std::filesystem::rename(in + "-away", in);
+    touch(testing::joinPath(in, "arrived"));
+    ASSERT_TRUE(retryTimer().fire());
+    ASSERT_EQ(registry().runningMonitors().size(), 1u);
+    ASSERT_TRUE(ui.pumpUntil([&] { return !found.empty(); }));
+    EXPECT_EQ(found, std::vector<std::string>{testing::joinPath(in, "arrived")});
+}
+
 // A folder that fails when it is listed at the start is classed by the failure's code, not by another
 // look at the disk (where, here, every folder is still there).
 TEST_F(WatcherRegistryTest, AFailedStartIsClassedByItsCode) {
@@ -297,16 +370,14 @@ TEST_F(WatcherRegistryTest, AFailedStartIsClassedByItsCode) {
     EXPECT_FALSE(rows["gone"].enabled);
     EXPECT_EQ(rows["closed"].loadErr, LoadError::LE_OTHER);
     EXPECT_EQ(rows["closed"].loadError, "Permission denied");
-    // Only the folder that is there is worth another try.
-    EXPECT_EQ(failing.retryList(), std::vector<std::string>{captionToFilename("closed")});
+    // The log names the watcher and the folder; both are tried again.
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "loadMonitor: closed (" + folder("closed") + "): Permission denied"),
+              log.end());
+    auto retried = failing.retryList();
+    std::sort(retried.begin(), retried.end());
+    EXPECT_EQ(retried, (std::vector<std::string>{captionToFilename("closed"), captionToFilename("gone")}));
     EXPECT_TRUE(failing.runningMonitors().empty());
-}
-
-TEST_F(WatcherRegistryTest, OnlyAMissingFolderUnderAnExistingRootIsNotRetryable) {
-    EXPECT_TRUE(WatcherRegistry::isFolderRetryable(dir.str()));
-    EXPECT_FALSE(WatcherRegistry::isFolderRetryable(dir.at("missing")));
-    EXPECT_TRUE(WatcherRegistry::isFolderRetryable("relative"));
-    EXPECT_TRUE(WatcherRegistry::isFolderRetryable(""));
 }
 
 } // namespace

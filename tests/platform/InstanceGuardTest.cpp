@@ -129,6 +129,38 @@ TEST_F(InstanceGuardTest, SecondStartIsHandledBeforeItsSendReturns) {
     EXPECT_EQ(receivedSoFar(), (std::vector<InstanceCommand>{INST_DEFAULT, INST_DEFAULT, INST_PARAM}));
 }
 
+// A service and a login shell have different runtime folders, but share the data folder.
+TEST_F(InstanceGuardTest, TheDataFolderHasOneHolderWhateverTheRuntimeFolder) {
+    const std::string data = dir.str() + "/data";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(dir.str() + "/run2");
+    InstanceGuard first(dir.str(), timeouts);
+    first.setDataFolder(data + "/");
+    startFirst(first);
+    EXPECT_FALSE(first.dataFolderLockProblem());
+
+    InstanceGuard second(dir.str() + "/run2", timeouts);
+    second.setDataFolder(data + "/");
+    const auto refused = second.tryBecomeFirst();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(instanceErrorText(refused.error()),
+              "another instance holds " + data + "/Quorandel.FrmInstance.lock");
+    // The hand-over reaches the holder through the socket its data-folder lock names.
+    EXPECT_TRUE(succeeded(sendInstanceMessage(second, u"4")));
+    EXPECT_EQ(receivedSoFar(), std::vector<InstanceCommand>{INST_DEFAULT});
+    // Refused, it holds no lock of its own runtime folder either.
+    InstanceGuard third(dir.str() + "/run2", timeouts);
+    EXPECT_TRUE(succeeded(third.tryBecomeFirst()));
+
+    // A data folder that cannot hold a lock does not stop the start; it is said.
+    InstanceGuard readOnly(dir.str() + "/run3", timeouts);
+    std::filesystem::create_directories(dir.str() + "/run3");
+    readOnly.setDataFolder(dir.str() + "/no-such-folder/");
+    EXPECT_TRUE(succeeded(readOnly.tryBecomeFirst()));
+    ASSERT_TRUE(readOnly.dataFolderLockProblem());
+    EXPECT_EQ(readOnly.dataFolderLockProblem()->step, platform::InstanceStep::OpenLock);
+}
+
 TEST_F(InstanceGuardTest, NothingHappensWithoutARunningInstance) {
     // Without an instance the sender tries until its deadline; keep that short here.
     InstanceGuard second(dir.str(), {std::chrono::milliseconds(300), std::chrono::milliseconds(500)});
