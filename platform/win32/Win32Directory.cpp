@@ -96,6 +96,29 @@ platform::Result<std::string> Win32Directory::finalPath(const std::string& path)
     }
 }
 
+platform::Result<std::optional<platform::DirectoryEntry>>
+Win32Directory::entry(const std::string& folder, const std::string& name, bool withTime) {
+    // A name that could be read as a pattern or a path is looked for the long way.
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("*?<>\"\\/") != std::string::npos)
+        return platform::Directory::entry(folder, name, withTime);
+    const std::wstring path = wide(platform::withTrailingSeparator(folder) + name);
+    WIN32_FIND_DATAW data;
+    const FindHandle find(
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    if (find.get() == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND && isDirectory(folder))
+            return std::optional<platform::DirectoryEntry>();
+        return win32Error(error);
+    }
+    platform::DirectoryEntry found;
+    found.name = narrow(data.cFileName);
+    found.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (withTime)
+        found.lastWriteNs = unixNanoseconds(data.ftLastWriteTime);
+    return std::optional<platform::DirectoryEntry>(std::move(found));
+}
+
 bool Win32Directory::isDirectory(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -2,6 +2,7 @@
 
 #include "platform/Directory.h"
 
+#include <optional>
 #include <windows.h>
 
 namespace quorandel::platform_win32 {
@@ -15,6 +16,9 @@ public:
          const std::function<bool(std::string_view name)>& timeWanted = {}) override;
     platform::Result<std::string> finalPath(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
+    // One search for exactly that name, not a listing of the folder.
+    platform::Result<std::optional<platform::DirectoryEntry>>
+    entry(const std::string& folder, const std::string& name, bool withTime) override;
 };
 
 // A FILETIME (100 ns since 1601, UTC) as nanoseconds since 1970.

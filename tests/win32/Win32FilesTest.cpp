@@ -61,6 +61,17 @@ TEST(Win32Directory, ListsUnicodeNamesWithTheirTimesAndNoFolders) {
     ASSERT_TRUE(final);
     EXPECT_EQ(platform::lastPathSeparator(*final), final->size() - (kCyrillic + " " + kEmoji).size() - 1)
         << *final;
+    // One entry, as the listing has it.
+    const auto one = directory.entry(folder, kCjk + ".txt", true);
+    ASSERT_TRUE(one);
+    ASSERT_TRUE(one->has_value());
+    EXPECT_EQ((*one)->name, kCjk + ".txt");
+    EXPECT_FALSE((*one)->directory);
+    EXPECT_GT((*one)->lastWriteNs, 1'600'000'000'000'000'000LL);
+    const auto none = directory.entry(folder, "absent.txt", true);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->has_value());
+    EXPECT_FALSE(directory.entry(dir.at("missing"), "a.txt", false));
     const auto missing = directory.list(
         dir.at("missing"), [](std::string_view) { return true; }, false);
     ASSERT_FALSE(missing);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <windows.h>
 
 namespace quorandel {
@@ -132,13 +133,18 @@ TEST_F(Win32LaunchTest, ExitCodesAreReported) {
     SetEnvironmentVariableW(L"QUORANDEL_PROBE_EXIT", L"3");
     ASSERT_TRUE(shell.startProcess({testing::probeProgram()}));
     SetEnvironmentVariableW(L"QUORANDEL_PROBE_EXIT", nullptr);
-    EXPECT_TRUE(testing::waitFor([&] {
+    // Processes of the tests before may end meanwhile too: only this one's end counts.
+    const auto endOfOurs = [&]() -> std::optional<int> {
         const std::lock_guard lock(observer.mutex);
-        return !observer.ended.empty();
-    }));
+        for (const auto& [pid, code] : observer.ended)
+            if (!observer.started.empty() && pid == observer.started[0])
+                return code;
+        return std::nullopt;
+    };
+    EXPECT_TRUE(testing::waitFor([&] { return endOfOurs().has_value(); }));
     platform_win32::ProcessLauncher::setObserver(nullptr);
     ASSERT_EQ(observer.started.size(), 1u);
-    EXPECT_EQ(observer.ended, (std::vector<std::pair<long long, int>>{{observer.started[0], 3}}));
+    EXPECT_EQ(endOfOurs(), 3);
     EXPECT_FALSE(shell.startProcess({dir.at("missing.exe")}));
 }
 
