@@ -1,5 +1,6 @@
 #include "app/windows/HeadlessProgram.h"
 
+#include "app/windows/SystemTextRunner.h"
 #include "config/DataFolder.h"
 #include "config/Settings.h"
 #include "engine/NotifierThreads.h"
@@ -102,7 +103,8 @@ int runHeadlessProgram() {
     NotifierThreads notifierThreads;
     const auto shell = platform::makeShell();
     const auto locks = platform::makeFileLocks();
-    LauncherRunner runner(*shell, *locks, platform::systemClock());
+    LauncherRunner launcher(*shell, *locks, platform::systemClock());
+    SystemTextRunner runner(launcher);
     Program program(Program::Services{{loop, *notifications, *directory, notifierThreads},
                                       loop,
                                       messages,

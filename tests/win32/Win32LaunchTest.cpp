@@ -2,6 +2,7 @@
 #include "pipeline/FormatCommand.h"
 #include "platform/PathRules.h"
 #include "platform/ProcessObserver.h"
+#include "platform/win32/SystemMessage.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Shell.h"
 #include "tests/support/LaunchCorpus.h"
@@ -109,6 +110,9 @@ TEST_F(Win32LaunchTest, ABatchFileGetsQuotedNamesOrARefusal) {
     const auto refused = shell.startProcess({batch, dir.at("100%PATH%.txt")});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().value(), ERROR_BAD_ARGUMENTS);
+    // What the log then says is the system's own text for it, not the C runtime's "Unknown error".
+    EXPECT_EQ(platform_win32::systemMessage(ERROR_BAD_ARGUMENTS).find("Unknown"), std::string::npos);
+    EXPECT_FALSE(platform_win32::systemMessage(ERROR_BAD_ARGUMENTS).empty());
     EXPECT_EQ(platform_win32::batchCommandLine("x.bat", {"a\"b"}), std::nullopt);
     EXPECT_EQ(platform_win32::batchCommandLine("C:\\x.bat", {"a b", "c&d"}),
               "/d /v:off /s /c \"\"C:\\x.bat\" \"a b\" \"c&d\"\"");
