@@ -102,8 +102,16 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     platform_linux::InstanceGuard instance;
     // One copy per data folder too: another runtime folder (a service, a login shell) is no second home.
     instance.setDataFolder(dataFolderPath());
-    if (const auto first = instance.tryBecomeFirst(); !first)
+    if (const auto first = instance.tryBecomeFirst(); !first) {
+        // A box that says why the hand-over failed must not outlive SIGTERM or Ctrl+C.
+        QSocketNotifier stopNotifier(programSignals.fd(), QSocketNotifier::Read);
+        QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&programSignals, host] {
+            programSignals.take();
+            if (host)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), "closeAllWindows");
+        });
         return handOver(instance, first.error(), messages, host != nullptr);
+    }
 
     // Listening starts right after the lock is taken, so a second start during a long start-up finds
     // the socket. Until start-up is over its command is answered at once and acted on afterwards.

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     {
         QPainter p(&svg);
         p.setRenderHint(QPainter::Antialiasing);
-        quorandel::ui::paintRuleImage(p, 0);
+        quorandel::ui::paintWatcherImage(p, 0);
     }
     if (QFileInfo(svgFile).size() == 0) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(svgFile));
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
             p.scale(size / 48.0, size / 48.0);
-            quorandel::ui::paintRuleImage(p, 0);
+            quorandel::ui::paintWatcherImage(p, 0);
         }
         const QString sizeFolder = folder + QStringLiteral("/%1x%1").arg(size);
         QDir().mkpath(sizeFolder);

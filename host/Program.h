@@ -49,6 +49,8 @@ public:
     void onInstanceCommand(InstanceCommand command);
     // Stops every monitor and runs what is queued; the end of the session.
     void stop();
+    // Pauses or resumes every watcher's commands; what arrives meanwhile runs on resume (or at stop).
+    void setPaused(bool paused) { queue_.setPaused(paused); }
 
     WatcherRegistry& registry() { return registry_; }
     // The dispatch's commands: bounded by MAX_RUNNING_COMMANDS, their failures logged.

@@ -3,6 +3,8 @@
 #include "config/Captions.h"
 #include "pipeline/BatchSplit.h"
 
+#include <algorithm>
+
 namespace quorandel {
 
 ChangeQueue::ChangeQueue(Services services)
@@ -49,11 +51,15 @@ void ChangeQueue::monitorChanged(ChangeSource& monitor) {
         services_.definitionFileOf ? services_.definitionFileOf(monitor) : std::string();
     if (definitionFile.empty())
         definitionFile = services_.dataFolder + monitor.name() + kDefinitionSuffix;
+    if (paused_) {
+        hold(monitor, definitionFile);
+        return;
+    }
     if (queuedWatcher_ && lastDefinitionFile_ != definitionFile && !queuedFiles_.empty())
         onQuietTimeElapsed();
     queuedWatcher_ = monitor.name();
     lastDefinitionFile_ = definitionFile;
-    collect(monitor);
+    collect(monitor, queuedFiles_, queued_);
     // A steady stream of reports keeps restarting the delay; this countdown is not restarted by them.
     if (maxWait_ > 0 && !queuedFiles_.empty() && !maxWaitTimer_->enabled())
         maxWaitTimer_->setEnabled(true);
@@ -63,30 +69,68 @@ void ChangeQueue::monitorChanged(ChangeSource& monitor) {
         onQuietTimeElapsed();
 }
 
-void ChangeQueue::collect(ChangeSource& monitor) {
+void ChangeQueue::collect(ChangeSource& monitor, std::deque<std::string>& files,
+                          std::unordered_set<std::string>& queued) {
+    // A file reported again before its dispatch keeps its first place and runs once.
+    const auto enqueue = [&](const std::vector<std::string>& reported) {
+        for (const auto& file : reported)
+            if (queued.insert(file).second)
+                files.push_back(file);
+    };
     if (monitor.watchingNewFiles()) {
-        const auto files = monitor.collectNewFiles();
-        services_.appendLog("new file(s): " + std::to_string(files.size()));
-        enqueue(files);
+        const auto reported = monitor.collectNewFiles();
+        services_.appendLog("new file(s): " + std::to_string(reported.size()));
+        enqueue(reported);
     }
     if (monitor.watchingAttributes()) {
-        const auto files = monitor.collectChangedFiles();
-        services_.appendLog("changed file(s): " + std::to_string(files.size()));
-        enqueue(files);
+        const auto reported = monitor.collectChangedFiles();
+        services_.appendLog("changed file(s): " + std::to_string(reported.size()));
+        enqueue(reported);
     }
     monitor.resetFileLists();
 }
 
-void ChangeQueue::enqueue(const std::vector<std::string>& files) {
-    // A file reported again before its dispatch keeps its first place and runs once.
-    for (const auto& file : files)
-        if (queued_.insert(file).second)
-            queuedFiles_.push_back(file);
+void ChangeQueue::hold(ChangeSource& monitor, const std::string& definitionFile) {
+    auto batch = std::find_if(held_.begin(), held_.end(),
+                              [&](const HeldFiles& held) { return held.definitionFile == definitionFile; });
+    if (batch == held_.end())
+        batch = held_.insert(held_.end(), HeldFiles{monitor.name(), definitionFile, {}, {}});
+    collect(monitor, batch->files, batch->queued);
+}
+
+void ChangeQueue::setPaused(bool paused) {
+    paused_ = paused;
+    if (paused) {
+        quietTimer_->setEnabled(false);
+        maxWaitTimer_->setEnabled(false);
+        return;
+    }
+    runHeld();
+}
+
+void ChangeQueue::runHeld() {
+    // A dispatch is running (its nested event loop got here): the end of it runs the rest.
+    if (queueBusy_)
+        return;
+    if (!queuedFiles_.empty())
+        onTimer();
+    while (!held_.empty() && queuedFiles_.empty() && !paused_) {
+        HeldFiles batch = std::move(held_.front());
+        held_.erase(held_.begin());
+        queuedWatcher_ = batch.watcher;
+        lastDefinitionFile_ = batch.definitionFile;
+        queuedFiles_ = std::move(batch.files);
+        queued_ = std::move(batch.queued);
+        // A dispatch that failed keeps its files; the rest stays held behind them.
+        onTimer();
+    }
 }
 
 void ChangeQueue::onQuietTimeElapsed() {
     quietTimer_->setEnabled(false);
     maxWaitTimer_->setEnabled(false);
+    if (paused_)
+        return;
     setBusy(true);
     try {
         dispatch();
@@ -98,9 +142,8 @@ void ChangeQueue::onQuietTimeElapsed() {
 }
 
 void ChangeQueue::dispatchPending() {
-    if (queueBusy_ || queuedFiles_.empty())
-        return;
-    onTimer();
+    paused_ = false;
+    runHeld();
 }
 
 void ChangeQueue::setBusy(bool busy) {
@@ -114,6 +157,9 @@ void ChangeQueue::setBusy(bool busy) {
             if (ChangeSource* monitor = services_.findMonitor ? services_.findMonitor(name) : nullptr)
                 monitorChanged(*monitor);
     }
+    // Resumed while that dispatch ran.
+    if (!busy && !paused_ && !held_.empty())
+        runHeld();
 }
 
 void ChangeQueue::dispatch() {

@@ -57,8 +57,12 @@ public:
     void monitorChanged(ChangeSource& monitor);
     // The dispatch; the delay timer's handler.
     void onQuietTimeElapsed();
-    // Runs what is queued now, as a clean stop does; an error is shown, never raised.
+    // Runs what is queued now, as a clean stop does, a pause or not; an error is shown, never raised.
     void dispatchPending();
+    // While paused no command runs: each watcher's reports are kept, its files in the order they came,
+    // each once, and run when the pause ends, watcher after watcher in the order they first reported.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
 
     const std::deque<std::string>& queuedFiles() const { return queuedFiles_; }
     // The watcher whose files are queued. Kept by name: a reload destroys the monitors, not the queue.
@@ -66,8 +70,19 @@ public:
     bool queueBusy() const { return queueBusy_; }
 
 private:
-    void collect(ChangeSource& monitor);
-    void enqueue(const std::vector<std::string>& files);
+    // A watcher's files held while paused.
+    struct HeldFiles {
+        std::string watcher;
+        std::string definitionFile;
+        std::deque<std::string> files;
+        std::unordered_set<std::string> queued;
+    };
+
+    void collect(ChangeSource& monitor, std::deque<std::string>& files,
+                 std::unordered_set<std::string>& queued);
+    void hold(ChangeSource& monitor, const std::string& definitionFile);
+    // Runs what was queued before the pause, then what was held during it.
+    void runHeld();
     void dispatch();
     // Whether the file is still there after its unlock wait; logs a skip when it is gone.
     bool readyToRun(const std::string& path, long long wait);
@@ -91,6 +106,8 @@ private:
     bool queueBusy_ = false;
     // Watchers whose hand-over reached the queue during a dispatch; processed once it has ended.
     std::vector<std::string> deferred_;
+    bool paused_ = false;
+    std::vector<HeldFiles> held_;
 };
 
 } // namespace quorandel

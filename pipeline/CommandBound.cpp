@@ -132,7 +132,8 @@ void CommandBound::startWaiting() {
         waiting_.pop_front();
         services_.appendLog(command.watcher + ": started after waiting - " + command.text());
         if (const int code = start(command); code != 0)
-            services_.messages.showMessage(services_.inner.errorText(code));
+            services_.messages.showLaunchError(command.watcher, command.text(),
+                                               services_.inner.errorText(code));
     }
 }
 

@@ -4,12 +4,12 @@
 # fuzzers or the package use). Quiet when all is there.
 #   tools/setup.sh [--tests] [package...]
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libglib2.0-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libglib2.0-dev libxcb1-dev
           shared-mime-info fonts-dejavu-core)
 # The suites, the validators of the installed tree, and the virtual desktop of the smoke tests.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
                desktop-file-utils appstream systemd man-db
-               xvfb xauth openbox trayer xdotool x11-utils imagemagick bindfs)
+               xvfb xauth openbox trayer xdotool x11-utils imagemagick bindfs dbus-daemon)
 if [ "${1:-}" = "--tests" ]; then
   shift
   packages+=("${test_packages[@]}")

@@ -20,4 +20,6 @@ trap cleanup EXIT
 # and Wine's own services inherit (and hold open) the output pipe of whichever test started them.
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
-ctest --test-dir build-windows --output-on-failure -j"${JOBS:-2}" --timeout 300 "$@"
+# A Wine process now and then fails to start at all (no output, within milliseconds): such a test gets
+# one more try. A test that fails on its own merits fails twice.
+ctest --test-dir build-windows --output-on-failure -j"${JOBS:-2}" --timeout 300 --repeat until-pass:2 "$@"

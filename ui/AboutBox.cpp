@@ -18,110 +18,110 @@ namespace quorandel::ui {
 AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const QUrl&)> openUrl,
                    QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      checkForUpdate_(checkForUpdate), openUrl_(std::move(openUrl)) {
+      updateCheck_(checkForUpdate), openUrl_(std::move(openUrl)) {
     setWindowTitle(QStringLiteral("About - Dastmoor's Quorandel"));
-    setObjectName(QStringLiteral("FrmAbout"));
+    setObjectName(QStringLiteral("aboutBox"));
     setModal(false);
 
-    auto* Image1 = new QLabel(this);
-    Image1->setPixmap(ruleImage(0, 48));
-    Image1->setFixedSize(49, 49);
+    auto* picture = new QLabel(this);
+    picture->setPixmap(watcherImage(0, 48, devicePixelRatioF()));
+    picture->setFixedSize(49, 49);
     QFont bold = font();
     bold.setBold(true);
-    auto* Label1 = new QLabel(QStringLiteral("Quorandel"), this);
-    auto* Label4 = new QLabel(QStringLiteral("Version:"), this);
-    lblVersion_ = new QLabel(this);
-    lblVersion_->setObjectName(QStringLiteral("lblVersion"));
-    lblBuild_ = new QLabel(this);
-    lblBuild_->setObjectName(QStringLiteral("lblBuild"));
-    for (QLabel* label : {Label1, Label4, lblVersion_, lblBuild_})
+    auto* nameLabel = new QLabel(QStringLiteral("Quorandel"), this);
+    auto* versionCaption = new QLabel(QStringLiteral("Version:"), this);
+    versionLabel_ = new QLabel(this);
+    versionLabel_->setObjectName(QStringLiteral("versionLabel"));
+    buildLabel_ = new QLabel(this);
+    buildLabel_->setObjectName(QStringLiteral("buildLabel"));
+    for (QLabel* label : {nameLabel, versionCaption, versionLabel_, buildLabel_})
         label->setFont(bold);
-    lblURL_ = new QLabel(QString::fromLatin1(kWebsiteUrl), this);
+    linkLabel_ = new QLabel(QString::fromLatin1(kWebsiteUrl), this);
     QFont link = bold;
     link.setUnderline(true);
-    lblURL_->setFont(link);
-    QPalette linkPalette = lblURL_->palette();
+    linkLabel_->setFont(link);
+    QPalette linkPalette = linkLabel_->palette();
     linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
-    lblURL_->setPalette(linkPalette);
-    lblURL_->setCursor(Qt::UpArrowCursor);
-    lblURL_->installEventFilter(this);
-    auto* Label3 = new QLabel(
+    linkLabel_->setPalette(linkPalette);
+    linkLabel_->setCursor(Qt::UpArrowCursor);
+    linkLabel_->installEventFilter(this);
+    auto* invitationLabel = new QLabel(
         QStringLiteral(
             "Got an idea for improvement, a bug to report, or want to donate? Click on the above link."),
         this);
-    Label3->setWordWrap(true);
-    Label3->setMinimumWidth(264);
-    Button2_ = new QPushButton(QStringLiteral("Check for Update"), this);
-    Button1_ = new QPushButton(QStringLiteral("Close"), this);
-    Button2_->setAutoDefault(false);
-    Button1_->setAutoDefault(false);
+    invitationLabel->setWordWrap(true);
+    invitationLabel->setMinimumWidth(264);
+    updateButton_ = new QPushButton(QStringLiteral("Check for Update"), this);
+    closeButton_ = new QPushButton(QStringLiteral("Close"), this);
+    updateButton_->setAutoDefault(false);
+    closeButton_->setAutoDefault(false);
 
     auto* version = new QHBoxLayout;
     version->setSpacing(8);
-    version->addWidget(Label4);
-    version->addWidget(lblVersion_);
+    version->addWidget(versionCaption);
+    version->addWidget(versionLabel_);
     version->addSpacing(12);
-    version->addWidget(lblBuild_);
+    version->addWidget(buildLabel_);
     version->addStretch();
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button2_);
+    buttons->addWidget(updateButton_);
     buttons->addStretch();
-    buttons->addWidget(Button1_);
+    buttons->addWidget(closeButton_);
     auto* text = new QVBoxLayout;
     text->setSpacing(4);
-    text->addWidget(Label1);
+    text->addWidget(nameLabel);
     text->addLayout(version);
     text->addSpacing(14);
-    text->addWidget(lblURL_);
+    text->addWidget(linkLabel_);
     text->addSpacing(6);
-    text->addWidget(Label3);
+    text->addWidget(invitationLabel);
     text->addSpacing(14);
     text->addLayout(buttons);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 16, 16, 14);
     layout->setSpacing(16);
-    layout->addWidget(Image1, 0, Qt::AlignTop);
+    layout->addWidget(picture, 0, Qt::AlignTop);
     layout->addLayout(text, 1);
-    setTabOrder(Button2_, Button1_);
+    setTabOrder(updateButton_, closeButton_);
 
-    connect(Button1_, &QPushButton::clicked, this, &AboutBox::Button1Click);
-    connect(Button2_, &QPushButton::clicked, this, &AboutBox::Button2Click);
-    FormCreate();
+    connect(closeButton_, &QPushButton::clicked, this, &AboutBox::closeBox);
+    connect(updateButton_, &QPushButton::clicked, this, &AboutBox::checkForUpdate);
+    showVersion();
     setFixedSize(sizeHint().expandedTo(QSize(374, 180)));
 }
 
-void AboutBox::FormCreate() {
-    lblVersion_->setText(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
-    lblBuild_->setText(QStringLiteral("build %1-%2").arg(kVersionRelease).arg(kVersionBuild));
+void AboutBox::showVersion() {
+    versionLabel_->setText(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
+    buildLabel_->setText(QStringLiteral("build %1-%2").arg(kVersionRelease).arg(kVersionBuild));
 }
 
 void AboutBox::setUpdateCheckOffered(bool offered) {
-    Button2_->setVisible(offered);
+    updateButton_->setVisible(offered);
 }
 
-void AboutBox::Button1Click() {
+void AboutBox::closeBox() {
     // Esc comes here too (QDialog's reject): the box hides and stays for the next time.
     hide();
 }
 
-void AboutBox::Button2Click() {
-    Button2_->setEnabled(false);
-    checkForUpdate_.DoCheck(ProgramName::pn_Quorandel, this, [this] {
-        Button2_->setEnabled(true);
+void AboutBox::checkForUpdate() {
+    updateButton_->setEnabled(false);
+    updateCheck_.startCheck(ProgramName::pn_Quorandel, this, [this] {
+        updateButton_->setEnabled(true);
         hide();
     });
 }
 
-void AboutBox::lblURLClick() {
-    const QUrl url(lblURL_->text());
+void AboutBox::openWebsite() {
+    const QUrl url(linkLabel_->text());
     if (!openUrl_ || !openUrl_(url))
         showNotice(this, QStringLiteral("No web browser could open %1").arg(url.toString()));
 }
 
 bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lblURL_ && event->type() == QEvent::MouseButtonRelease &&
+    if (watched == linkLabel_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        lblURLClick();
+        openWebsite();
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -19,30 +19,30 @@ public:
     AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const QUrl&)> openUrl,
              QWidget* parent = nullptr);
 
-    void FormCreate();
+    void showVersion();
     // Without the check (a build for a distribution) the box has no "Check for Update".
     void setUpdateCheckOffered(bool offered);
-    void Button1Click();
-    void Button2Click();
-    void lblURLClick();
+    void closeBox();
+    void checkForUpdate();
+    void openWebsite();
 
-    QLabel* lblVersion() const { return lblVersion_; }
-    QLabel* lblBuild() const { return lblBuild_; }
-    QLabel* lblURL() const { return lblURL_; }
-    QPushButton* Button1() const { return Button1_; }
-    QPushButton* Button2() const { return Button2_; }
+    QLabel* versionLabel() const { return versionLabel_; }
+    QLabel* buildLabel() const { return buildLabel_; }
+    QLabel* linkLabel() const { return linkLabel_; }
+    QPushButton* closeButton() const { return closeButton_; }
+    QPushButton* updateButton() const { return updateButton_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    UpdateCheckDialog& checkForUpdate_;
+    UpdateCheckDialog& updateCheck_;
     std::function<bool(const QUrl&)> openUrl_;
-    QLabel* lblVersion_;
-    QLabel* lblBuild_;
-    QLabel* lblURL_;
-    QPushButton* Button1_;
-    QPushButton* Button2_;
+    QLabel* versionLabel_;
+    QLabel* buildLabel_;
+    QLabel* linkLabel_;
+    QPushButton* closeButton_;
+    QPushButton* updateButton_;
 };
 
 } // namespace quorandel::ui

@@ -29,7 +29,7 @@ AutostartToggle::AutostartToggle(MainWindow& window, Services services)
     connect(action_, &QAction::triggered, this, &AutostartToggle::toggle);
     connect(menu, &QMenu::aboutToShow, this, &AutostartToggle::refresh);
 
-    QPushButton* about = window.btnAbout();
+    QPushButton* about = window.aboutButton();
     checkBox_ = new QCheckBox(QString::fromLatin1(kText), about->parentWidget());
     checkBox_->setObjectName(QStringLiteral("cbxAutostart"));
     if (auto* panel = qobject_cast<QBoxLayout*>(about->parentWidget()->layout())) {

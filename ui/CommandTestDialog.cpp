@@ -1,65 +1,70 @@
 #include "ui/CommandTestDialog.h"
 
+#include "base/NaturalOrder.h"
 #include "pipeline/FormatCommand.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorandel::ui {
 
 CommandTestDialog::CommandTestDialog(platform::Directory& directory, CommandRunner& runner, QWidget* parent)
     : ButtonClosedDialog(parent), directory_(directory), runner_(runner) {
-    setObjectName("frmTest");
+    setObjectName("commandTestDialog");
+    // Modal to its own window only: the tray icon, its menu and the log window stay usable.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle("Test Command");
 
-    auto* GroupBox1 = new QGroupBox("Command and file to use", this);
-    GroupBox1->setObjectName("GroupBox1");
-    txtCommand = new QLineEdit(GroupBox1);
-    txtCommand->setObjectName("txtCommand");
-    txtCommand->setMinimumWidth(449);
-    cbxFiles = new QComboBox(GroupBox1);
-    cbxFiles->setObjectName("cbxFiles");
-    cbxFiles->setMinimumWidth(228);
-    cbxFiles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    auto* groupLayout = new QGridLayout(GroupBox1);
+    auto* commandBox = new QGroupBox("Command and file to use", this);
+    commandBox->setObjectName("commandBox");
+    commandEdit_ = new QLineEdit(commandBox);
+    commandEdit_->setObjectName("commandEdit");
+    commandEdit_->setMinimumWidth(449);
+    fileCombo_ = new QComboBox(commandBox);
+    fileCombo_->setObjectName("fileCombo");
+    fileCombo_->setMinimumWidth(228);
+    fileCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* groupLayout = new QGridLayout(commandBox);
     groupLayout->setContentsMargins(12, 10, 12, 12);
     groupLayout->setVerticalSpacing(10);
-    groupLayout->addWidget(txtCommand, 0, 0, 1, 2);
-    groupLayout->addWidget(cbxFiles, 1, 0);
+    groupLayout->addWidget(commandEdit_, 0, 0, 1, 2);
+    groupLayout->addWidget(fileCombo_, 1, 0);
     groupLayout->setColumnStretch(1, 1);
 
-    btnExecute = makeButton("Execute", "btnExecute");
-    btnUpdate = makeButton("Update", "btnUpdate");
-    btnClose = makeButton("Cancel", "btnClose");
+    executeButton_ = makeButton("Execute", "executeButton");
+    updateButton_ = makeButton("Update", "updateButton");
+    cancelButton_ = makeButton("Cancel", "cancelButton");
 
-    auto* StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setSizeGripEnabled(true);
-    statusPanel = new QLabel(StatusBar1);
-    statusPanel->setObjectName("statusPanel");
-    statusPanel->setMinimumWidth(400);
-    StatusBar1->addWidget(statusPanel, 1);
+    auto* statusBar = new QStatusBar(this);
+    statusBar->setObjectName("statusBar");
+    statusBar->setSizeGripEnabled(true);
+    statusLabel_ = new QLabel(statusBar);
+    statusLabel_->setObjectName("statusLabel");
+    statusLabel_->setMinimumWidth(400);
+    statusBar->addWidget(statusLabel_, 1);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(GroupBox1, 1);
+    top->addWidget(commandBox, 1);
     auto* executeColumn = new QVBoxLayout;
     executeColumn->addSpacing(22);
-    executeColumn->addWidget(btnExecute);
+    executeColumn->addWidget(executeButton_);
     executeColumn->addStretch(1);
     top->addLayout(executeColumn);
 
     auto* buttons = new QHBoxLayout;
     buttons->addSpacing(24);
-    buttons->addWidget(btnUpdate);
+    buttons->addWidget(updateButton_);
     buttons->addStretch(1);
-    buttons->addWidget(btnClose);
+    buttons->addWidget(cancelButton_);
     buttons->addSpacing(24);
 
     auto* content = new QVBoxLayout;
@@ -72,67 +77,80 @@ CommandTestDialog::CommandTestDialog(platform::Directory& directory, CommandRunn
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(content, 1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusBar);
     resize(600, sizeHint().height());
 
-    setTabOrder(btnUpdate, btnClose);
-    setTabOrder(btnClose, btnExecute);
-    setTabOrder(btnExecute, txtCommand);
-    setTabOrder(txtCommand, cbxFiles);
+    setTabOrder(updateButton_, cancelButton_);
+    setTabOrder(cancelButton_, executeButton_);
+    setTabOrder(executeButton_, commandEdit_);
+    setTabOrder(commandEdit_, fileCombo_);
 
-    connect(btnExecute, &QPushButton::clicked, this, &CommandTestDialog::btnExecuteClick);
-    connect(btnUpdate, &QPushButton::clicked, this, &CommandTestDialog::btnUpdateClick);
-    connect(btnClose, &QPushButton::clicked, this, &CommandTestDialog::btnCloseClick);
-    connect(txtCommand, &QLineEdit::textChanged, this, &CommandTestDialog::txtCommandChange);
+    connect(executeButton_, &QPushButton::clicked, this, &CommandTestDialog::execute);
+    connect(updateButton_, &QPushButton::clicked, this, &CommandTestDialog::acceptCommand);
+    connect(cancelButton_, &QPushButton::clicked, this, &CommandTestDialog::cancel);
+    connect(commandEdit_, &QLineEdit::textChanged, this, &CommandTestDialog::onCommandEdited);
 }
 
 std::string CommandTestDialog::show(const std::string& command, const std::string& folder,
                                     const std::string& fileType) {
-    txtCommand->setText(QString::fromStdString(command));
-    cbxFiles->clear();
+    commandEdit_->setText(QString::fromStdString(command));
+    fileCombo_->clear();
     files_.clear();
-    fFolder = folder;
+    folder_ = folder;
     files_ = listMatchingFiles(directory_, folder, fileType, false);
+    // As the watcher list sorts its captions, so that a file is found where people look for it.
+    std::stable_sort(files_.begin(), files_.end(), [](const ListedFile& a, const ListedFile& b) {
+        return naturalLess(fileNamePart(a.path), fileNamePart(b.path));
+    });
     setStatus({});
     if (files_.empty()) {
         setStatus(QString::fromStdString("Warning: No files of type (" + fileType + ") to use for testing."));
     } else {
         for (const auto& file : files_)
-            cbxFiles->addItem(QString::fromStdString(fileNamePart(file.path)));
-        cbxFiles->setCurrentIndex(0);
+            fileCombo_->addItem(QString::fromStdString(fileNamePart(file.path)));
+        fileCombo_->setCurrentIndex(0);
     }
-    btnUpdate->setEnabled(false);
+    updateButton_->setEnabled(false);
     // Without a file there is nothing to run the command on.
-    btnExecute->setEnabled(!files_.empty());
-    btnClose->setFocus();
-    return exec() == QDialog::Accepted ? txtCommand->text().toStdString() : std::string();
+    executeButton_->setEnabled(!files_.empty());
+    cancelButton_->setFocus();
+    return exec() == QDialog::Accepted ? commandEdit_->text().toStdString() : std::string();
+}
+
+void CommandTestDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        reject();
+        return;
+    }
+    ButtonClosedDialog::keyPressEvent(event);
 }
 
 void CommandTestDialog::setStatus(const QString& text) {
-    statusPanel->setText(text);
+    statusLabel_->setText(text);
 }
 
-void CommandTestDialog::btnExecuteClick() {
-    const int index = cbxFiles->currentIndex();
+void CommandTestDialog::execute() {
+    const int index = fileCombo_->currentIndex();
     if (index < 0 || index >= static_cast<int>(files_.size()))
         return;
     // The listed path, not the shown name: a name that is not valid UTF-8 keeps its exact bytes.
-    const std::string line = runner_.formatCommand(txtCommand->text().toStdString(), files_[index].path);
+    const std::string line = runner_.formatCommand(commandEdit_->text().toStdString(), files_[index].path);
     setStatus({});
     if (runner_.executeCommand(line) != 0)
         setStatus("Error detected running command.");
 }
 
-void CommandTestDialog::btnUpdateClick() {
+void CommandTestDialog::acceptCommand() {
     accept();
 }
 
-void CommandTestDialog::btnCloseClick() {
+void CommandTestDialog::cancel() {
     reject();
 }
 
-void CommandTestDialog::txtCommandChange() {
-    btnUpdate->setEnabled(true);
+void CommandTestDialog::onCommandEdited() {
+    updateButton_->setEnabled(true);
 }
 
 } // namespace quorandel::ui

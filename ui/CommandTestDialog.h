@@ -30,23 +30,27 @@ public:
     // malformed mask) before anything is shown.
     std::string show(const std::string& command, const std::string& folder, const std::string& fileType);
 
+protected:
+    // Esc is Cancel here: the dialog changes nothing until Update.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void setStatus(const QString& text);
-    void btnExecuteClick();
-    void btnUpdateClick();
-    void btnCloseClick();
-    void txtCommandChange();
+    void execute();
+    void acceptCommand();
+    void cancel();
+    void onCommandEdited();
 
     platform::Directory& directory_;
     CommandRunner& runner_;
-    std::string fFolder;
+    std::string folder_;
     std::vector<ListedFile> files_;
-    QLineEdit* txtCommand;
-    QComboBox* cbxFiles;
-    QPushButton* btnExecute;
-    QPushButton* btnUpdate;
-    QPushButton* btnClose;
-    QLabel* statusPanel;
+    QLineEdit* commandEdit_;
+    QComboBox* fileCombo_;
+    QPushButton* executeButton_;
+    QPushButton* updateButton_;
+    QPushButton* cancelButton_;
+    QLabel* statusLabel_;
 };
 
 } // namespace quorandel::ui

@@ -12,43 +12,45 @@ namespace quorandel::ui {
 FileTypesDialog::FileTypesDialog(platform::FileTypes& types, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       lookup_(types) {
-    setObjectName("frmFileTypes");
+    setObjectName("fileTypesDialog");
+    // Modal to its own window only: the tray icon, its menu and the log window stay usable.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle("Desktop File Types");
 
-    auto* pnl1 = new QWidget(this);
-    pnl1->setObjectName("pnl1");
-    txtFind = new QLineEdit(pnl1);
-    txtFind->setObjectName("txtFind");
-    txtFind->setPlaceholderText("Find an extension");
-    txtFind->setMinimumWidth(169);
-    auto* panelLayout = new QHBoxLayout(pnl1);
+    auto* findPanel = new QWidget(this);
+    findPanel->setObjectName("findPanel");
+    findEdit_ = new QLineEdit(findPanel);
+    findEdit_->setObjectName("findEdit");
+    findEdit_->setPlaceholderText("Find an extension");
+    findEdit_->setMinimumWidth(169);
+    auto* panelLayout = new QHBoxLayout(findPanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->addWidget(txtFind);
+    panelLayout->addWidget(findEdit_);
     panelLayout->addStretch(1);
 
-    lbTypes = new QListWidget(this);
-    lbTypes->setObjectName("lbTypes");
-    lbTypes->setSelectionMode(QAbstractItemView::SingleSelection);
-    lbTypes->setUniformItemSizes(true);
+    typeList_ = new QListWidget(this);
+    typeList_->setObjectName("typeList");
+    typeList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    typeList_->setUniformItemSizes(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(pnl1);
-    layout->addWidget(lbTypes, 1);
+    layout->addWidget(findPanel);
+    layout->addWidget(typeList_, 1);
     resize(484, 469);
 
-    connect(txtFind, &QLineEdit::textChanged, this, &FileTypesDialog::txtFindChange);
+    connect(findEdit_, &QLineEdit::textChanged, this, &FileTypesDialog::onFindEdited);
     // A click or a double click chooses; arrow keys only move the selection.
-    connect(lbTypes, &QListWidget::itemClicked, this, &FileTypesDialog::lbTypesClick);
-    connect(lbTypes, &QListWidget::itemDoubleClicked, this, &FileTypesDialog::lbTypesClick);
-    txtFind->installEventFilter(this);
-    lbTypes->installEventFilter(this);
+    connect(typeList_, &QListWidget::itemClicked, this, &FileTypesDialog::chooseSelected);
+    connect(typeList_, &QListWidget::itemDoubleClicked, this, &FileTypesDialog::chooseSelected);
+    findEdit_->installEventFilter(this);
+    typeList_->installEventFilter(this);
 }
 
 std::string FileTypesDialog::getType() {
     if (exec() != QDialog::Accepted)
         return {};
-    const auto selected = lbTypes->selectedItems();
+    const auto selected = typeList_->selectedItems();
     return selected.isEmpty() ? std::string() : "." + selected.front()->text().toStdString();
 }
 
@@ -58,32 +60,32 @@ void FileTypesDialog::getCommands(const std::string& fileType, std::vector<std::
 
 void FileTypesDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    fillTypes();
 }
 
-void FileTypesDialog::FormShow() {
-    lbTypes->clear();
+void FileTypesDialog::fillTypes() {
+    typeList_->clear();
     lines_ = lookup_.listTypes();
     for (const auto& line : lines_)
-        lbTypes->addItem(QString::fromStdString(line));
-    lbTypes->setCurrentRow(-1);
-    lbTypes->clearSelection();
-    txtFind->setFocus();
+        typeList_->addItem(QString::fromStdString(line));
+    typeList_->setCurrentRow(-1);
+    typeList_->clearSelection();
+    findEdit_->setFocus();
 }
 
-void FileTypesDialog::txtFindChange() {
-    const int row = FileTypesLookup::findType(lines_, txtFind->text().toStdString());
+void FileTypesDialog::onFindEdited() {
+    const int row = FileTypesLookup::findType(lines_, findEdit_->text().toStdString());
     if (row < 0) {
-        lbTypes->setCurrentRow(-1);
-        lbTypes->clearSelection();
+        typeList_->setCurrentRow(-1);
+        typeList_->clearSelection();
         return;
     }
-    lbTypes->setCurrentRow(row);
-    lbTypes->scrollToItem(lbTypes->item(row));
+    typeList_->setCurrentRow(row);
+    typeList_->scrollToItem(typeList_->item(row));
 }
 
-void FileTypesDialog::lbTypesClick() {
-    if (!lbTypes->selectedItems().isEmpty())
+void FileTypesDialog::chooseSelected() {
+    if (!typeList_->selectedItems().isEmpty())
         accept();
 }
 
@@ -94,19 +96,19 @@ bool FileTypesDialog::eventFilter(QObject* watched, QEvent* event) {
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        lbTypesClick();
+        chooseSelected();
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         // From the search box the list's own keys move its selection.
-        if (watched == txtFind) {
-            if (lbTypes->currentRow() < 0 && lbTypes->count() > 0) {
-                lbTypes->setCurrentRow(0);
+        if (watched == findEdit_) {
+            if (typeList_->currentRow() < 0 && typeList_->count() > 0) {
+                typeList_->setCurrentRow(0);
                 return true;
             }
-            QApplication::sendEvent(lbTypes, event);
+            QApplication::sendEvent(typeList_, event);
             return true;
         }
         break;

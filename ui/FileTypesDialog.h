@@ -31,14 +31,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormShow();
-    void txtFindChange();
-    void lbTypesClick();
+    void fillTypes();
+    void onFindEdited();
+    void chooseSelected();
 
     FileTypesLookup lookup_;
     std::vector<std::string> lines_;
-    QLineEdit* txtFind;
-    QListWidget* lbTypes;
+    QLineEdit* findEdit_;
+    QListWidget* typeList_;
 };
 
 } // namespace quorandel::ui

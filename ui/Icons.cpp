@@ -76,17 +76,20 @@ void drawPlus(QPainter& p) {
 
 } // namespace
 
-QPixmap ruleImage(int index, int size) {
-    QPixmap pixmap(size, size);
+QPixmap watcherImage(int index, int size, qreal devicePixelRatio) {
+    const int pixels = qRound(size * devicePixelRatio);
+    QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 48.0, size / 48.0);
-    paintRuleImage(p, index);
+    p.scale(pixels / 48.0, pixels / 48.0);
+    paintWatcherImage(p, index);
+    p.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }
 
-void paintRuleImage(QPainter& p, int index) {
+void paintWatcherImage(QPainter& p, int index) {
     switch (index) {
     case 1:
         drawPlus(p);
@@ -106,11 +109,28 @@ void paintRuleImage(QPainter& p, int index) {
     }
 }
 
-QIcon programIcon() {
+namespace {
+
+QIcon iconOf(int image) {
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(ruleImage(0, size));
+    // Up to the sizes a scaled screen's tray and title bar ask for, so none is scaled up.
+    for (const int size : {16, 22, 24, 32, 44, 48, 64, 96, 128, 256})
+        icon.addPixmap(watcherImage(image, size));
     return icon;
+}
+
+} // namespace
+
+QIcon programIcon() {
+    return iconOf(0);
+}
+
+QIcon attentionIcon() {
+    return iconOf(3);
+}
+
+QIcon pausedIcon() {
+    return iconOf(2);
 }
 
 } // namespace quorandel::ui

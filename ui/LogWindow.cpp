@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,35 +22,35 @@ LogWindow::LogWindow(DiagnosticLog& log, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), log_(log) {
     setWindowTitle(QStringLiteral("Debug Window"));
     setWindowIcon(programIcon());
-    setObjectName(QStringLiteral("FrmDebug"));
+    setObjectName(QStringLiteral("logWindow"));
     resize(542, 503);
 
-    Label1_ = new QLabel(QStringLiteral("Most Recent Log Items"), this);
-    Memo1_ = new QListWidget(this);
-    Memo1_->setObjectName(QStringLiteral("Memo1"));
-    Memo1_->setUniformItemSizes(true);
-    Button1_ = new QPushButton(QStringLiteral("Copy"), this);
-    Button2_ = new QPushButton(QStringLiteral("Save"), this);
-    for (QPushButton* button : {Button1_, Button2_})
+    titleLabel_ = new QLabel(QStringLiteral("Most Recent Log Items"), this);
+    logText_ = new QListWidget(this);
+    logText_->setObjectName(QStringLiteral("logText"));
+    logText_->setUniformItemSizes(true);
+    copyButton_ = new QPushButton(QStringLiteral("Copy"), this);
+    saveButton_ = new QPushButton(QStringLiteral("Save"), this);
+    for (QPushButton* button : {copyButton_, saveButton_})
         button->setMinimumWidth(75);
 
     auto* buttons = new QVBoxLayout;
     buttons->addSpacing(36);
-    buttons->addWidget(Button1_);
-    buttons->addWidget(Button2_);
+    buttons->addWidget(copyButton_);
+    buttons->addWidget(saveButton_);
     buttons->addStretch();
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(5, 5, 8, 2);
-    layout->addWidget(Label1_, 0, 0);
-    layout->addWidget(Memo1_, 1, 0);
+    layout->addWidget(titleLabel_, 0, 0);
+    layout->addWidget(logText_, 1, 0);
     layout->addLayout(buttons, 1, 1);
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(1, 1);
-    setTabOrder(Button1_, Button2_);
-    setTabOrder(Button2_, Memo1_);
+    setTabOrder(copyButton_, saveButton_);
+    setTabOrder(saveButton_, logText_);
 
-    connect(Button1_, &QPushButton::clicked, this, &LogWindow::Button1Click);
-    connect(Button2_, &QPushButton::clicked, this, &LogWindow::Button2Click);
+    connect(copyButton_, &QPushButton::clicked, this, &LogWindow::copyLog);
+    connect(saveButton_, &QPushButton::clicked, this, &LogWindow::saveLog);
     // The screen's top-left corner, out of the main window's way; placed before the first show, so the
     // window manager keeps it there.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -65,35 +66,46 @@ void LogWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    FormShow();
+    refill();
 }
 
-void LogWindow::FormShow() {
+void LogWindow::refill() {
     forceForeground(this);
-    Memo1_->clear();
+    logText_->clear();
     const auto& entries = log_.entries();
     const std::size_t count = std::min<std::size_t>(entries.size(), ShownOnOpen);
     QStringList lines;
     lines.reserve(static_cast<int>(count));
     for (std::size_t i = 0; i < count; ++i)
         lines << QString::fromStdString(entries[i]);
-    Memo1_->addItems(lines);
+    logText_->addItems(lines);
 }
 
 void LogWindow::onEntry(const std::string& entry) {
     // A hidden window is not touched; the next show fills it afresh.
     if (!isVisible())
         return;
-    if (Memo1_->count() >= MaxLines)
-        delete Memo1_->takeItem(Memo1_->count() - 1);
-    Memo1_->insertItem(0, QString::fromStdString(entry));
+    // At the top, the newest entry stays in view; scrolled away, the line being read stays where it is.
+    const bool following = logText_->verticalScrollBar()->value() == logText_->verticalScrollBar()->minimum();
+    QListWidgetItem* reading = following ? nullptr : logText_->itemAt(logText_->viewport()->rect().topLeft());
+    if (logText_->count() >= MaxLines) {
+        QListWidgetItem* oldest = logText_->takeItem(logText_->count() - 1);
+        if (oldest == reading)
+            reading = nullptr;
+        delete oldest;
+    }
+    logText_->insertItem(0, QString::fromStdString(entry));
+    if (following)
+        logText_->scrollToTop();
+    else if (reading != nullptr)
+        logText_->scrollToItem(reading, QAbstractItemView::PositionAtTop);
 }
 
-void LogWindow::Button1Click() {
+void LogWindow::copyLog() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(log_.text()));
 }
 
-void LogWindow::Button2Click() {
+void LogWindow::saveLog() {
     try {
         log_.saveTo("Debug.txt");
     } catch (const std::exception& e) {

@@ -21,13 +21,13 @@ public:
     explicit LogWindow(DiagnosticLog& log, QWidget* parent = nullptr);
     ~LogWindow() override;
 
-    void FormShow();
-    void Button1Click();
-    void Button2Click();
+    void refill();
+    void copyLog();
+    void saveLog();
 
-    QListWidget* Memo1() const { return Memo1_; }
-    QPushButton* Button1() const { return Button1_; }
-    QPushButton* Button2() const { return Button2_; }
+    QListWidget* logText() const { return logText_; }
+    QPushButton* copyButton() const { return copyButton_; }
+    QPushButton* saveButton() const { return saveButton_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -37,10 +37,10 @@ private:
 
     DiagnosticLog& log_;
     DiagnosticLog::ObserverId observer_;
-    QLabel* Label1_;
-    QListWidget* Memo1_;
-    QPushButton* Button1_;
-    QPushButton* Button2_;
+    QLabel* titleLabel_;
+    QListWidget* logText_;
+    QPushButton* copyButton_;
+    QPushButton* saveButton_;
 };
 
 } // namespace quorandel::ui

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "config/Captions.h"
 #include "config/WatcherActions.h"
 #include "pipeline/WatcherRowText.h"
 #include "ui/Icons.h"
@@ -17,24 +18,29 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSizeGrip>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 namespace quorandel::ui {
 
-// Sees the application's quit request before the windows are asked to close.
+// Takes the application's quit request (a signal, the end of the session, Quit) before Qt asks the
+// windows to close: a dialog that only its own buttons close would otherwise refuse, and the quit would
+// be lost.
 class QuitWatch final : public QObject {
 public:
     QuitWatch(QObject* parent, std::function<void()> onQuit) : QObject(parent), onQuit_(std::move(onQuit)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == qApp && event->type() == QEvent::Quit)
-            onQuit_();
-        return false;
+        if (watched != qApp || event->type() != QEvent::Quit)
+            return false;
+        onQuit_();
+        return true;
     }
 
 private:
@@ -47,7 +53,7 @@ MainWindow::MainWindow(Services services, QWidget* parent)
       services_(std::move(services)) {
     setWindowTitle(QStringLiteral("Quorandel"));
     setWindowIcon(programIcon());
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(QStringLiteral("mainWindow"));
     resize(580, 467);
     // Centred on the screen; placed before the first show, so the window manager keeps it there.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -56,103 +62,116 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         move(frame.topLeft());
     }
 
-    vstActions_ = new QListView(this);
-    vstActions_->setObjectName(QStringLiteral("vstActions"));
-    model_ = new WatcherListModel(vstActions_);
-    vstActions_->setModel(model_);
-    vstActions_->setItemDelegate(new WatcherRowDelegate(vstActions_));
-    vstActions_->setSelectionMode(QAbstractItemView::SingleSelection);
-    vstActions_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vstActions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vstActions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    vstActions_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    vstActions_->setContextMenuPolicy(Qt::CustomContextMenu);
-    vstActions_->setMouseTracking(true);
-    QPalette white = vstActions_->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    vstActions_->setPalette(white);
-    vstActions_->installEventFilter(this);
+    watcherList_ = new QListView(this);
+    watcherList_->setObjectName(QStringLiteral("watcherList"));
+    model_ = new WatcherListModel(watcherList_);
+    watcherList_->setModel(model_);
+    watcherList_->setItemDelegate(new WatcherRowDelegate(watcherList_));
+    watcherList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    watcherList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    watcherList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    watcherList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    watcherList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    watcherList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    watcherList_->setMouseTracking(true);
+    // White on a light desktop, as the list always was; a dark palette keeps its own colours.
+    if (watcherList_->palette().color(QPalette::Base).lightness() >= 128) {
+        QPalette white = watcherList_->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        watcherList_->setPalette(white);
+    }
+    watcherList_->installEventFilter(this);
 
-    btnAbout_ = new QPushButton(QStringLiteral("About"), this);
-    btnAbout_->setObjectName(QStringLiteral("btnAbout"));
-    btnAbout_->setAutoDefault(false);
-    btnAbout_->installEventFilter(this);
-    auto* pnl1 = new QWidget(this);
-    pnl1->setFixedHeight(40);
-    auto* panelLayout = new QHBoxLayout(pnl1);
+    aboutButton_ = new QPushButton(QStringLiteral("About"), this);
+    aboutButton_->setObjectName(QStringLiteral("aboutButton"));
+    aboutButton_->setAutoDefault(false);
+    aboutButton_->installEventFilter(this);
+    auto* buttonPanel = new QWidget(this);
+    buttonPanel->setFixedHeight(40);
+    auto* panelLayout = new QHBoxLayout(buttonPanel);
     panelLayout->setContentsMargins(8, 0, 0, 0);
     panelLayout->addStretch();
-    panelLayout->addWidget(btnAbout_, 0, Qt::AlignVCenter);
+    panelLayout->addWidget(aboutButton_, 0, Qt::AlignVCenter);
     panelLayout->addSpacing(1);
     // The window stays resizable by its corner, as it was with a status bar.
-    panelLayout->addWidget(new QSizeGrip(pnl1), 0, Qt::AlignBottom | Qt::AlignRight);
+    panelLayout->addWidget(new QSizeGrip(buttonPanel), 0, Qt::AlignBottom | Qt::AlignRight);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(vstActions_, 1);
-    layout->addWidget(pnl1);
+    layout->addWidget(watcherList_, 1);
+    layout->addWidget(buttonPanel);
 
-    pmAction_ = new QMenu(this);
-    MIEnableDisable_ =
-        pmAction_->addAction(QStringLiteral("Enable/Disable"), this, &MainWindow::MIEnableDisableClick);
-    pmAction_->addSeparator();
-    MIDuplicate_ = pmAction_->addAction(QStringLiteral("Duplicate"), this, &MainWindow::MIDuplicateClick);
-    MIDelete_ = pmAction_->addAction(QStringLiteral("Delete"), this, &MainWindow::MIDeleteClick);
+    watcherMenu_ = new QMenu(this);
+    enableDisableAction_ = watcherMenu_->addAction(QStringLiteral("Enable/Disable"), this,
+                                                   &MainWindow::toggleSelectedWatcherEnabled);
+    watcherMenu_->addSeparator();
+    duplicateAction_ =
+        watcherMenu_->addAction(QStringLiteral("Duplicate"), this, &MainWindow::duplicateSelectedWatcher);
+    deleteAction_ =
+        watcherMenu_->addAction(QStringLiteral("Delete"), this, &MainWindow::deleteSelectedWatcher);
 
     // Several notification areas deliver no plain click, so the icon has a small menu as well.
-    TrayIcon1_ = new QSystemTrayIcon(programIcon(), this);
-    TrayIcon1_->setToolTip(QStringLiteral("Quorandel"));
-    trayMenu_ = new QMenu(this);
-    trayMenu_->addAction(QStringLiteral("Show Quorandel"), this, &MainWindow::TrayIcon1Click);
+    // Without a parent, so that an open dialog, modal to this window, leaves the menu usable.
+    trayMenu_ = new QMenu;
+    trayMenu_->addAction(QStringLiteral("&Show Quorandel"), this, &MainWindow::onTrayIconActivated);
+    trayMenu_->addAction(QStringLiteral("&Log"), this, &MainWindow::showLog);
     trayMenu_->addSeparator();
-    trayMenu_->addAction(QStringLiteral("Quit"), this, [this] {
-        if (FormCloseQuery())
+    // Not stored: a pause lasts until it is resumed or the program ends.
+    pauseAction_ = trayMenu_->addAction(QStringLiteral("&Pause all watchers"));
+    pauseAction_->setCheckable(true);
+    connect(pauseAction_, &QAction::toggled, this, [this](bool paused) {
+        if (services_.setPaused)
+            services_.setPaused(paused);
+        updateTrayLook();
+    });
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(QStringLiteral("&Quit"), this, [this] {
+        if (confirmQuit())
             quitProgram();
     });
-    TrayIcon1_->setContextMenu(trayMenu_);
-    connect(TrayIcon1_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
-            reason == QSystemTrayIcon::MiddleClick)
-            TrayIcon1Click();
-    });
-    TrayIcon1_->show();
 
-    trayPoll_ = new QTimer(this);
-    trayPoll_->setInterval(TrayPollMs);
-    connect(trayPoll_, &QTimer::timeout, this, &MainWindow::pollTray);
-
-    connect(vstActions_, &QListView::clicked, this,
-            [this](const QModelIndex& index) { vstActionsNodeClick(index.row()); });
-    connect(vstActions_, &QListView::doubleClicked, this,
-            [this](const QModelIndex& index) { vstActionsNodeDblClick(index.row()); });
-    connect(vstActions_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QMenu* menu = vstActionsGetPopupMenu(pos))
-            menu->popup(vstActions_->viewport()->mapToGlobal(pos));
+    connect(watcherList_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { onRowClicked(index.row()); });
+    connect(watcherList_, &QListView::doubleClicked, this,
+            [this](const QModelIndex& index) { onRowDoubleClicked(index.row()); });
+    connect(watcherList_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QMenu* menu = watcherMenuAt(pos))
+            menu->popup(watcherList_->viewport()->mapToGlobal(pos));
     });
-    connect(btnAbout_, &QPushButton::clicked, this, &MainWindow::btnAboutClick);
+    connect(aboutButton_, &QPushButton::clicked, this, &MainWindow::showAbout);
+    // The keyboard's way to the log, besides Ctrl with a click on About and the tray menu.
+    auto* logShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(logShortcut, &QShortcut::activated, this, &MainWindow::showLog);
 
     // The end of the desktop session, or a quit asked from outside (a signal), asks nothing.
-    quitWatch_ = new QuitWatch(this, [this] { terminating_ = true; });
+    quitWatch_ = new QuitWatch(this, [this] { endEventLoops(); });
     qApp->installEventFilter(quitWatch_);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { WMEndSession(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { onSessionEnding(); });
 }
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(quitWatch_);
+    delete trayMenu_;
 }
 
 void MainWindow::rebuild() {
-    services_.loadWatchers();
+    services_.reloadWatchers();
     fillFromRows();
 }
 
 void MainWindow::fillFromRows() {
+    // The current row stays on its watcher, so the next key acts where the user looks; a watcher that
+    // is gone (deleted) leaves the row below it current.
+    const QModelIndex current = watcherList_->currentIndex();
+    const std::string file = current.isValid() ? model_->rowAt(current.row()).config : std::string();
+    const int place = current.isValid() ? current.row() : -1;
     model_->setRows(services_.rows());
-}
-
-void MainWindow::FormShow() {
-    rebuild();
+    int row = model_->rowOf(file);
+    if (row < 0 && place >= 0 && !file.empty())
+        row = std::min(place, model_->rowCount() - 1);
+    if (row >= 0)
+        watcherList_->setCurrentIndex(model_->index(row));
 }
 
 void MainWindow::bringToFront(bool rebuildWhenHidden) {
@@ -161,78 +180,144 @@ void MainWindow::bringToFront(bool rebuildWhenHidden) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     if (wasHidden && rebuildWhenHidden)
-        FormShow();
+        rebuild();
     forceForeground(this);
 }
 
 void MainWindow::showAndRaise() {
     bringToFront(true);
+    bringModalDialogForward();
 }
 
 void MainWindow::showRebuilt() {
     fillFromRows();
     bringToFront(false);
+    bringModalDialogForward();
+}
+
+void MainWindow::bringModalDialogForward() {
+    // An open dialog (or a box over it) is what the user has to answer: it goes on top, restored.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == this)
+        return;
+    if (modal->isMinimized())
+        modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+    modal->show();
+    modal->raise();
+    modal->activateWindow();
+}
+
+void MainWindow::showLog() {
+    if (services_.showLog)
+        services_.showLog();
+}
+
+void MainWindow::setFailingWatchers(const QStringList& watchers) {
+    failing_ = watchers;
+    updateTrayLook();
+}
+
+void MainWindow::updateTrayLook() {
+    QString tip = QStringLiteral("Quorandel");
+    const bool paused = pauseAction_->isChecked();
+    if (paused)
+        tip += QStringLiteral("\nPaused: no command runs");
+    if (!failing_.isEmpty()) {
+        QStringList names;
+        for (const QString& name : failing_)
+            names << (name.isEmpty() ? QStringLiteral("Quorandel") : name);
+        tip += QStringLiteral("\nFailing: ") + names.join(QStringLiteral(", "));
+    }
+    if (!trayIcon_)
+        return;
+    trayIcon_->setIcon(!failing_.isEmpty() ? attentionIcon() : paused ? pausedIcon() : programIcon());
+    trayIcon_->setToolTip(tip);
+}
+
+QSystemTrayIcon* MainWindow::trayIcon() {
+    // No tray call before a notification area exists: Qt decides at the first one which kind of tray
+    // it speaks, for good.
+    if (trayIcon_ || !services_.trayAvailable())
+        return trayIcon_;
+    trayIcon_ = new QSystemTrayIcon(programIcon(), this);
+    trayIcon_->setContextMenu(trayMenu_);
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
+            reason == QSystemTrayIcon::MiddleClick)
+            onTrayIconActivated();
+    });
+    connect(trayIcon_, &QSystemTrayIcon::messageClicked, this, &MainWindow::showLog);
+    updateTrayLook();
+    trayIcon_->show();
+    return trayIcon_;
+}
+
+bool MainWindow::showTrayMessage(const QString& title, const QString& text) {
+    if (!trayShown())
+        return false;
+    trayIcon_->showMessage(title, text, QSystemTrayIcon::Warning);
+    return true;
 }
 
 void MainWindow::startTrayWatch() {
-    if (!isVisible() && !services_.trayAvailable())
-        showAndRaise();
-    trayPoll_->start();
+    onNotificationAreaChanged();
 }
 
-void MainWindow::pollTray() {
+void MainWindow::onNotificationAreaChanged() {
+    trayIcon();
     // The way back must never vanish: no notification area, no hidden window.
     if (!terminating_ && !isVisible() && !services_.trayAvailable())
         showAndRaise();
 }
 
-bool MainWindow::trayShown() const {
-    return TrayIcon1_->isVisible() && services_.trayAvailable();
+bool MainWindow::trayShown() {
+    return trayIcon() != nullptr && trayIcon_->isVisible() && services_.trayAvailable();
 }
 
-void MainWindow::TrayIcon1Click() {
+void MainWindow::onTrayIconActivated() {
     showAndRaise();
 }
 
-void MainWindow::btnAboutClick() {
+void MainWindow::showAbout() {
     if (services_.showAbout)
         services_.showAbout();
 }
 
-void MainWindow::vstActionsNodeClick(int row) {
-    if (row < 0 || row >= model_->rowCount() || !isAddRow(model_->getRuleData(row)))
+void MainWindow::onRowClicked(int row) {
+    if (row < 0 || row >= model_->rowCount() || !isAddRow(model_->rowAt(row)))
         return;
-    vstActions_->clearSelection();
-    vstActions_->setCurrentIndex({});
+    watcherList_->clearSelection();
+    watcherList_->setCurrentIndex({});
     services_.editWatcher(std::string());
-    // Saved or cancelled, the watchers start afresh.
-    rebuild();
-}
-
-void MainWindow::vstActionsNodeDblClick(int row) {
-    // The add row's own click has already opened the editor.
-    if (row < 0 || row >= model_->rowCount() || isAddRow(model_->getRuleData(row)))
-        return;
-    // The file the row was listed from: two files can share a caption.
-    if (services_.editWatcher(model_->getRuleData(row).config) == QDialog::Accepted)
+    // Saved or cancelled, the watchers start afresh; unless the program is ending.
+    if (!terminating_)
         rebuild();
 }
 
-QMenu* MainWindow::vstActionsGetPopupMenu(const QPoint& pos) {
-    const QModelIndex index = vstActions_->indexAt(pos);
-    rightClicked_.clear();
-    if (!index.isValid() || isAddRow(model_->getRuleData(index.row())))
+void MainWindow::onRowDoubleClicked(int row) {
+    // The add row's own click has already opened the editor.
+    if (row < 0 || row >= model_->rowCount() || isAddRow(model_->rowAt(row)))
+        return;
+    // The file the row was listed from: two files can share a caption.
+    if (services_.editWatcher(model_->rowAt(row).config) == QDialog::Accepted && !terminating_)
+        rebuild();
+}
+
+QMenu* MainWindow::watcherMenuAt(const QPoint& pos) {
+    const QModelIndex index = watcherList_->indexAt(pos);
+    menuWatcherFile_.clear();
+    if (!index.isValid() || isAddRow(model_->rowAt(index.row())))
         return nullptr;
-    vstActions_->setCurrentIndex(index);
-    rightClicked_ = model_->getRuleData(index.row()).config;
-    return pmAction_;
+    watcherList_->setCurrentIndex(index);
+    menuWatcherFile_ = model_->rowAt(index.row()).config;
+    return watcherMenu_;
 }
 
 void MainWindow::onRightClicked(const std::function<void(const std::string& file)>& command) {
-    if (rightClicked_.empty())
+    if (menuWatcherFile_.empty())
         return;
     try {
-        command(rightClicked_);
+        command(menuWatcherFile_);
     } catch (const WatcherMissing& e) {
         showError(this, QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
@@ -243,23 +328,26 @@ void MainWindow::onRightClicked(const std::function<void(const std::string& file
     rebuild();
 }
 
-void MainWindow::MIEnableDisableClick() {
+void MainWindow::toggleSelectedWatcherEnabled() {
     onRightClicked([](const std::string& file) { toggleWatcherEnabled(file); });
 }
 
-void MainWindow::MIDuplicateClick() {
+void MainWindow::duplicateSelectedWatcher() {
     onRightClicked([](const std::string& file) { duplicateWatcher(file); });
 }
 
-void MainWindow::MIDeleteClick() {
-    if (rightClicked_.empty())
+void MainWindow::deleteSelectedWatcher() {
+    if (menuWatcherFile_.empty())
         return;
     // Only an explicit Yes deletes; Esc and the close box answer No.
-    if (askQuestion(this, QStringLiteral("Delete this folder monitor ?"), QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::Yes, QMessageBox::No) != QMessageBox::Yes)
+    const QString question =
+        QStringLiteral("Delete this folder monitor ?\n") + isolated(filenameToCaption(menuWatcherFile_));
+    if (askQuestion(this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No) !=
+            QMessageBox::Yes ||
+        terminating_)
         return;
     try {
-        deleteWatcher(rightClicked_);
+        deleteWatcher(menuWatcherFile_);
     } catch (const std::exception& e) {
         showError(this, QString::fromStdString(e.what()));
     }
@@ -270,20 +358,39 @@ void MainWindow::quitProgram() {
     if (terminating_)
         return;
     terminating_ = true;
-    trayPoll_->stop();
     services_.stopProgram();
 }
 
-void MainWindow::WMEndSession() {
+void MainWindow::onSessionEnding() {
     quitProgram();
 }
 
-bool MainWindow::FormCloseQuery() {
+void MainWindow::endEventLoops() {
+    terminating_ = true;
+    // Every open dialog and box ends as by Cancel; the code after it sees terminating_ and starts nothing.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+    // Ends every event loop, nested ones included, and any later one at once; runProgram then stops the
+    // watchers, runs what is queued and returns 0.
+    QCoreApplication::exit(0);
+}
+
+bool MainWindow::confirmQuit() {
     if (terminating_)
         return true;
+    if (askingQuit_) {
+        // Asked already: the open question comes forward instead of a second one.
+        bringModalDialogForward();
+        return false;
+    }
+    askingQuit_ = true;
     QWidget* parent = isVisible() ? this : nullptr;
-    return askQuestion(parent, QStringLiteral("Close Quorandel?"), QMessageBox::Yes | QMessageBox::Cancel,
-                       QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
+    const bool yes =
+        askQuestion(parent, QStringLiteral("Close Quorandel?"), QMessageBox::Yes | QMessageBox::Cancel,
+                    QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
+    askingQuit_ = false;
+    return yes && !terminating_;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -291,7 +398,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    if (!confirmQuit()) {
         event->ignore();
         return;
     }
@@ -310,21 +417,30 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == btnAbout_ && event->type() == QEvent::MouseButtonPress) {
+    if (watched == aboutButton_ && event->type() == QEvent::MouseButtonPress) {
         // Ctrl with any button opens the log; with the left one the click then opens About as well.
         if (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier && services_.showLog)
             services_.showLog();
         return false;
     }
-    if (watched == vstActions_ && event->type() == QEvent::KeyPress) {
+    if (watched == watcherList_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const QModelIndex current = vstActions_->currentIndex();
+        const QModelIndex current = watcherList_->currentIndex();
+        const bool menuKey =
+            key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() & Qt::ShiftModifier);
+        if (menuKey && current.isValid()) {
+            // The keyboard's row menu is the current row's, wherever the mouse is.
+            const QPoint at = watcherList_->visualRect(current).center();
+            if (QMenu* menu = watcherMenuAt(at))
+                menu->popup(watcherList_->viewport()->mapToGlobal(at));
+            return true;
+        }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current.isValid()) {
             // The keyboard's way to the editor: Enter acts as the click (add row) or double click.
-            if (isAddRow(model_->getRuleData(current.row())))
-                vstActionsNodeClick(current.row());
+            if (isAddRow(model_->rowAt(current.row())))
+                onRowClicked(current.row());
             else
-                vstActionsNodeDblClick(current.row());
+                onRowDoubleClicked(current.row());
             return true;
         }
     }

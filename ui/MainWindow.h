@@ -2,6 +2,7 @@
 
 #include "pipeline/WatcherRow.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -26,7 +27,7 @@ class MainWindow final : public QWidget {
 public:
     struct Services {
         // Stops every monitor, reloads the definition files, starts the monitors again.
-        std::function<void()> loadWatchers;
+        std::function<void()> reloadWatchers;
         // The rows of the last rebuild, the add row last.
         std::function<std::vector<WatcherRow>()> rows;
         // Runs the watcher editor modally on a definition file (empty: a new watcher); QDialog::Accepted
@@ -36,10 +37,12 @@ public:
         std::function<void()> stopProgram;
         std::function<void()> showAbout;
         std::function<void()> showLog;
-        // Whether a notification area exists now; Qt reports no change of it, so it is polled.
+        // Pauses or resumes every watcher's commands.
+        std::function<void(bool paused)> setPaused;
+        // Whether a notification area exists now; the host calls onNotificationAreaChanged when that
+        // changes.
         std::function<bool()> trayAvailable;
     };
-    static constexpr int TrayPollMs = 1000;
 
     explicit MainWindow(Services services, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -48,43 +51,56 @@ public:
     void showAndRaise();
     // The same after the program has just rebuilt the watchers itself (start-up, a second start).
     void showRebuilt();
-    // Start-up's rule: the window shows when no notification area exists. Then the area is watched.
+    // Start-up's rule: the window shows when no notification area exists.
     void startTrayWatch();
+    // A notification area came or went: the tray icon is made once one exists, and without one a hidden
+    // window comes back.
+    void onNotificationAreaChanged();
+    // Shows a message through the tray icon; false when no tray icon is shown.
+    bool showTrayMessage(const QString& title, const QString& text);
     // Redraws the rows the program holds now (a watcher started on retry, a reload of edited files),
     // without rebuilding the watchers or showing the window.
     void fillFromRows();
 
     // Stops every monitor and ends the program without asking.
     void quitProgram();
+    // Closes every open dialog and box as by Cancel and ends the event loops: the program's end, whatever
+    // is open. The application's quit request comes here.
+    void endEventLoops();
     bool terminating() const { return terminating_; }
     // Whether the tray icon is really shown: it is set visible and a notification area exists.
-    bool trayShown() const;
+    bool trayShown();
 
-    // Handlers, named after the events they serve.
-    void FormShow();
-    void TrayIcon1Click();
-    void btnAboutClick();
-    void vstActionsNodeClick(int row);
-    void vstActionsNodeDblClick(int row);
+    // What the window does on a click, a key or a menu item; public so that tests can drive them.
+    void onTrayIconActivated();
+    void showLog();
+    // The watchers whose failures the user has not seen yet: the tray icon asks for attention and its
+    // tooltip names them.
+    void setFailingWatchers(const QStringList& watchers);
+    void showAbout();
+    void onRowClicked(int row);
+    void onRowDoubleClicked(int row);
     // The row menu for a point of the list, or none (the add row and empty space have none).
-    QMenu* vstActionsGetPopupMenu(const QPoint& pos);
-    void MIEnableDisableClick();
-    void MIDuplicateClick();
-    void MIDeleteClick();
-    void WMEndSession();
+    QMenu* watcherMenuAt(const QPoint& pos);
+    void toggleSelectedWatcherEnabled();
+    void duplicateSelectedWatcher();
+    void deleteSelectedWatcher();
+    void onSessionEnding();
     // The close question; true when the program is to end.
-    bool FormCloseQuery();
+    bool confirmQuit();
 
     // For tests and the host.
-    QListView* vstActions() const { return vstActions_; }
+    QListView* watcherList() const { return watcherList_; }
     WatcherListModel* model() const { return model_; }
-    QPushButton* btnAbout() const { return btnAbout_; }
-    QSystemTrayIcon* trayIcon() const { return TrayIcon1_; }
-    QMenu* pmAction() const { return pmAction_; }
+    QPushButton* aboutButton() const { return aboutButton_; }
+    // The tray icon, made at the first call once a notification area exists; none before.
+    QSystemTrayIcon* trayIcon();
+    QMenu* watcherMenu() const { return watcherMenu_; }
     QMenu* trayMenu() const { return trayMenu_; }
-    QAction* MIEnableDisable() const { return MIEnableDisable_; }
-    QAction* MIDuplicate() const { return MIDuplicate_; }
-    QAction* MIDelete() const { return MIDelete_; }
+    QAction* enableDisableAction() const { return enableDisableAction_; }
+    QAction* duplicateAction() const { return duplicateAction_; }
+    QAction* deleteAction() const { return deleteAction_; }
+    QAction* pauseAction() const { return pauseAction_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,25 +110,28 @@ protected:
 private:
     void rebuild();
     void bringToFront(bool rebuildWhenHidden);
-    void pollTray();
+    void bringModalDialogForward();
+    void updateTrayLook();
     // Runs a row command on the right-clicked watcher, reporting what fails.
     void onRightClicked(const std::function<void(const std::string& file)>& command);
 
     Services services_;
-    QListView* vstActions_;
+    QListView* watcherList_;
     WatcherListModel* model_;
-    QPushButton* btnAbout_;
-    QSystemTrayIcon* TrayIcon1_;
+    QPushButton* aboutButton_;
+    QSystemTrayIcon* trayIcon_ = nullptr;
     QMenu* trayMenu_;
-    QMenu* pmAction_;
-    QAction* MIEnableDisable_;
-    QAction* MIDuplicate_;
-    QAction* MIDelete_;
-    QTimer* trayPoll_;
+    QAction* pauseAction_;
+    QMenu* watcherMenu_;
+    QAction* enableDisableAction_;
+    QAction* duplicateAction_;
+    QAction* deleteAction_;
     QuitWatch* quitWatch_;
     // The definition file of the row the row menu was opened on.
-    std::string rightClicked_;
+    std::string menuWatcherFile_;
+    QStringList failing_;
     bool terminating_ = false;
+    bool askingQuit_ = false;
 };
 
 } // namespace quorandel::ui

@@ -6,13 +6,32 @@
 namespace quorandel::ui {
 namespace {
 
+// A long path or name has no place to break, and the box would grow past the screen: a zero-width space
+// every few characters of a long unbroken run lets it wrap.
+QString wrappable(const QString& text) {
+    constexpr int kLongRun = 40;
+    QString out;
+    out.reserve(text.size() + text.size() / kLongRun);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= kLongRun && !c.isHighSurrogate()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
 QString title() {
     return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Quorandel")
                                                             : QApplication::applicationDisplayName();
 }
 
 void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, title(), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title(), wrappable(text), QMessageBox::Ok, parent);
+    box.setWindowModality(Qt::WindowModal);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
@@ -32,7 +51,8 @@ QMessageBox::StandardButton askQuestion(QWidget* parent, const QString& text,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton,
                                         QMessageBox::StandardButton escapeAnswer) {
-    QMessageBox box(QMessageBox::Question, title(), text, buttons, parent);
+    QMessageBox box(QMessageBox::Question, title(), wrappable(text), buttons, parent);
+    box.setWindowModality(Qt::WindowModal);
     box.setDefaultButton(defaultButton);
     box.setEscapeButton(escapeAnswer);
     const int answer = box.exec();
@@ -43,10 +63,27 @@ QMessageBox::StandardButton askQuestion(QWidget* parent, const QString& text,
 }
 
 void QtUserMessages::showMessage(const std::string& text) {
+    if (unattended_) {
+        unattended_({}, text);
+        return;
+    }
     showNotice(parent_, QString::fromStdString(text));
 }
 
+void QtUserMessages::showLaunchError(const std::string& watcher, const std::string& commandLine,
+                                     const std::string& errorText) {
+    if (!unattended_) {
+        showNotice(parent_, QString::fromStdString(errorText));
+        return;
+    }
+    unattended_(watcher, "cannot start - " + commandLine + ": " + errorText);
+}
+
 bool QtUserMessages::confirm(const std::string& text, bool defaultAnswer) {
+    if (unattended_) {
+        unattended_({}, text);
+        return defaultAnswer;
+    }
     return askQuestion(parent_, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
                        defaultAnswer ? QMessageBox::Yes : QMessageBox::No,
                        QMessageBox::No) == QMessageBox::Yes;

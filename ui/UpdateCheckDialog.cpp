@@ -23,25 +23,28 @@ UpdateCheckDialog::UpdateCheckDialog(Services services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       services_(std::move(services)) {
     setWindowTitle(QStringLiteral("Check for Update"));
-    setObjectName(QStringLiteral("FrmCheckForUpdate"));
-    Label1_ = new QLabel(QStringLiteral("A newer official version of the program has been found."), this);
-    Label1_->setWordWrap(true);
-    Button1_ = new QPushButton(QStringLiteral("Open Website"), this);
-    Button2_ = new QPushButton(QStringLiteral("Cancel"), this);
-    Button1_->setMinimumSize(86, 33);
-    Button2_->setMinimumSize(65, 33);
+    setObjectName(QStringLiteral("updateCheckDialog"));
+    // Modal to its own window only: the tray icon, its menu and the log window stay usable.
+    setWindowModality(Qt::WindowModal);
+    messageLabel_ =
+        new QLabel(QStringLiteral("A newer official version of the program has been found."), this);
+    messageLabel_->setWordWrap(true);
+    openWebsiteButton_ = new QPushButton(QStringLiteral("Open Website"), this);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    openWebsiteButton_->setMinimumSize(86, 33);
+    cancelButton_->setMinimumSize(65, 33);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button1_);
+    buttons->addWidget(openWebsiteButton_);
     buttons->addStretch();
-    buttons->addWidget(Button2_);
+    buttons->addWidget(cancelButton_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 17, 20, 14);
-    layout->addWidget(Label1_);
+    layout->addWidget(messageLabel_);
     layout->addSpacing(12);
     layout->addLayout(buttons);
     setMinimumWidth(284);
-    connect(Button1_, &QPushButton::clicked, this, &UpdateCheckDialog::Button1Click);
-    connect(Button2_, &QPushButton::clicked, this, &UpdateCheckDialog::Button2Click);
+    connect(openWebsiteButton_, &QPushButton::clicked, this, &UpdateCheckDialog::openWebsite);
+    connect(cancelButton_, &QPushButton::clicked, this, &UpdateCheckDialog::cancel);
 
     network_ = new QNetworkAccessManager(this);
     deadline_ = new QTimer(this);
@@ -68,10 +71,10 @@ QUrl UpdateCheckDialog::requestUrl(const std::string& updateUrl) {
     return url;
 }
 
-void UpdateCheckDialog::DoCheck(ProgramName pn, QWidget* owner, std::function<void()> done) {
+void UpdateCheckDialog::startCheck(ProgramName pn, QWidget* owner, std::function<void()> done) {
     if (busy())
         return;
-    pn_ = pn;
+    program_ = pn;
     owner_ = owner;
     done_ = std::move(done);
     const std::string configured = services_.updateUrl ? services_.updateUrl() : std::string();
@@ -113,7 +116,8 @@ void UpdateCheckDialog::onFinished() {
         finish(kUnableToContact);
         return;
     }
-    const UpdateOutcome outcome = evaluateUpdateReply(received_.toStdString(), pn_, services_.localVersion);
+    const UpdateOutcome outcome =
+        evaluateUpdateReply(received_.toStdString(), program_, services_.localVersion);
     if (outcome == UpdateOutcome::Newer) {
         exec();
         finish(QString());
@@ -132,14 +136,14 @@ void UpdateCheckDialog::finish(const QString& notice) {
     emit checkFinished();
 }
 
-void UpdateCheckDialog::Button1Click() {
+void UpdateCheckDialog::openWebsite() {
     // Only our own page, never an address that came with the reply.
     if (!services_.openUrl || !services_.openUrl(QUrl(QString::fromLatin1(kHomePageUrl))))
         showNotice(this, kUnableToContact);
     reject();
 }
 
-void UpdateCheckDialog::Button2Click() {
+void UpdateCheckDialog::cancel() {
     reject();
 }
 

@@ -38,15 +38,15 @@ public:
     static QUrl requestUrl(const std::string& updateUrl);
 
     // Starts one check for pn; messages go over owner; done runs once everything is dismissed.
-    void DoCheck(ProgramName pn, QWidget* owner, std::function<void()> done);
+    void startCheck(ProgramName pn, QWidget* owner, std::function<void()> done);
     bool busy() const { return reply_ != nullptr; }
 
-    void Button1Click();
-    void Button2Click();
+    void openWebsite();
+    void cancel();
 
-    QLabel* Label1() const { return Label1_; }
-    QPushButton* Button1() const { return Button1_; }
-    QPushButton* Button2() const { return Button2_; }
+    QLabel* messageLabel() const { return messageLabel_; }
+    QPushButton* openWebsiteButton() const { return openWebsiteButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
 signals:
     void checkFinished();
@@ -56,16 +56,16 @@ private:
     void finish(const QString& notice);
 
     Services services_;
-    QLabel* Label1_;
-    QPushButton* Button1_;
-    QPushButton* Button2_;
+    QLabel* messageLabel_;
+    QPushButton* openWebsiteButton_;
+    QPushButton* cancelButton_;
     QNetworkAccessManager* network_;
     QTimer* deadline_;
     QPointer<QNetworkReply> reply_;
     QByteArray received_;
     bool tooLarge_ = false;
     bool timedOut_ = false;
-    ProgramName pn_ = ProgramName::pn_Quorandel;
+    ProgramName program_ = ProgramName::pn_Quorandel;
     QPointer<QWidget> owner_;
     std::function<void()> done_;
 };

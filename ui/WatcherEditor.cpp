@@ -1,23 +1,26 @@
 #include "ui/WatcherEditor.h"
 
 #include "config/Captions.h"
-#include "config/EditorRules.h"
+#include "pipeline/EditorRules.h"
 #include "shell/ExamplesMenu.h"
 #include "ui/CommandTestDialog.h"
 #include "ui/EditorIcons.h"
 #include "ui/FileTypesDialog.h"
 #include "ui/MessageBoxes.h"
+#include "ui/WatcherList.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace quorandel::ui {
 namespace {
@@ -31,14 +34,18 @@ QString menuCaption(const std::string& text) {
     return qs(text).replace('&', "&&");
 }
 
-QToolButton* makeSpeedButton(const QIcon& icon, const QString& hint, const QString& name, QWidget* parent) {
+// A picture button that the keyboard reaches too: by Tab, and by its Alt shortcut, which its tooltip names.
+QToolButton* makeSpeedButton(const QIcon& icon, const QString& hint, const QString& name,
+                             const QKeySequence& key, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setIcon(icon);
     button->setIconSize(QSize(18, 18));
-    button->setToolTip(hint);
+    button->setToolTip(hint + " (" + key.toString(QKeySequence::NativeText) + ")");
+    button->setShortcut(key);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus (and the caret of the command) where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -55,120 +62,133 @@ QComboBox* makeList(const QStringList& items, const QString& name, QWidget* pare
 WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileTypes, CommandTestDialog& test,
                              QWidget* parent)
     : ButtonClosedDialog(parent), settings_(settings), fileTypes_(fileTypes), test_(test) {
-    setObjectName("frmEdit");
+    setObjectName("watcherEditor");
+    // Modal to its own window only: the tray icon, its menu and the log window stay usable.
+    setWindowModality(Qt::WindowModal);
     setWindowTitle("Edit Action");
 
-    auto* GroupBox1 = new QGroupBox("Files to monitor", this);
-    GroupBox1->setObjectName("GroupBox1");
-    cbxEvent = makeList({"New Files", "Changed Files", "New or Changed Files"}, "cbxEvent", GroupBox1);
-    cbxType = new QComboBox(GroupBox1);
-    cbxType->setObjectName("cbxType");
-    cbxType->setEditable(true);
-    cbxType->setInsertPolicy(QComboBox::NoInsert);
-    cbxType->setToolTip("File Type Mask");
-    cbxType->setMinimumWidth(145);
-    btnFileType = makeSpeedButton(fileTypesIcon(), "Desktop File Types", "btnFileType", GroupBox1);
-    txtFolder = new QLineEdit(GroupBox1);
-    txtFolder->setObjectName("txtFolder");
-    txtFolder->setToolTip("Folder");
-    btnBrowse = makeSpeedButton(browseIcon(), "Browse", "btnBrowse", GroupBox1);
-    auto* filesLayout = new QGridLayout(GroupBox1);
+    auto* filesBox = new QGroupBox("Files to monitor", this);
+    filesBox->setObjectName("filesBox");
+    eventCombo_ = makeList({"New Files", "Changed Files", "New or Changed Files"}, "eventCombo", filesBox);
+    maskCombo_ = new QComboBox(filesBox);
+    maskCombo_->setObjectName("maskCombo");
+    maskCombo_->setEditable(true);
+    maskCombo_->setInsertPolicy(QComboBox::NoInsert);
+    maskCombo_->setToolTip("File Type Mask");
+    maskCombo_->setMinimumWidth(145);
+    fileTypesButton_ = makeSpeedButton(fileTypesIcon(), "Desktop File Types", "fileTypesButton",
+                                       QKeySequence(Qt::ALT | Qt::Key_D), filesBox);
+    folderEdit_ = new QLineEdit(filesBox);
+    folderEdit_->setObjectName("folderEdit");
+    folderEdit_->setToolTip("Folder");
+    browseButton_ =
+        makeSpeedButton(browseIcon(), "Browse", "browseButton", QKeySequence(Qt::ALT | Qt::Key_B), filesBox);
+    auto* filesLayout = new QGridLayout(filesBox);
     filesLayout->setContentsMargins(12, 10, 12, 12);
     filesLayout->setVerticalSpacing(10);
-    filesLayout->addWidget(cbxEvent, 0, 0);
-    filesLayout->addWidget(cbxType, 0, 2);
-    filesLayout->addWidget(btnFileType, 0, 3);
-    filesLayout->addWidget(txtFolder, 1, 0, 1, 3);
-    filesLayout->addWidget(btnBrowse, 1, 3);
+    filesLayout->addWidget(eventCombo_, 0, 0);
+    filesLayout->addWidget(maskCombo_, 0, 2);
+    filesLayout->addWidget(fileTypesButton_, 0, 3);
+    filesLayout->addWidget(folderEdit_, 1, 0, 1, 3);
+    filesLayout->addWidget(browseButton_, 1, 3);
     filesLayout->setColumnStretch(1, 1);
     filesLayout->setColumnMinimumWidth(1, 24);
 
-    auto* GroupBox4 = new QGroupBox("Command to Execute", this);
-    GroupBox4->setObjectName("GroupBox4");
-    cbxAction = makeList({"run for each file  (recommended)", "run once using all filenames as a parameter"},
-                         "cbxAction", GroupBox4);
-    btnTest = makeSpeedButton(testIcon(), "Test Command", "btnTest", GroupBox4);
-    txtCommand = new QLineEdit(GroupBox4);
-    txtCommand->setObjectName("txtCommand");
-    btnExamples = makeSpeedButton(examplesIcon(), "Examples", "btnExamples", GroupBox4);
-    auto* commandLayout = new QGridLayout(GroupBox4);
+    auto* commandBox = new QGroupBox("Command to Execute", this);
+    commandBox->setObjectName("commandBox");
+    runModeCombo_ =
+        makeList({"run for each file  (recommended)", "run once using all filenames as a parameter"},
+                 "runModeCombo", commandBox);
+    testButton_ = makeSpeedButton(testIcon(), "Test Command", "testButton", QKeySequence(Qt::ALT | Qt::Key_T),
+                                  commandBox);
+    commandEdit_ = new QLineEdit(commandBox);
+    commandEdit_->setObjectName("commandEdit");
+    examplesButton_ = makeSpeedButton(examplesIcon(), "Examples", "examplesButton",
+                                      QKeySequence(Qt::ALT | Qt::Key_E), commandBox);
+    auto* commandLayout = new QGridLayout(commandBox);
     commandLayout->setContentsMargins(12, 10, 12, 12);
     commandLayout->setVerticalSpacing(10);
-    commandLayout->addWidget(cbxAction, 0, 0);
-    commandLayout->addWidget(btnTest, 0, 1, Qt::AlignLeft);
-    commandLayout->addWidget(txtCommand, 1, 0, 1, 3);
-    commandLayout->addWidget(btnExamples, 1, 3);
+    commandLayout->addWidget(runModeCombo_, 0, 0);
+    commandLayout->addWidget(testButton_, 0, 1, Qt::AlignLeft);
+    commandLayout->addWidget(commandEdit_, 1, 0, 1, 3);
+    commandLayout->addWidget(examplesButton_, 1, 3);
     commandLayout->setColumnStretch(2, 1);
 
-    btnSave = makeButton("&Save", "btnSave");
-    Button2 = makeButton("&Cancel", "Button2");
+    saveButton_ = makeButton("&Save", "saveButton");
+    cancelButton_ = makeButton("&Cancel", "cancelButton");
     auto* buttons = new QHBoxLayout;
     buttons->addSpacing(44);
-    buttons->addWidget(btnSave);
+    buttons->addWidget(saveButton_);
     buttons->addStretch(1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(cancelButton_);
     buttons->addSpacing(44);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(12);
-    layout->addWidget(GroupBox1);
-    layout->addWidget(GroupBox4);
+    layout->addWidget(filesBox);
+    layout->addWidget(commandBox);
+    // Why Save is greyed, in the dialog's own colours; empty while it is offered.
+    refusalLabel_ = new QLabel(this);
+    refusalLabel_->setObjectName("refusalLabel");
+    refusalLabel_->setWordWrap(true);
+    refusalLabel_->setContentsMargins(8, 0, 8, 0);
+    layout->addWidget(refusalLabel_);
     layout->addStretch(1);
     layout->addLayout(buttons);
     resize(556, 284);
 
-    setTabOrder(cbxEvent, cbxType);
-    setTabOrder(cbxType, txtFolder);
-    setTabOrder(txtFolder, cbxAction);
-    setTabOrder(cbxAction, txtCommand);
-    setTabOrder(txtCommand, btnSave);
-    setTabOrder(btnSave, Button2);
+    // Row by row, each field before the button that helps fill it.
+    QWidget* const tabOrder[] = {eventCombo_,     maskCombo_,    fileTypesButton_, folderEdit_,
+                                 browseButton_,   runModeCombo_, testButton_,      commandEdit_,
+                                 examplesButton_, saveButton_,   cancelButton_};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    pmExamples = new QMenu(this);
-    pmExamples->setObjectName("pmExamples");
-    pmExamples->setToolTipsVisible(true);
-    N1 = pmExamples->addSeparator();
-    QMenu* InsertMetaVariable1 = pmExamples->addMenu("Insert Meta-Variable");
-    InsertMetaVariable1->setObjectName("InsertMetaVariable1");
+    examplesMenu_ = new QMenu(this);
+    examplesMenu_->setObjectName("examplesMenu");
+    examplesMenu_->setToolTipsVisible(true);
+    examplesSeparator_ = examplesMenu_->addSeparator();
+    QMenu* metaVariableMenu = examplesMenu_->addMenu("Insert &Meta-Variable");
+    metaVariableMenu->setObjectName("metaVariableMenu");
     const struct {
         const char* caption;
         const char* variable;
     } variables[] = {
-        {"full filename (%s)", "%s"}, {"file's path (%fp)", "%fp"}, {"filename no path (%fn)", "%fn"}};
+        {"&full filename (%s)", "%s"}, {"file's &path (%fp)", "%fp"}, {"filename &no path (%fn)", "%fn"}};
     for (const auto& v : variables) {
         const QString variable = v.variable;
-        connect(InsertMetaVariable1->addAction(v.caption), &QAction::triggered, this,
+        connect(metaVariableMenu->addAction(v.caption), &QAction::triggered, this,
                 [this, variable] { insertMetaVariable(variable); });
     }
-    pmExamples->addSeparator();
+    examplesMenu_->addSeparator();
     for (const auto& example : fixedExampleCommands()) {
-        QAction* item = pmExamples->addAction(menuCaption(example.caption));
+        QAction* item = examplesMenu_->addAction(menuCaption(example.caption));
         item->setToolTip(qs(example.command));
         item->setData(qs(example.command));
-        connect(item, &QAction::triggered, this, [this, item] { MIClick(item); });
+        connect(item, &QAction::triggered, this, [this, item] { useExample(item); });
     }
 
-    connect(txtFolder, &QLineEdit::textChanged, this, &WatcherEditor::txtFolderChange);
-    connect(txtCommand, &QLineEdit::textChanged, this, &WatcherEditor::txtCommandChange);
-    connect(cbxType, &QComboBox::editTextChanged, this, &WatcherEditor::cbxTypeChange);
-    connect(cbxEvent, &QComboBox::currentIndexChanged, this,
+    connect(folderEdit_, &QLineEdit::textChanged, this, &WatcherEditor::onFolderEdited);
+    connect(commandEdit_, &QLineEdit::textChanged, this, &WatcherEditor::onCommandEdited);
+    connect(maskCombo_, &QComboBox::editTextChanged, this, &WatcherEditor::onMaskEdited);
+    connect(eventCombo_, &QComboBox::currentIndexChanged, this,
             [this](int index) { definition_.setEventIndex(index); });
-    connect(cbxAction, &QComboBox::currentIndexChanged, this,
+    connect(runModeCombo_, &QComboBox::currentIndexChanged, this,
             [this](int index) { definition_.setRunModeIndex(index); });
-    connect(btnBrowse, &QToolButton::clicked, this, &WatcherEditor::btnBrowseClick);
-    connect(btnFileType, &QToolButton::clicked, this, &WatcherEditor::btnFileTypeClick);
-    connect(btnExamples, &QToolButton::clicked, this, &WatcherEditor::btnExamplesClick);
-    connect(btnTest, &QToolButton::clicked, this, &WatcherEditor::btnTestClick);
-    connect(btnSave, &QPushButton::clicked, this, &WatcherEditor::saveEdit);
-    connect(Button2, &QPushButton::clicked, this, &WatcherEditor::Button2Click);
+    connect(browseButton_, &QToolButton::clicked, this, &WatcherEditor::browseForFolder);
+    connect(fileTypesButton_, &QToolButton::clicked, this, &WatcherEditor::chooseFileType);
+    connect(examplesButton_, &QToolButton::clicked, this, &WatcherEditor::showExamplesMenu);
+    connect(testButton_, &QToolButton::clicked, this, &WatcherEditor::testCommand);
+    connect(saveButton_, &QPushButton::clicked, this, &WatcherEditor::save);
+    connect(cancelButton_, &QPushButton::clicked, this, &WatcherEditor::cancel);
 }
 
 int WatcherEditor::show(const std::string& filename) {
     const auto masks = settings_.dropdownFileTypes();
-    cbxType->clear();
+    maskCombo_->clear();
     for (const auto& mask : masks)
-        cbxType->addItem(qs(mask));
+        maskCombo_->addItem(qs(mask));
     // Every opening starts from a new definition, so nothing of an earlier edit or load carries over:
     // a new watcher starts at "New Files" with the first mask of the list, and a key missing from a
     // watcher's file shows the value the running watcher uses for it.
@@ -176,73 +196,77 @@ int WatcherEditor::show(const std::string& filename) {
     if (filename.empty() && !masks.empty())
         definition_.setMask(masks.front());
     definition_.load(filename);
+    savedFolder_ = filename.empty() ? std::string() : definition_.folder();
 
     QString caption = "Edit Action";
     if (!filename.empty())
-        caption += "    [" + qs(filenameToCaption(filename)) + "]";
+        caption += "    [" + isolated(filenameToCaption(filename)) + "]";
     setWindowTitle(caption);
     showValues();
-    FormShow();
-    cbxEvent->setFocus();
+    resetForShow();
+    eventCombo_->setFocus();
     return exec();
 }
 
 void WatcherEditor::showValues() {
     // The controls take the definition's values; their change handlers store the same values back.
-    cbxEvent->setCurrentIndex(definition_.eventIndex());
-    cbxType->setEditText(qs(definition_.mask()));
-    txtFolder->setText(qs(definition_.folder()));
-    cbxAction->setCurrentIndex(definition_.runModeIndex());
-    txtCommand->setText(qs(definition_.command()));
+    eventCombo_->setCurrentIndex(definition_.eventIndex());
+    maskCombo_->setEditText(qs(definition_.mask()));
+    folderEdit_->setText(qs(definition_.folder()));
+    runModeCombo_->setCurrentIndex(definition_.runModeIndex());
+    commandEdit_->setText(qs(definition_.command()));
     updateButtons();
 }
 
-void WatcherEditor::FormShow() {
-    commandsList.clear();
-    txtFolderChange();
+void WatcherEditor::resetForShow() {
+    verbCommands_.clear();
+    onFolderEdited();
 }
 
 void WatcherEditor::updateButtons() {
-    btnSave->setEnabled(canSaveDefinition(definition_));
-    btnTest->setEnabled(canTestCommand(definition_));
+    const std::string refusal = saveRefusal(definition_, savedFolder_);
+    saveButton_->setEnabled(refusal.empty());
+    refusalLabel_->setText(qs(refusal));
+    testButton_->setEnabled(canTestCommand(definition_));
 }
 
-void WatcherEditor::txtFolderChange() {
-    definition_.setFolder(txtFolder->text().toStdString());
+void WatcherEditor::onFolderEdited() {
+    definition_.setFolder(folderEdit_->text().toStdString());
     updateButtons();
 }
 
-void WatcherEditor::txtCommandChange() {
-    definition_.setCommand(txtCommand->text().toStdString());
+void WatcherEditor::onCommandEdited() {
+    definition_.setCommand(commandEdit_->text().toStdString());
     updateButtons();
 }
 
-void WatcherEditor::cbxTypeChange() {
-    definition_.setMask(cbxType->currentText().toStdString());
+void WatcherEditor::onMaskEdited() {
+    definition_.setMask(maskCombo_->currentText().toStdString());
     updateButtons();
 }
 
-void WatcherEditor::btnBrowseClick() {
-    QFileDialog fodFolder(this);
-    fodFolder.setObjectName("fodFolder");
-    fodFolder.setFileMode(QFileDialog::Directory);
-    fodFolder.setOption(QFileDialog::ShowDirsOnly);
-    if (fodFolder.exec() != QDialog::Accepted)
+void WatcherEditor::browseForFolder() {
+    QFileDialog folderDialog(this);
+    folderDialog.setObjectName("folderDialog");
+    folderDialog.setWindowModality(Qt::WindowModal);
+    folderDialog.setFileMode(QFileDialog::Directory);
+    folderDialog.setOption(QFileDialog::ShowDirsOnly);
+    if (folderDialog.exec() != QDialog::Accepted)
         return;
-    const QStringList chosen = fodFolder.selectedFiles();
+    const QStringList chosen = folderDialog.selectedFiles();
     if (!chosen.isEmpty())
-        txtFolder->setText(chosen.front());
+        folderEdit_->setText(chosen.front());
 }
 
-void WatcherEditor::btnFileTypeClick() {
+void WatcherEditor::chooseFileType() {
     const std::string type = fileTypes_.getType();
     if (!type.empty())
-        cbxType->setEditText(qs(type));
+        maskCombo_->setEditText(qs(type));
 }
 
-void WatcherEditor::btnExamplesClick() {
+void WatcherEditor::showExamplesMenu() {
     for (QAction* item : addedItems_) {
-        pmExamples->removeAction(item);
+        examplesMenu_->removeAction(item);
         // A submenu's item belongs to the submenu and goes with it.
         if (QMenu* submenu = item->menu())
             delete submenu;
@@ -250,67 +274,68 @@ void WatcherEditor::btnExamplesClick() {
             delete item;
     }
     addedItems_.clear();
-    commandsList.clear();
+    verbCommands_.clear();
     try {
-        commandsList = examplesCommandsList(fileTypes_.lookup(), cbxType->currentText().toStdString());
+        verbCommands_ = examplesCommandsList(fileTypes_.lookup(), maskCombo_->currentText().toStdString());
     } catch (const std::exception& e) {
         showError(this, qs(e.what()));
     }
 
-    if (!commandsList.empty()) {
+    if (!verbCommands_.empty()) {
         // The verbs themselves, then "Explorer Code" with their command lines, in front of the fixed items.
-        auto* explorerCode = new QMenu("Explorer Code", pmExamples);
+        auto* explorerCode = new QMenu("Explorer Code", examplesMenu_);
         explorerCode->setObjectName("ExplorerCode");
         explorerCode->setToolTipsVisible(true);
-        for (std::size_t i = 0; i < commandsList.size(); ++i) {
-            const std::string verb = commandsListName(commandsList[i]);
-            auto* verbItem = new QAction(menuCaption(explorerVerbCommand(verb)), pmExamples);
+        for (std::size_t i = 0; i < verbCommands_.size(); ++i) {
+            const std::string verb = commandsListName(verbCommands_[i]);
+            auto* verbItem = new QAction(menuCaption(explorerVerbCommand(verb)), examplesMenu_);
             verbItem->setData(qs(verb));
-            connect(verbItem, &QAction::triggered, this, [this, verbItem] { MIExplorerVerbClick(verbItem); });
-            pmExamples->insertAction(N1, verbItem);
+            connect(verbItem, &QAction::triggered, this, [this, verbItem] { useVerb(verbItem); });
+            examplesMenu_->insertAction(examplesSeparator_, verbItem);
             addedItems_.push_back(verbItem);
 
             QAction* codeItem = explorerCode->addAction(menuCaption(verb));
             codeItem->setData(static_cast<int>(i));
-            codeItem->setToolTip(qs(commandsListValue(commandsList[i])));
-            connect(codeItem, &QAction::triggered, this, [this, codeItem] { MIExplorerCodeClick(codeItem); });
+            codeItem->setToolTip(qs(commandsListValue(verbCommands_[i])));
+            connect(codeItem, &QAction::triggered, this, [this, codeItem] { useVerbCommand(codeItem); });
         }
         QAction* codeMenuItem = explorerCode->menuAction();
-        pmExamples->insertAction(N1, codeMenuItem);
+        examplesMenu_->insertAction(examplesSeparator_, codeMenuItem);
         addedItems_.push_back(codeMenuItem);
     }
     // Beside the button: the menu's top left at the button's top right.
-    pmExamples->popup(btnExamples->mapToGlobal(QPoint(btnExamples->width(), 0)));
+    examplesMenu_->popup(examplesButton_->mapToGlobal(QPoint(examplesButton_->width(), 0)));
 }
 
-void WatcherEditor::MIExplorerVerbClick(QAction* item) {
+void WatcherEditor::useVerb(QAction* item) {
     setCommandText(explorerVerbCommand(item->data().toString().toStdString()));
-    cbxAction->setCurrentIndex(WatcherDefinition::kActionEachFile);
+    runModeCombo_->setCurrentIndex(WatcherDefinition::kActionEachFile);
 }
 
-void WatcherEditor::MIExplorerCodeClick(QAction* item) {
+void WatcherEditor::useVerbCommand(QAction* item) {
     const int index = item->data().toInt();
-    if (index < 0 || index >= static_cast<int>(commandsList.size()))
+    if (index < 0 || index >= static_cast<int>(verbCommands_.size()))
         return;
-    setCommandText(explorerCodeCommand(commandsListValue(commandsList[index])));
+    setCommandText(explorerCodeCommand(commandsListValue(verbCommands_[index])));
 }
 
-void WatcherEditor::MIClick(QAction* item) {
+void WatcherEditor::useExample(QAction* item) {
     setCommandText(item->data().toString().toStdString());
 }
 
 void WatcherEditor::setCommandText(const std::string& command) {
-    txtCommand->setText(qs(command));
+    commandEdit_->setText(qs(command));
 }
 
 void WatcherEditor::insertMetaVariable(const QString& variable) {
     // From elsewhere in the dialog a variable is appended rather than put in front of the command.
-    if (focusWidget() != txtCommand && !txtCommand->text().isEmpty() && txtCommand->cursorPosition() == 0)
-        txtCommand->end(false);
-    txtCommand->insert('"' + variable + '"');
+    if (focusWidget() != commandEdit_ && !commandEdit_->text().isEmpty() &&
+        commandEdit_->cursorPosition() == 0)
+        commandEdit_->end(false);
+    commandEdit_->insert('"' + variable + '"');
 }
 
-void WatcherEditor::btnTestClick() {
+void WatcherEditor::testCommand() {
     std::string answer;
     try {
         answer = test_.show(definition_.command(), definition_.folder(), definition_.matchMask());
@@ -322,8 +347,8 @@ void WatcherEditor::btnTestClick() {
         setCommandText(answer);
 }
 
-void WatcherEditor::saveEdit() {
-    if (!canSaveDefinition(definition_))
+void WatcherEditor::save() {
+    if (!canSaveDefinition(definition_, savedFolder_))
         return;
     try {
         definition_.saveEdit();
@@ -334,7 +359,7 @@ void WatcherEditor::saveEdit() {
     accept();
 }
 
-void WatcherEditor::Button2Click() {
+void WatcherEditor::cancel() {
     reject();
 }
 

@@ -9,6 +9,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -39,21 +40,21 @@ public:
     const WatcherDefinition& definition() const { return definition_; }
 
 private:
-    void FormShow();
+    void resetForShow();
     void showValues();
     void updateButtons();
-    void txtFolderChange();
-    void txtCommandChange();
-    void cbxTypeChange();
-    void btnBrowseClick();
-    void btnFileTypeClick();
-    void btnExamplesClick();
-    void btnTestClick();
-    void saveEdit();
-    void Button2Click();
-    void MIClick(QAction* item);
-    void MIExplorerVerbClick(QAction* item);
-    void MIExplorerCodeClick(QAction* item);
+    void onFolderEdited();
+    void onCommandEdited();
+    void onMaskEdited();
+    void browseForFolder();
+    void chooseFileType();
+    void showExamplesMenu();
+    void testCommand();
+    void save();
+    void cancel();
+    void useExample(QAction* item);
+    void useVerb(QAction* item);
+    void useVerbCommand(QAction* item);
     void insertMetaVariable(const QString& variable);
     void setCommandText(const std::string& command);
 
@@ -61,21 +62,24 @@ private:
     FileTypesDialog& fileTypes_;
     CommandTestDialog& test_;
     WatcherDefinition definition_;
-    std::vector<std::string> commandsList;
+    // The folder of the watcher being edited as it was saved; empty for a new one.
+    std::string savedFolder_;
+    std::vector<std::string> verbCommands_;
 
-    QComboBox* cbxEvent;
-    QComboBox* cbxType;
-    QToolButton* btnFileType;
-    QLineEdit* txtFolder;
-    QToolButton* btnBrowse;
-    QComboBox* cbxAction;
-    QToolButton* btnTest;
-    QLineEdit* txtCommand;
-    QToolButton* btnExamples;
-    QPushButton* btnSave;
-    QPushButton* Button2;
-    QMenu* pmExamples;
-    QAction* N1;
+    QComboBox* eventCombo_;
+    QComboBox* maskCombo_;
+    QToolButton* fileTypesButton_;
+    QLineEdit* folderEdit_;
+    QToolButton* browseButton_;
+    QComboBox* runModeCombo_;
+    QToolButton* testButton_;
+    QLineEdit* commandEdit_;
+    QToolButton* examplesButton_;
+    QPushButton* saveButton_;
+    QPushButton* cancelButton_;
+    QLabel* refusalLabel_;
+    QMenu* examplesMenu_;
+    QAction* examplesSeparator_;
     // What the last press of Examples added in front of the fixed items.
     std::vector<QAction*> addedItems_;
 };

@@ -1,43 +1,96 @@
 #include "ui/WatcherList.h"
 
+#include "base/NaturalOrder.h"
 #include "pipeline/WatcherRowText.h"
 #include "ui/Icons.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
+#include <map>
 
 namespace quorandel::ui {
 namespace {
-
-const QColor kIconCellColour(218, 227, 206);
-const QColor kGridColour(230, 230, 238);
-const QColor kSelectedSecondary(224, 224, 224);
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The system's grey text, as the secondary colour of unselected rows.
-const QColor kGrayText(109, 109, 109);
+QColor mixed(const QColor& a, const QColor& b, double share) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - share) + b.redF() * share),
+                            static_cast<float>(a.greenF() * (1 - share) + b.greenF() * share),
+                            static_cast<float>(a.blueF() * (1 - share) + b.blueF() * share));
+}
 
-void drawPicture(QPainter& painter, const QRect& cell, const WatcherRow& rule) {
-    static const QPixmap pictures[] = {ruleImage(0), ruleImage(1), ruleImage(2), ruleImage(3)};
-    const QPixmap& picture = pictures[watcherImageIndex(rule)];
+// The list's colours: on a light palette the list's own (a pale green picture cell, black and grey text),
+// on a dark one the same roles taken from the palette, so that the rows match the window around them.
+struct RowColours {
+    QColor iconCell;
+    QColor grid;
+    QColor main;
+    QColor secondary;
+};
+
+RowColours rowColours(const QPalette& palette, bool selected) {
+    const QColor base = palette.color(QPalette::Base);
+    if (base.lightness() >= 128)
+        return {QColor(218, 227, 206), QColor(230, 230, 238),
+                selected ? QColor(Qt::white) : QColor(Qt::black),
+                selected ? QColor(224, 224, 224) : QColor(109, 109, 109)};
+    const QColor text =
+        palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor behind = selected ? palette.color(QPalette::Active, QPalette::Highlight) : base;
+    return {mixed(base, QColor(110, 150, 80), 0.25), mixed(base, palette.color(QPalette::Text), 0.15), text,
+            mixed(text, behind, 0.35)};
+}
+
+void drawPicture(QPainter& painter, const QRect& cell, const WatcherRow& watcher) {
+    // Drawn at the screen's pixel density, so that a scaled screen shows them sharp.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    static std::map<std::pair<int, qreal>, QPixmap> drawn;
+    const std::pair<int, qreal> key(watcherImageIndex(watcher), ratio);
+    auto found = drawn.find(key);
+    if (found == drawn.end())
+        found = drawn.emplace(key, watcherImage(key.first, WatcherRowDelegate::ImageSize, ratio)).first;
+    const QPixmap& picture = found->second;
     // A disabled row shows its picture faded, its colours (a red eye) still readable.
     painter.save();
-    if (rule.rowDisabled)
+    if (watcher.rowDisabled)
         painter.setOpacity(0.45);
-    painter.drawPixmap(cell.center().x() - picture.width() / 2 + 1,
-                       cell.center().y() - picture.height() / 2 + 1, picture);
+    const QSize size = picture.deviceIndependentSize().toSize();
+    painter.drawPixmap(cell.center().x() - size.width() / 2 + 1, cell.center().y() - size.height() / 2 + 1,
+                       picture);
     painter.restore();
 }
 
 } // namespace
 
+QString isolated(const std::string& text) {
+    // FIRST STRONG ISOLATE ... POP DIRECTIONAL ISOLATE.
+    return QChar(0x2068) + qs(text) + QChar(0x2069);
+}
+
+QString captionLine(const WatcherRow& watcher) {
+    return isolated(watcher.caption) + qs(watcherCaptionMark(watcher));
+}
+
 void WatcherListModel::setRows(std::vector<WatcherRow> rows) {
+    // By caption as people read them (photos-2 before photos-10); the add row stays last.
+    std::stable_sort(rows.begin(), rows.end(), [](const WatcherRow& a, const WatcherRow& b) {
+        if (isAddRow(a) || isAddRow(b))
+            return !isAddRow(a) && isAddRow(b);
+        return naturalLess(a.caption, b.caption);
+    });
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
+}
+
+int WatcherListModel::rowOf(const std::string& definitionFile) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (!definitionFile.empty() && rows_[i].config == definitionFile)
+            return static_cast<int>(i);
+    return -1;
 }
 
 int WatcherListModel::rowCount(const QModelIndex& parent) const {
@@ -47,19 +100,19 @@ int WatcherListModel::rowCount(const QModelIndex& parent) const {
 QVariant WatcherListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const WatcherRow& rule = getRuleData(index.row());
+    const WatcherRow& watcher = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return qs(describeWatcher(rule)).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return qs(describeWatcher(watcher)).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     case Qt::ToolTipRole: {
-        const std::string hint = watcherHint(rule);
+        const std::string hint = watcherHint(watcher);
         if (hint.empty())
             return {};
         return qs(hint).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     }
-    case RuleRole:
-        return QVariant::fromValue(static_cast<const void*>(&rule));
+    case WatcherRole:
+        return QVariant::fromValue(static_cast<const void*>(&watcher));
     default:
         return {};
     }
@@ -74,9 +127,9 @@ QSize WatcherRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void WatcherRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
-    const auto* rule =
-        static_cast<const WatcherRow*>(index.data(WatcherListModel::RuleRole).value<const void*>());
-    if (!rule)
+    const auto* watcher =
+        static_cast<const WatcherRow*>(index.data(WatcherListModel::WatcherRole).value<const void*>());
+    if (!watcher)
         return;
     painter->save();
     const QRect row = option.rect;
@@ -87,29 +140,30 @@ void WatcherRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
     const QColor buttonFace = option.palette.color(QPalette::Button);
 
-    if (isAddRow(*rule)) {
+    if (isAddRow(*watcher)) {
         painter->fillRect(row, selected ? highlight : buttonFace);
-        drawPicture(*painter, iconCell, *rule);
+        drawPicture(*painter, iconCell, *watcher);
         painter->setPen(option.palette.color(QPalette::Active,
                                              selected ? QPalette::HighlightedText : QPalette::ButtonText));
         painter->drawText(actionCell.adjusted(CellMargin, 0, -CellMargin, 0),
-                          Qt::AlignLeft | Qt::AlignVCenter, qs(rule->caption));
+                          Qt::AlignLeft | Qt::AlignVCenter, qs(watcher->caption));
     } else {
-        painter->fillRect(iconCell, kIconCellColour);
+        painter->fillRect(iconCell, rowColours(option.palette, selected).iconCell);
         painter->fillRect(actionCell, selected ? highlight : option.palette.color(QPalette::Base));
-        drawPicture(*painter, iconCell, *rule);
-        vstActionsDrawText(*painter, option, *rule, actionCell.adjusted(CellMargin, 0, -CellMargin, 0));
+        drawPicture(*painter, iconCell, *watcher);
+        drawText(*painter, option, *watcher, actionCell.adjusted(CellMargin, 0, -CellMargin, 0));
     }
-    painter->setPen(kGridColour);
+    painter->setPen(rowColours(option.palette, selected).grid);
     painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
     painter->restore();
 }
 
-void WatcherRowDelegate::vstActionsDrawText(QPainter& painter, const QStyleOptionViewItem& option,
-                                            const WatcherRow& rule, const QRect& cell) const {
+void WatcherRowDelegate::drawText(QPainter& painter, const QStyleOptionViewItem& option,
+                                  const WatcherRow& watcher, const QRect& cell) const {
     const bool selected = option.state & QStyle::State_Selected;
-    const QColor mainColour = selected ? QColor(Qt::white) : QColor(Qt::black);
-    const QColor secondary = selected ? kSelectedSecondary : kGrayText;
+    const RowColours colours = rowColours(option.palette, selected);
+    const QColor mainColour = colours.main;
+    const QColor secondary = colours.secondary;
 
     QFont normal = option.font;
     QFont big = normal;
@@ -124,26 +178,27 @@ void WatcherRowDelegate::vstActionsDrawText(QPainter& painter, const QStyleOptio
     const int w = normalMetrics.horizontalAdvance(QStringLiteral("command:"));
 
     const int y0 = cell.top() + cell.height() / 2 - (2 * hN + hB + 6) / 2;
-    // One line at its point; what does not fit ends in an ellipsis instead of running out of the cell.
-    const auto line = [&](int x, int y, int height, const QString& text) {
-        const QRect box(x, y, std::max(0, cell.right() - x), height);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
+    // One line with its top at y; what does not fit ends in an ellipsis instead of running out of the
+    // cell. Placed by its baseline, so that a character from a fallback font cannot push it down.
+    const auto line = [&](int x, int y, const QString& text) {
+        const QFontMetrics metrics = painter.fontMetrics();
+        const int width = std::max(0, cell.right() - x);
+        painter.drawText(QPoint(x, y + metrics.ascent()), metrics.elidedText(text, Qt::ElideRight, width));
     };
 
     painter.setFont(big);
-    painter.setPen(ruleCaptionGreyed(rule) ? secondary : mainColour);
-    line(cell.left(), y0, hB, qs(rule.caption + watcherCaptionMark(rule)));
+    painter.setPen(ruleCaptionGreyed(watcher) ? secondary : mainColour);
+    line(cell.left(), y0, captionLine(watcher));
 
     painter.setFont(normal);
     painter.setPen(secondary);
     const int commandY = y0 + hB + 3;
     const int filesY = commandY + hN + 3;
-    line(cell.left() + w / 3, commandY, hN, QStringLiteral("command:"));
-    line(cell.left() + w / 3, filesY, hN, QStringLiteral("files:"));
+    line(cell.left() + w / 3, commandY, QStringLiteral("command:"));
+    line(cell.left() + w / 3, filesY, QStringLiteral("files:"));
     const int valuesX = cell.left() + w + w / 3 + 16;
-    line(valuesX, commandY, hN, qs(rule.command));
-    line(valuesX, filesY, hN, qs(watcherFilesText(rule)));
+    line(valuesX, commandY, qs(watcher.command));
+    line(valuesX, filesY, qs(watcherFilesText(watcher)));
 }
 
 } // namespace quorandel::ui

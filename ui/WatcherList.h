@@ -8,17 +8,20 @@
 
 namespace quorandel::ui {
 
-// The watcher list's rows: one WatcherRow per row, the add row last. Rebuilt whole, never edited.
+// The watcher list's rows: one WatcherRow per row, sorted by caption, the add row last. Rebuilt whole,
+// never edited.
 class WatcherListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
     // The row's WatcherRow, for the delegate.
-    static constexpr int RuleRole = Qt::UserRole + 1;
+    static constexpr int WatcherRole = Qt::UserRole + 1;
 
     using QAbstractListModel::QAbstractListModel;
 
     void setRows(std::vector<WatcherRow> rows);
-    const WatcherRow& getRuleData(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    const WatcherRow& rowAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    // The row listed from the definition file, or -1.
+    int rowOf(const std::string& definitionFile) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -26,6 +29,12 @@ public:
 private:
     std::vector<WatcherRow> rows_;
 };
+
+// The caption line of a watcher row: the caption in a direction isolate (a right-to-left mark in a caption
+// cannot reorder what follows), then its mark ("   [PATH NOT FOUND]", …).
+QString captionLine(const WatcherRow& watcher);
+// Text a user named, isolated from the text around it.
+QString isolated(const std::string& text);
 
 // Draws a row in two cells: the picture on its tinted cell, then the caption line with its mark and
 // the command and mask below it. Rows are measured one by one from their text.
@@ -43,8 +52,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void vstActionsDrawText(QPainter& painter, const QStyleOptionViewItem& option, const WatcherRow& rule,
-                            const QRect& cell) const;
+    void drawText(QPainter& painter, const QStyleOptionViewItem& option, const WatcherRow& watcher,
+                  const QRect& cell) const;
 };
 
 } // namespace quorandel::ui

@@ -6,6 +6,7 @@
 #include "host/Program.h"
 #include "host/QtOptions.h"
 #include "pipeline/LauncherRunner.h"
+#include "pipeline/WatcherRowText.h"
 #include "platform/Clock.h"
 #include "platform/linux/FileLockProbe.h"
 #include "platform/linux/GioFileTypes.h"
@@ -15,10 +16,13 @@
 #include "ui/AboutBox.h"
 #include "ui/AutostartToggle.h"
 #include "ui/CommandTestDialog.h"
+#include "ui/FailureLogLines.h"
+#include "ui/FailureNotifier.h"
 #include "ui/FileTypesDialog.h"
 #include "ui/Icons.h"
 #include "ui/LogWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/NotificationAreaWatch.h"
 #include "ui/UpdateCheckDialog.h"
 #include "ui/Version.h"
 #include "ui/WatcherEditor.h"
@@ -30,6 +34,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace quorandel::ui {
 namespace {
@@ -57,24 +62,58 @@ struct WindowedHost::Windows {
     platform_linux::FileLockProbe locks;
     LauncherRunner runner{shell, locks, platform::systemClock()};
 
-    std::unique_ptr<MainWindow> frmMain;
-    std::unique_ptr<UpdateCheckDialog> frmCheckForUpdate;
-    std::unique_ptr<AboutBox> frmAbout;
-    std::unique_ptr<WatcherEditor> frmEdit;
-    std::unique_ptr<LogWindow> frmDebug;
-    std::unique_ptr<FileTypesDialog> frmFileTypes;
-    std::unique_ptr<CommandTestDialog> frmTest;
+    std::unique_ptr<NotificationAreaWatch> notificationArea;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<UpdateCheckDialog> updateCheck;
+    std::unique_ptr<AboutBox> aboutBox;
+    std::unique_ptr<WatcherEditor> editor;
+    std::unique_ptr<LogWindow> logWindow;
+    std::unique_ptr<FileTypesDialog> fileTypesDialog;
+    std::unique_ptr<CommandTestDialog> commandTest;
+    std::unique_ptr<FailureNotifier> notifier;
+
+    DiagnosticLog* log = nullptr;
+    DiagnosticLog::ObserverId failureLines = 0;
+    // The captions of the watchers listed last, and the start failures already reported.
+    std::vector<std::string> captions;
+    std::map<std::string, std::string> startFailures;
+
+    // Reports each watcher of a rebuild that could not start, once for each reason.
+    void reportStartFailures(const std::vector<WatcherRow>& rows) {
+        std::map<std::string, std::string> failures;
+        captions.clear();
+        for (const WatcherRow& row : rows) {
+            if (isAddRow(row))
+                continue;
+            captions.push_back(row.caption);
+            if (row.loadErr == LoadError::LE_NONE)
+                continue;
+            std::string mark = watcherCaptionMark(row);
+            mark.erase(0, mark.find_first_not_of(' '));
+            failures[row.caption] =
+                "cannot start - " + mark + " " + (row.loadError.empty() ? row.folder : row.loadError);
+        }
+        for (const auto& [caption, text] : failures) {
+            const auto known = startFailures.find(caption);
+            if (known == startFailures.end() || known->second != text)
+                notifier->report(QString::fromStdString(caption), QString::fromStdString(text));
+        }
+        startFailures = std::move(failures);
+    }
 
     ~Windows() {
-        // Top-level windows without a parent, gone in the reverse order of their making, before the
-        // program they show.
-        frmDebug.reset();
-        frmEdit.reset();
-        frmTest.reset();
-        frmFileTypes.reset();
-        frmAbout.reset();
-        frmCheckForUpdate.reset();
-        frmMain.reset();
+        if (log)
+            log->removeObserver(failureLines);
+        // Gone before the windows they are transient for, and all before the program they show.
+        logWindow.reset();
+        commandTest.reset();
+        fileTypesDialog.reset();
+        editor.reset();
+        notifier.reset();
+        aboutBox.reset();
+        updateCheck.reset();
+        mainWindow.reset();
+        notificationArea.reset();
     }
 };
 
@@ -93,54 +132,103 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     const auto openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     MainWindow::Services services;
-    services.loadWatchers = [&program] { program.reloadWatchers(); };
-    services.rows = [&program] { return program.registry().rows(); };
-    services.editWatcher = [w](const std::string& filename) { return w->frmEdit->show(filename); };
+    services.reloadWatchers = [&program] { program.reloadWatchers(); };
+    services.rows = [&program, w] {
+        auto rows = program.registry().rows();
+        w->reportStartFailures(rows);
+        return rows;
+    };
+    services.editWatcher = [w](const std::string& filename) { return w->editor->show(filename); };
     services.stopProgram = [&program] {
         program.stop();
         QCoreApplication::quit();
     };
     services.showAbout = [w] {
-        w->frmAbout->show();
-        w->frmAbout->raise();
-        w->frmAbout->activateWindow();
+        w->aboutBox->show();
+        w->aboutBox->raise();
+        w->aboutBox->activateWindow();
     };
     services.showLog = [w] {
-        if (w->frmDebug->isVisible())
-            w->frmDebug->FormShow();
+        if (w->logWindow->isVisible())
+            w->logWindow->refill();
         else
-            w->frmDebug->show();
+            w->logWindow->show();
+        // Looked at: the tray icon stops calling for attention.
+        w->notifier->acknowledge();
     };
-    services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    w->frmMain = std::make_unique<MainWindow>(std::move(services));
+    services.setPaused = [&program, &log](bool paused) {
+        program.setPaused(paused);
+        log.add(paused ? "All watchers paused: files that arrive wait until they are resumed"
+                       : "All watchers resumed",
+                false);
+    };
+    services.trayAvailable = [w] { return w->notificationArea->present(); };
+    w->notificationArea = std::make_unique<NotificationAreaWatch>();
+    w->mainWindow = std::make_unique<MainWindow>(std::move(services));
+    QObject::connect(w->notificationArea.get(), &NotificationAreaWatch::changed, w->mainWindow.get(),
+                     [w] { w->mainWindow->onNotificationAreaChanged(); });
+
+    w->updateCheck = std::make_unique<UpdateCheckDialog>(
+        UpdateCheckDialog::Services{Version{kVersionMajor, kVersionMinor},
+                                    [] { return readUpdateUrl(settingsFilePath()); }, openUrl},
+        w->mainWindow.get());
     // Owned by the main window.
-    new AutostartToggle(*w->frmMain, {platform_linux::programAutostartEnabled,
-                                      [](bool enable) { platform_linux::setProgramAutostart(enable); }});
+    new AutostartToggle(*w->mainWindow, {platform_linux::programAutostartEnabled,
+                                         [](bool enable) { platform_linux::setProgramAutostart(enable); }});
 
-    w->frmCheckForUpdate = std::make_unique<UpdateCheckDialog>(UpdateCheckDialog::Services{
-        Version{kVersionMajor, kVersionMinor}, [] { return readUpdateUrl(settingsFilePath()); }, openUrl});
-    w->frmAbout = std::make_unique<AboutBox>(*w->frmCheckForUpdate, openUrl);
-    w->frmAbout->setUpdateCheckOffered(QUORANDEL_UPDATE_CHECK);
+    w->aboutBox = std::make_unique<AboutBox>(*w->updateCheck, openUrl, w->mainWindow.get());
+    w->aboutBox->setUpdateCheckOffered(QUORANDEL_UPDATE_CHECK);
     // The editor's dialogs first: it is made over them.
-    w->frmFileTypes = std::make_unique<FileTypesDialog>(w->fileTypes);
-    w->frmTest = std::make_unique<CommandTestDialog>(w->directory, w->runner);
-    w->frmEdit = std::make_unique<WatcherEditor>(settings, *w->frmFileTypes, *w->frmTest);
-    w->frmDebug = std::make_unique<LogWindow>(log);
+    w->fileTypesDialog = std::make_unique<FileTypesDialog>(w->fileTypes);
+    w->commandTest = std::make_unique<CommandTestDialog>(w->directory, w->runner);
+    // Every dialog is transient for the main window; the editor's own dialogs for the editor.
+    w->editor =
+        std::make_unique<WatcherEditor>(settings, *w->fileTypesDialog, *w->commandTest, w->mainWindow.get());
+    w->fileTypesDialog->setParent(w->editor.get(), w->fileTypesDialog->windowFlags());
+    w->commandTest->setParent(w->editor.get(), w->commandTest->windowFlags());
+    w->logWindow = std::make_unique<LogWindow>(log);
 
-    // Once the watchers have started: without a notification area the window is the only way in.
-    QTimer::singleShot(0, w->frmMain.get(), [w] { w->frmMain->startTrayWatch(); });
+    w->notifier = std::make_unique<FailureNotifier>(
+        FailureNotifier::Services{QDBusConnection::sessionBus(),
+                                  [w](const QString& title, const QString& text) {
+                                      return w->mainWindow->showTrayMessage(title, text);
+                                  },
+                                  {}});
+    QObject::connect(w->notifier.get(), &FailureNotifier::logRequested, w->mainWindow.get(),
+                     [w] { w->mainWindow->showLog(); });
+    QObject::connect(w->notifier.get(), &FailureNotifier::failingChanged, w->mainWindow.get(),
+                     [w] { w->mainWindow->setFailingWatchers(w->notifier->failingWatchers()); });
+    w->log = &log;
+    w->failureLines = log.addObserver([w](const std::string& entry) {
+        if (const auto failure = failureInLogEntry(entry, w->captions))
+            w->notifier->report(QString::fromStdString(failure->watcher),
+                                QString::fromStdString(failure->text));
+    });
+    log_ = &log;
+
+    // Once the watchers have started: without a notification area the window is the only way in. From
+    // then on the program runs unattended: what the core reports goes to the log and a notification.
+    QTimer::singleShot(0, w->mainWindow.get(), [this, w, &program] {
+        w->reportStartFailures(program.registry().rows());
+        w->mainWindow->startTrayWatch();
+        messages_.setUnattended([this](const std::string& watcher, const std::string& text) {
+            log_->add(LogSeverity::Failure, watcher.empty() ? text : watcher + ": " + text);
+            if (const auto windows = windows_.lock())
+                windows->notifier->report(QString::fromStdString(watcher), QString::fromStdString(text));
+        });
+    });
     windows_ = windows;
     return windows;
 }
 
 void WindowedHost::refreshWatcherList() {
     if (const auto windows = windows_.lock())
-        windows->frmMain->fillFromRows();
+        windows->mainWindow->fillFromRows();
 }
 
 void WindowedHost::showMainWindow() {
     if (const auto windows = windows_.lock())
-        windows->frmMain->showRebuilt();
+        windows->mainWindow->showRebuilt();
 }
 
 } // namespace quorandel::ui

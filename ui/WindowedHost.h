@@ -25,6 +25,7 @@ private:
     struct Windows;
 
     QtUserMessages messages_;
+    DiagnosticLog* log_ = nullptr;
     std::weak_ptr<Windows> windows_;
 };
 

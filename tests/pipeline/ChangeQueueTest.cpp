@@ -148,6 +148,48 @@ TEST(ChangeQueueTest, FilesReportedWithinTheDelayRunOnceEachInQueueOrder) {
     EXPECT_TRUE(q.logged("Multiple Execute - " + formatCommand("probe %s", "/in/a")));
 }
 
+// While paused nothing runs; on resume every watcher's files run once each, in the order they came,
+// those queued before the pause first.
+TEST(ChangeQueueTest, APauseKeepsEveryReportAndResumeRunsItInOrder) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    q.define("in-2", 0, "other %s");
+    FakeMonitor& first = q.watch("in-1");
+    FakeMonitor& second = q.watch("in-2");
+    q.report(first, {"/in/a"});
+    q.queue.setPaused(true);
+    EXPECT_FALSE(q.timer().enabled());
+    q.report(first, {"/in/b"});
+    q.report(second, {"/two/x"});
+    q.report(first, {"/in/c", "/in/b"});
+    q.queue.onQuietTimeElapsed();
+    EXPECT_TRUE(q.runs().empty());
+    EXPECT_TRUE(q.queue.paused());
+
+    q.queue.setPaused(false);
+    EXPECT_EQ(q.runs(), (std::vector<std::string>{each("probe %s", "/in/a"), each("probe %s", "/in/b"),
+                                                  each("probe %s", "/in/c"), each("other %s", "/two/x")}));
+    EXPECT_TRUE(q.queue.queuedFiles().empty());
+    // Afterwards the queue works as before.
+    q.report(second, {"/two/y"});
+    EXPECT_TRUE(q.timer().enabled());
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs().back(), each("other %s", "/two/y"));
+}
+
+// A clean stop runs what a pause held.
+TEST(ChangeQueueTest, ACleanStopRunsWhatAPauseHeld) {
+    QueueBench q;
+    q.define("in-1", 1, "batch %s");
+    FakeMonitor& monitor = q.watch("in-1");
+    q.queue.setPaused(true);
+    q.report(monitor, {"/in/a", "/in/b"});
+    EXPECT_TRUE(q.runs().empty());
+    q.queue.dispatchPending();
+    ASSERT_EQ(q.runs().size(), 1u);
+    EXPECT_EQ(q.runs()[0], "run " + formatBatchCommand("batch %s", {"/in/a", "/in/b"}));
+}
+
 // Only the events a watcher counts are asked for; every hand-over ends with the reset, even an empty one.
 TEST(ChangeQueueTest, AHandOverTakesTheFilesOfTheEventsItsWatcherCounts) {
     const struct {

@@ -117,6 +117,8 @@ TEST_F(CommandBoundTest, OnlyCommandsWithARunningProcessCountAndALateFailureIsSh
 
     end(101); // slow: the queued "broken" fails now, is shown, and the verb follows
     EXPECT_EQ(messages.shown, std::vector<std::string>{"error 2"});
+    // The late failure names its watcher and command like one at the dispatch.
+    EXPECT_EQ(messages.launchErrors, std::vector<std::string>{watcher + " | broken"});
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"run opened-elsewhere", "run broken", "run slow",
                                                      "run broken", "verb open /in/x.jpg"}));
     EXPECT_EQ(bound.running(), 1u);

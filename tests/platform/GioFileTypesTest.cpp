@@ -4,6 +4,7 @@
 #include "pipeline/FormatCommand.h"
 #include "platform/linux/GioShell.h"
 #include "shell/FileTypesLookup.h"
+#include "tests/support/DesktopFixture.h"
 #include "tests/support/LaunchCorpus.h"
 #include "tests/support/ProbeLog.h"
 #include "tests/support/TempDir.h"
@@ -20,48 +21,10 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Desktop data of our own: GLib reads the XDG folders once, so they are in place before any test runs.
+// GLib reads the XDG folders once, so they are in place before any test runs.
 struct XdgFixture {
     testing::TempDir root;
-    XdgFixture() {
-        const auto data = root.path() / "data";
-        const auto config = root.path() / "config";
-        writeFile(data / "mime/packages/quorandel-test.xml", R"(<?xml version="1.0"?>
-<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
-  <mime-type type="application/x-quorandel-test"><comment>test</comment><glob pattern="*.qtest"/></mime-type>
-  <mime-type type="application/x-quorandel-note"><comment>note</comment><glob pattern="*.qnote"/></mime-type>
-</mime-info>
-)");
-        const std::string probe = std::string("\"") + QUORANDEL_PROBE + "\"";
-        writeFile(data / "applications/probe-viewer.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Probe Viewer\nExec=" + probe +
-                      " viewer %f\nMimeType=application/x-quorandel-test;\nActions=edit;\n\n"
-                      "[Desktop Action edit]\nName=Edit\nExec=" +
-                      probe + " edit --file=%f\n");
-        writeFile(data / "applications/probe-other.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Probe Other\nExec=" + probe +
-                      " other %U\nMimeType=application/x-quorandel-test;\n");
-        writeFile(data / "applications/probe-url.desktop",
-                  "[Desktop Entry]\nType=Application\nName=Probe Url\nExec=" + probe +
-                      " url %u\nMimeType=x-scheme-handler/qdtest;\nNoDisplay=true\n");
-        writeFile(config / "mimeapps.list", "[Default Applications]\n"
-                                            "application/x-quorandel-test=probe-viewer.desktop\n"
-                                            "x-scheme-handler/qdtest=probe-url.desktop\n");
-        const std::string quiet = " >/dev/null 2>&1";
-        [[maybe_unused]] int ignored =
-            std::system(("update-mime-database '" + (data / "mime").string() + "'" + quiet).c_str());
-        ignored = std::system(
-            ("update-desktop-database '" + (data / "applications").string() + "'" + quiet).c_str());
-        setenv("XDG_DATA_HOME", data.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        setenv("XDG_DATA_DIRS", (root.path() / "system").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (root.path() / "system").c_str(), 1);
-    }
+    XdgFixture() { testing::installDesktopFixture(root.str(), std::string("\"") + QUORANDEL_PROBE + "\""); }
 };
 const XdgFixture fixture;
 
@@ -82,7 +45,7 @@ protected:
 };
 
 TEST_F(GioFileTypesTest, ExtensionsAndClassesComeFromTheMimeDatabase) {
-    EXPECT_EQ(lookup.listTypes(), (Words{"qnote", "qtest"}));
+    EXPECT_EQ(lookup.listTypes(), (Words{"qdoc", "qnote", "qtest"}));
     EXPECT_EQ(types.classOf(".qtest"), "application/x-quorandel-test");
     EXPECT_EQ(types.classOf(".QTest"), "application/x-quorandel-test");
     EXPECT_EQ(types.classOf(".unknown"), std::nullopt);
@@ -94,8 +57,9 @@ TEST_F(GioFileTypesTest, VerbsAreTheApplicationsAndActionsWithPercentOne) {
     Words sl;
     lookup.getCommands(".qtest", sl);
     EXPECT_EQ(sl, (Words{"open=" + probe + " viewer %1", "Probe Other=" + probe + " other %1",
+                         "Save & Share=" + probe + " share %1",
                          "Probe Viewer: Edit=" + probe + " edit --file=%1"}));
-    for (const std::string type : {"*", ".qnote", ".unknown"}) {
+    for (const std::string type : {"*", ".qnote", ".qdoc", ".unknown"}) {
         Words none;
         lookup.getCommands(type, none);
         EXPECT_TRUE(none.empty()) << type;

@@ -9,11 +9,13 @@
 #include "platform/linux/GioShell.h"
 #include "platform/linux/PosixDirectory.h"
 #include "tests/support/ConfigDataFolder.h"
+#include "tests/support/DesktopFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui_edit/UiFixtures.h"
 #include "ui/CommandTestDialog.h"
 #include "ui/EditorIcons.h"
 #include "ui/FileTypesDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/WatcherEditor.h"
 
 #include <QApplication>
@@ -57,7 +59,7 @@ void saveWithMenu(QWidget* window, QMenu* menu, const QString& folder, const QSt
 
 int main(int argc, char** argv) {
     testing::TempDir desktop;
-    testing::installDesktopFixture(desktop.str());
+    testing::installDesktopFixture(desktop.str(), testing::fixtureProbe());
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int grabAt = args.indexOf("--grab");
@@ -123,8 +125,8 @@ int main(int argc, char** argv) {
     }
     testing::whenModal(&editor, [&] {
         save(&editor, grabFolder, "editor");
-        editor.findChild<QToolButton*>("btnExamples")->click();
-        auto* menu = editor.findChild<QMenu*>("pmExamples");
+        editor.findChild<QToolButton*>("examplesButton")->click();
+        auto* menu = editor.findChild<QMenu*>("examplesMenu");
         saveWithMenu(&editor, menu, grabFolder, "editor-examples");
         menu->hide();
         editor.reject();
@@ -146,10 +148,55 @@ int main(int argc, char** argv) {
     });
     test.show("xdg-open \"%s\"", watched.str(), "*.zip");
     testing::whenModal(&fileTypes, [&] {
-        fileTypes.findChild<QLineEdit*>("txtFind")->setText("qn");
+        fileTypes.findChild<QLineEdit*>("findEdit")->setText("qn");
         save(&fileTypes, grabFolder, "filetypes");
         fileTypes.reject();
     });
     fileTypes.getType();
+
+    // The watcher list in the desktop's palette and in a dark one.
+    std::vector<WatcherRow> rows;
+    const struct {
+        const char* caption;
+        const char* command;
+        const char* mask;
+        LoadError error;
+    } watchers[] = {{"photos-2", "optipng %s", "*.png", LoadError::LE_NONE},
+                    {"photos-10", "convert %s -resize 50% %fpsmall-%fn", "*.jp*g", LoadError::LE_NONE},
+                    {"scans", "lp %s", "*.pdf", LoadError::LE_PATH}};
+    for (const auto& w : watchers) {
+        WatcherRow& row = rows.emplace_back();
+        row.caption = w.caption;
+        row.folder = watched.str();
+        row.command = w.command;
+        row.filter = w.mask;
+        row.newFiles = true;
+        row.loadErr = w.error;
+        row.enabled = w.error == LoadError::LE_NONE;
+        row.config = data.file(std::string(w.caption) + ".qd.ini");
+    }
+    rows.emplace_back().caption = "[ Add new Watcher ]";
+    QPalette dark;
+    for (const auto& [role, colour] : {std::pair{QPalette::Window, QColor(45, 45, 48)},
+                                       {QPalette::WindowText, QColor(225, 225, 225)},
+                                       {QPalette::Base, QColor(30, 30, 32)},
+                                       {QPalette::Text, QColor(225, 225, 225)},
+                                       {QPalette::Button, QColor(55, 55, 60)},
+                                       {QPalette::ButtonText, QColor(225, 225, 225)},
+                                       {QPalette::Highlight, QColor(42, 110, 190)},
+                                       {QPalette::HighlightedText, QColor(Qt::white)}})
+        dark.setColor(role, colour);
+    for (const bool darkPalette : {false, true}) {
+        if (darkPalette)
+            QApplication::setPalette(dark);
+        ui::MainWindow::Services services;
+        services.rows = [&rows] { return rows; };
+        services.trayAvailable = [] { return false; };
+        ui::MainWindow window(services);
+        window.resize(580, 300);
+        window.fillFromRows();
+        window.show();
+        save(&window, grabFolder, darkPalette ? "main-dark" : "main");
+    }
     return 0;
 }

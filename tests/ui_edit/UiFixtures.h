@@ -6,11 +6,7 @@
 
 namespace quorandel::testing {
 
-// Desktop data of our own (mime types and applications), put in place through the XDG variables before
-// GLib first reads them: extensions qtest, qnote and qdoc; qtest opens with "Probe Viewer" (its
-// default, with the action "Edit"), "Probe Other" and "Save & Share".
-void installDesktopFixture(const std::string& root);
-// The command line the fixture's applications run: the probe program in quotes.
+// The command line the desktop fixture's applications run: the probe program in quotes.
 std::string fixtureProbe();
 
 // Runs step once dialog is up as the active modal window; the step may block in a nested dialog.

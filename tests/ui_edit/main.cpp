@@ -1,8 +1,9 @@
+#include "tests/support/DesktopFixture.h"
 #include "tests/support/TempDir.h"
-#include "tests/ui_edit/FileTypesTest.h"
-#include "tests/ui_edit/FrmEditTest.h"
-#include "tests/ui_edit/FrmTestTest.h"
+#include "tests/ui_edit/CommandTestDialogTest.h"
+#include "tests/ui_edit/FileTypesDialogTest.h"
 #include "tests/ui_edit/UiFixtures.h"
+#include "tests/ui_edit/WatcherEditorTest.h"
 
 #include <QApplication>
 #include <QTest>
@@ -13,7 +14,7 @@
 // the rest goes to Qt Test.
 int main(int argc, char** argv) {
     quorandel::testing::TempDir desktop;
-    quorandel::testing::installDesktopFixture(desktop.str());
+    quorandel::testing::installDesktopFixture(desktop.str(), quorandel::testing::fixtureProbe());
 
     std::vector<char*> args(argv, argv + argc);
     std::string only;
@@ -30,8 +31,8 @@ int main(int argc, char** argv) {
         if (only.empty() || only == name)
             failures += QTest::qExec(&suite, qtArgc, args.data());
     };
-    run("file_types", quorandel::ui::FileTypesTest());
-    run("test_dialog", quorandel::ui::FrmTestTest());
-    run("editor", quorandel::ui::FrmEditTest());
+    run("file_types", quorandel::ui::FileTypesDialogTest());
+    run("test_dialog", quorandel::ui::CommandTestDialogTest());
+    run("editor", quorandel::ui::WatcherEditorTest());
     return failures == 0 ? 0 : 1;
 }

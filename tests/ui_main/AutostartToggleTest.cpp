@@ -22,7 +22,7 @@ class AutostartToggleTest : public QObject {
 
 private:
     FakeMainServices fake;
-    std::unique_ptr<ui::MainWindow> frmMain;
+    std::unique_ptr<ui::MainWindow> mainWindow;
     ui::AutostartToggle* toggle = nullptr;
     bool onDisk = false;
     std::vector<bool> writes;
@@ -35,25 +35,28 @@ private slots:
         onDisk = false;
         writes.clear();
         failure.clear();
-        frmMain = std::make_unique<ui::MainWindow>(fake.services());
-        toggle = new ui::AutostartToggle(*frmMain, {[this] { return onDisk; },
-                                                    [this](bool enable) {
-                                                        writes.push_back(enable);
-                                                        if (!failure.empty())
-                                                            throw std::runtime_error(failure);
-                                                        onDisk = enable;
-                                                    }});
+        mainWindow = std::make_unique<ui::MainWindow>(fake.services());
+        toggle = new ui::AutostartToggle(*mainWindow, {[this] { return onDisk; },
+                                                       [this](bool enable) {
+                                                           writes.push_back(enable);
+                                                           if (!failure.empty())
+                                                               throw std::runtime_error(failure);
+                                                           onDisk = enable;
+                                                       }});
     }
-    void cleanup() { frmMain.reset(); }
+    void cleanup() { mainWindow.reset(); }
 
     void theTrayMenuItemShowsAndChangesTheEntry() {
-        const QList<QAction*> items = frmMain->trayMenu()->actions();
-        QCOMPARE(items.size(), 4);
-        QCOMPARE(items[0]->text(), QString("Show Quorandel"));
+        const QList<QAction*> items = mainWindow->trayMenu()->actions();
+        QCOMPARE(items.size(), 7);
+        QCOMPARE(items[0]->text(), QString("&Show Quorandel"));
         QCOMPARE(items[1], toggle->action());
         QCOMPARE(items[1]->text(), QString("Start with the desktop session"));
-        QVERIFY(items[2]->isSeparator());
-        QCOMPARE(items[3]->text(), QString("Quit"));
+        QCOMPARE(items[2]->text(), QString("&Log"));
+        QVERIFY(items[3]->isSeparator());
+        QCOMPARE(items[4]->text(), QString("&Pause all watchers"));
+        QVERIFY(items[5]->isSeparator());
+        QCOMPARE(items[6]->text(), QString("&Quit"));
         QVERIFY(toggle->action()->isCheckable());
         QVERIFY(!toggle->action()->isChecked());
 
@@ -64,7 +67,7 @@ private slots:
 
         // Removed behind the program's back: the menu shows it when it opens.
         onDisk = false;
-        emit frmMain->trayMenu()->aboutToShow();
+        emit mainWindow->trayMenu()->aboutToShow();
         QVERIFY(!toggle->action()->isChecked());
         toggle->action()->trigger();
         QCOMPARE(writes, (std::vector<bool>{true, true}));
@@ -73,29 +76,29 @@ private slots:
     void theWindowOffersItBesideAboutOnlyWithoutATrayIcon() {
         fake.tray = false;
         onDisk = true;
-        frmMain->showAndRaise();
-        QVERIFY(QTest::qWaitForWindowExposed(frmMain.get()));
+        mainWindow->showAndRaise();
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
         QCheckBox* box = toggle->checkBox();
         QVERIFY(box->isVisible());
         QVERIFY(box->isChecked());
-        auto* panel = qobject_cast<QBoxLayout*>(frmMain->btnAbout()->parentWidget()->layout());
+        auto* panel = qobject_cast<QBoxLayout*>(mainWindow->aboutButton()->parentWidget()->layout());
         QVERIFY(panel);
-        QVERIFY(panel->indexOf(box) >= 0 && panel->indexOf(box) < panel->indexOf(frmMain->btnAbout()));
+        QVERIFY(panel->indexOf(box) >= 0 && panel->indexOf(box) < panel->indexOf(mainWindow->aboutButton()));
         QTest::mouseClick(box, Qt::LeftButton);
         QCOMPARE(writes, std::vector<bool>{false});
         QVERIFY(!box->isChecked());
         QVERIFY(!toggle->action()->isChecked());
 
         // With a tray icon its menu is the place.
-        frmMain->hide();
+        mainWindow->hide();
         fake.tray = true;
-        frmMain->showAndRaise();
+        mainWindow->showAndRaise();
         QVERIFY(!box->isVisible());
     }
 
     void aFailedWriteIsShownAndTheStateOnDiskStays() {
         fake.tray = false;
-        frmMain->showAndRaise();
+        mainWindow->showAndRaise();
         failure = "Unable to write to /home/me/.config/autostart/com.dastmoor.Quorandel.desktop";
         ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
         QTest::mouseClick(toggle->checkBox(), Qt::LeftButton);

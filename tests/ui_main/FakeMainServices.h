@@ -4,6 +4,7 @@
 #include "ui/MainWindow.h"
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,22 +16,26 @@ struct FakeMainServices {
     int loads = 0;
     std::vector<std::string> edits;
     int editResult = QDialog::Rejected;
+    // Runs as the editor would, instead of answering editResult at once.
+    std::function<int(const std::string& file)> editor;
     int stops = 0;
     int abouts = 0;
     int logs = 0;
+    std::vector<bool> pauses;
     bool tray = false;
 
     ui::MainWindow::Services services() {
         ui::MainWindow::Services s;
-        s.loadWatchers = [this] { ++loads; };
+        s.reloadWatchers = [this] { ++loads; };
         s.rows = [this] { return rows; };
         s.editWatcher = [this](const std::string& file) {
             edits.push_back(file);
-            return editResult;
+            return editor ? editor(file) : editResult;
         };
         s.stopProgram = [this] { ++stops; };
         s.showAbout = [this] { ++abouts; };
         s.showLog = [this] { ++logs; };
+        s.setPaused = [this](bool paused) { pauses.push_back(paused); };
         s.trayAvailable = [this] { return tray; };
         return s;
     }

@@ -4,16 +4,23 @@ namespace quorandel::testing {
 
 std::unique_ptr<QObject> makeMainWindowTest();
 std::unique_ptr<QObject> makeTrayTest();
-std::unique_ptr<QObject> makeDebugWindowTest();
-std::unique_ptr<QObject> makeAboutTest();
-std::unique_ptr<QObject> makeUpdateCheckTest();
-std::unique_ptr<QObject> makeHostTest();
+std::unique_ptr<QObject> makeLogWindowTest();
+std::unique_ptr<QObject> makeAboutBoxTest();
+std::unique_ptr<QObject> makeUpdateCheckDialogTest();
+std::unique_ptr<QObject> makeWindowedHostTest();
+std::unique_ptr<QObject> makeFailureNotifierTest();
+std::unique_ptr<QObject> makeMessageBoxesTest();
 std::unique_ptr<QObject> makeAutostartToggleTest();
 
 TestClassList uiMainTestClasses() {
-    return {{"MainWindowTest", makeMainWindowTest},          {"TrayTest", makeTrayTest},
-            {"DebugWindowTest", makeDebugWindowTest},        {"AboutTest", makeAboutTest},
-            {"UpdateCheckTest", makeUpdateCheckTest},        {"HostTest", makeHostTest},
+    return {{"MainWindowTest", makeMainWindowTest},
+            {"TrayTest", makeTrayTest},
+            {"LogWindowTest", makeLogWindowTest},
+            {"AboutBoxTest", makeAboutBoxTest},
+            {"UpdateCheckDialogTest", makeUpdateCheckDialogTest},
+            {"WindowedHostTest", makeWindowedHostTest},
+            {"FailureNotifierTest", makeFailureNotifierTest},
+            {"MessageBoxesTest", makeMessageBoxesTest},
             {"AutostartToggleTest", makeAutostartToggleTest}};
 }
 

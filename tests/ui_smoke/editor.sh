@@ -12,10 +12,11 @@ xdotool mousemove --window "$W" 200 30 click 1
 wait_until '[ -n "$(window_named "Edit Action")" ]' || fail "the add row did not open the editor"
 EDIT=$(window_named "Edit Action")
 xdotool windowactivate --sync "$EDIT"
-# The event list has the focus; the mask, then the folder; the run mode, then the command.
-xdotool key --delay 80 Tab Tab
+# The event list has the focus; the mask, the file types button, then the folder; Browse, the run mode,
+# Test, then the command.
+xdotool key --delay 80 Tab Tab Tab
 xdotool type --delay 15 "$WORK/drop"
-xdotool key --delay 80 Tab Tab
+xdotool key --delay 80 Tab Tab Tab Tab
 xdotool type --delay 15 "cp %s $WORK/out/"
 shot_window editor "$EDIT"
 xdotool key alt+s

@@ -155,3 +155,27 @@ shot_window() {
   sleep 0.3
   import -window "$2" "$SHOTS/$NAME-$1.png"
 }
+
+# A session bus of the test's own with a notification server that records each notification in
+# $NOTIFIED ("summary | body" lines). Argument: the fake server program.
+NOTIFIED=""
+start_notification_server() {
+  command -v dbus-daemon >/dev/null || { echo "SKIP: dbus-daemon is not installed (tools/setup.sh installs it)"; exit 77; }
+  dbus-daemon --session --nofork --print-address=1 >"$WORK/bus-address" 2>"$WORK/dbus.log" &
+  PIDS+=($!)
+  wait_until '[ -s "$WORK/bus-address" ]' 20 || fail "dbus-daemon did not start"
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus-address")
+  NOTIFIED=$WORK/notified.txt
+  "$1" "$NOTIFIED" >"$WORK/notifications.log" 2>&1 &
+  PIDS+=($!)
+  wait_until 'grep -q ready "$WORK/notifications.log"' 20 || fail "the notification server did not start"
+}
+
+# The program's log as text: SIGUSR1 saves it as Debug.txt (UTF-16) in the data folder.
+saved_log() {
+  rm -f "$WORK/app/Debug.txt"
+  kill -USR1 "$PROG"
+  wait_until '[ -s "$WORK/app/Debug.txt" ]' 20 || fail "SIGUSR1 saved no log"
+  sleep 0.3
+  iconv -f UTF-16 -t UTF-8 "$WORK/app/Debug.txt"
+}

@@ -1,9 +1,9 @@
-#include "config/UpdateCheck.h"
+#include "ui/UpdateCheckDialog.h"
 
 #include "ModalAnswerer.h"
+#include "config/UpdateCheck.h"
 #include "tests/support/ConfigDataFolder.h"
 #include "ui/AboutBox.h"
-#include "ui/UpdateCheckDialog.h"
 
 #include <QLabel>
 #include <QNetworkProxy>
@@ -54,7 +54,7 @@ private:
     QByteArray buffer_;
 };
 
-class UpdateCheckTest : public QObject {
+class UpdateCheckDialogTest : public QObject {
     Q_OBJECT
 
 private:
@@ -71,7 +71,7 @@ private:
         ModalAnswerer answerer(std::move(actions));
         QSignalSpy finished(check.get(), &ui::UpdateCheckDialog::checkFinished);
         about->show();
-        QTest::mouseClick(about->Button2(), Qt::LeftButton);
+        QTest::mouseClick(about->updateButton(), Qt::LeftButton);
         if (finished.isEmpty() && !finished.wait(timeoutMs))
             qWarning("the check did not finish");
         return answerer.seen();
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(server->requests, QStringList{"GET /cms/update.php HTTP/1.1"});
         // The About box hides once the check is over, and nothing is written anywhere.
         QVERIFY(!about->isVisible());
-        QVERIFY(about->Button2()->isEnabled());
+        QVERIFY(about->updateButton()->isEnabled());
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QVERIFY(std::filesystem::is_empty(data->dir().path()));
     }
@@ -138,9 +138,9 @@ private slots:
             auto* dialog = qobject_cast<ui::UpdateCheckDialog*>(modal);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("Check for Update"));
-            QCOMPARE(dialog->Label1()->text(),
+            QCOMPARE(dialog->messageLabel()->text(),
                      QString("A newer official version of the program has been found."));
-            dialog->Button1()->click();
+            dialog->openWebsiteButton()->click();
         }});
         QCOMPARE(seen.size(), std::size_t(1));
         QCOMPARE(opened, std::vector<QUrl>{QUrl(kHomePageUrl)});
@@ -151,16 +151,16 @@ private slots:
         ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
         QSignalSpy finished(check.get(), &ui::UpdateCheckDialog::checkFinished);
         about->show();
-        QTest::mouseClick(about->Button2(), Qt::LeftButton);
+        QTest::mouseClick(about->updateButton(), Qt::LeftButton);
         QTRY_COMPARE(server->requests.size(), 1);
         QVERIFY(check->busy());
-        QVERIFY(!about->Button2()->isEnabled());
+        QVERIFY(!about->updateButton()->isEnabled());
         QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
         // No answer at all: the check gives up on its own.
         QVERIFY(finished.wait(kUpdateTimeoutMs + 20000));
         QCOMPARE(answerer.seen().at(0).text, QString("Unable to contact website"));
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QVERIFY(about->Button2()->isEnabled());
+        QVERIFY(about->updateButton()->isEnabled());
     }
 
     void nothingListeningIsUnableToContact() {
@@ -200,10 +200,10 @@ private slots:
 
 } // namespace
 
-std::unique_ptr<QObject> makeUpdateCheckTest() {
-    return std::make_unique<UpdateCheckTest>();
+std::unique_ptr<QObject> makeUpdateCheckDialogTest() {
+    return std::make_unique<UpdateCheckDialogTest>();
 }
 
 } // namespace quorandel::testing
 
-#include "UpdateCheckTest.moc"
+#include "UpdateCheckDialogTest.moc"

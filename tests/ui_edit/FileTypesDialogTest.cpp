@@ -1,4 +1,4 @@
-#include "tests/ui_edit/FileTypesTest.h"
+#include "tests/ui_edit/FileTypesDialogTest.h"
 
 #include "platform/linux/GioFileTypes.h"
 #include "tests/ui_edit/UiFixtures.h"
@@ -26,23 +26,23 @@ QString selected(QListWidget* list) {
 struct Browser {
     platform_linux::GioFileTypes types;
     FileTypesDialog form{types};
-    QLineEdit* txtFind = form.findChild<QLineEdit*>("txtFind");
-    QListWidget* lbTypes = form.findChild<QListWidget*>("lbTypes");
+    QLineEdit* findEdit = form.findChild<QLineEdit*>("findEdit");
+    QListWidget* typeList = form.findChild<QListWidget*>("typeList");
 };
 
 } // namespace
 
-void FileTypesTest::listsTheDesktopExtensionsWithoutDots() {
+void FileTypesDialogTest::listsTheDesktopExtensionsWithoutDots() {
     Browser b;
     QCOMPARE(b.form.windowTitle(), QString("Desktop File Types"));
     for (int showing = 0; showing < 2; ++showing) {
         QStringList seen;
         testing::whenModal(&b.form, [&] {
-            seen = lines(b.lbTypes);
-            QVERIFY(b.lbTypes->selectedItems().isEmpty());
+            seen = lines(b.typeList);
+            QVERIFY(b.typeList->selectedItems().isEmpty());
             // The focus arrives with the activation, which a loaded machine delivers late.
             QVERIFY(QTest::qWaitForWindowActive(&b.form));
-            QCOMPARE(QApplication::focusWidget(), b.txtFind);
+            QCOMPARE(QApplication::focusWidget(), b.findEdit);
             b.form.reject();
         });
         QCOMPARE(b.form.getType(), std::string());
@@ -51,7 +51,7 @@ void FileTypesTest::listsTheDesktopExtensionsWithoutDots() {
     }
 }
 
-void FileTypesTest::searchSelectsWithoutClosing_data() {
+void FileTypesDialogTest::searchSelectsWithoutClosing_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("selection");
     QTest::newRow("beginning") << "qn"
@@ -66,13 +66,13 @@ void FileTypesTest::searchSelectsWithoutClosing_data() {
                           << "";
 }
 
-void FileTypesTest::searchSelectsWithoutClosing() {
+void FileTypesDialogTest::searchSelectsWithoutClosing() {
     QFETCH(QString, typed);
     QFETCH(QString, selection);
     Browser b;
     testing::whenModal(&b.form, [&] {
-        QTest::keyClicks(b.txtFind, typed);
-        QCOMPARE(selected(b.lbTypes), selection);
+        QTest::keyClicks(b.findEdit, typed);
+        QCOMPARE(selected(b.typeList), selection);
         QVERIFY(b.form.isVisible());
         b.form.reject();
     });
@@ -81,7 +81,7 @@ void FileTypesTest::searchSelectsWithoutClosing() {
 
 // Enter, a click or a double click choose; the arrow keys move; Esc and the close box choose nothing,
 // whatever is selected.
-void FileTypesTest::choosing_data() {
+void FileTypesDialogTest::choosing_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("answer");
     QTest::newRow("enter after typing") << "type-enter"
@@ -100,40 +100,40 @@ void FileTypesTest::choosing_data() {
                                                  << "";
 }
 
-void FileTypesTest::choosing() {
+void FileTypesDialogTest::choosing() {
     QFETCH(QString, how);
     QFETCH(QString, answer);
     Browser b;
     testing::whenModal(&b.form, [&] {
-        const auto rectOf = [&](int row) { return b.lbTypes->visualItemRect(b.lbTypes->item(row)); };
+        const auto rectOf = [&](int row) { return b.typeList->visualItemRect(b.typeList->item(row)); };
         if (how == "type-enter") {
-            QTest::keyClicks(b.txtFind, "no");
-            QTest::keyClick(b.txtFind, Qt::Key_Return);
+            QTest::keyClicks(b.findEdit, "no");
+            QTest::keyClick(b.findEdit, Qt::Key_Return);
         } else if (how == "arrows-enter") {
-            QTest::keyClick(b.txtFind, Qt::Key_Down); // the first line
-            QTest::keyClick(b.txtFind, Qt::Key_Down);
-            QTest::keyClick(b.txtFind, Qt::Key_Down);
-            QTest::keyClick(b.txtFind, Qt::Key_Up);
+            QTest::keyClick(b.findEdit, Qt::Key_Down); // the first line
+            QTest::keyClick(b.findEdit, Qt::Key_Down);
+            QTest::keyClick(b.findEdit, Qt::Key_Down);
+            QTest::keyClick(b.findEdit, Qt::Key_Up);
             QVERIFY(b.form.isVisible());
-            QCOMPARE(selected(b.lbTypes), QString("qnote"));
-            QTest::keyClick(b.lbTypes, Qt::Key_Down);
+            QCOMPARE(selected(b.typeList), QString("qnote"));
+            QTest::keyClick(b.typeList, Qt::Key_Down);
             QVERIFY(b.form.isVisible());
-            QTest::keyClick(b.lbTypes, Qt::Key_Return);
+            QTest::keyClick(b.typeList, Qt::Key_Return);
         } else if (how == "click") {
-            QTest::mouseClick(b.lbTypes->viewport(), Qt::LeftButton, {}, rectOf(2).center());
+            QTest::mouseClick(b.typeList->viewport(), Qt::LeftButton, {}, rectOf(2).center());
         } else if (how == "double-click") {
             // The press of a double click, without the release that makes it a click first.
-            QTest::mousePress(b.lbTypes->viewport(), Qt::LeftButton, {}, rectOf(0).center());
-            QTest::mouseDClick(b.lbTypes->viewport(), Qt::LeftButton, {}, rectOf(0).center());
+            QTest::mousePress(b.typeList->viewport(), Qt::LeftButton, {}, rectOf(0).center());
+            QTest::mouseDClick(b.typeList->viewport(), Qt::LeftButton, {}, rectOf(0).center());
         } else if (how == "esc") {
-            QTest::keyClicks(b.txtFind, "qt");
-            QTest::keyClick(b.txtFind, Qt::Key_Escape);
+            QTest::keyClicks(b.findEdit, "qt");
+            QTest::keyClick(b.findEdit, Qt::Key_Escape);
         } else if (how == "close") {
-            QTest::keyClicks(b.txtFind, "qt");
+            QTest::keyClicks(b.findEdit, "qt");
             b.form.close();
         } else if (how == "enter-none") {
-            QTest::keyClicks(b.txtFind, "zip");
-            QTest::keyClick(b.txtFind, Qt::Key_Return);
+            QTest::keyClicks(b.findEdit, "zip");
+            QTest::keyClick(b.findEdit, Qt::Key_Return);
             QVERIFY(b.form.isVisible());
             b.form.close();
         }

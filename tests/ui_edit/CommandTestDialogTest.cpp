@@ -1,4 +1,4 @@
-#include "tests/ui_edit/FrmTestTest.h"
+#include "tests/ui_edit/CommandTestDialogTest.h"
 
 #include "pipeline/LauncherRunner.h"
 #include "platform/linux/FileLockProbe.h"
@@ -29,41 +29,44 @@ struct TestDialog {
     platform_linux::PosixDirectory directory;
     testing::FakeCommandRunner runner;
     CommandTestDialog form{directory, runner};
-    QLineEdit* txtCommand = form.findChild<QLineEdit*>("txtCommand");
-    QComboBox* cbxFiles = form.findChild<QComboBox*>("cbxFiles");
-    QPushButton* btnExecute = form.findChild<QPushButton*>("btnExecute");
-    QPushButton* btnUpdate = form.findChild<QPushButton*>("btnUpdate");
-    QPushButton* btnClose = form.findChild<QPushButton*>("btnClose");
-    QLabel* status = form.findChild<QLabel*>("statusPanel");
+    QLineEdit* commandEdit = form.findChild<QLineEdit*>("commandEdit");
+    QComboBox* fileCombo = form.findChild<QComboBox*>("fileCombo");
+    QPushButton* executeButton = form.findChild<QPushButton*>("executeButton");
+    QPushButton* updateButton = form.findChild<QPushButton*>("updateButton");
+    QPushButton* cancelButton = form.findChild<QPushButton*>("cancelButton");
+    QLabel* status = form.findChild<QLabel*>("statusLabel");
 
     TestDialog() {
         dir.write("a.txt");
         dir.write("b.jpg");
         dir.write("c d.TXT");
+        for (const char* name : {"Scan-10.scan", "scan-9.scan", "scan-1.scan"})
+            dir.write(name);
     }
     QStringList files() const {
         QStringList names;
-        for (int i = 0; i < cbxFiles->count(); ++i)
-            names << cbxFiles->itemText(i);
-        names.sort();
+        for (int i = 0; i < fileCombo->count(); ++i)
+            names << fileCombo->itemText(i);
         return names;
     }
 };
 
 } // namespace
 
-void FrmTestTest::listsTheMatchingFiles_data() {
+void CommandTestDialogTest::listsTheMatchingFiles_data() {
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("status");
     QTest::newRow("txt") << "*.txt" << QStringList{"a.txt", "c d.TXT"} << "";
     QTest::newRow("one") << "b.*" << QStringList{"b.jpg"} << "";
+    QTest::newRow("sorted as people read")
+        << "*.scan" << QStringList{"scan-1.scan", "scan-9.scan", "Scan-10.scan"} << "";
     QTest::newRow("none") << "*.zip" << QStringList{}
                           << "Warning: No files of type (*.zip) to use for testing.";
 }
 
 // Execute is offered only while a file is listed: without one there is nothing to run the command on.
-void FrmTestTest::listsTheMatchingFiles() {
+void CommandTestDialogTest::listsTheMatchingFiles() {
     QFETCH(QString, mask);
     QFETCH(QStringList, files);
     QFETCH(QString, status);
@@ -71,49 +74,49 @@ void FrmTestTest::listsTheMatchingFiles() {
     testing::whenModal(&t.form, [&] {
         QCOMPARE(t.form.windowTitle(), QString("Test Command"));
         QCOMPARE(t.files(), files);
-        QCOMPARE(t.cbxFiles->currentIndex(), files.isEmpty() ? -1 : 0);
+        QCOMPARE(t.fileCombo->currentIndex(), files.isEmpty() ? -1 : 0);
         QCOMPARE(t.status->text(), status);
-        QCOMPARE(t.txtCommand->text(), QString("run %s"));
-        QVERIFY(!t.btnUpdate->isEnabled());
-        QCOMPARE(t.btnExecute->isEnabled(), !files.isEmpty());
-        QTest::mouseClick(t.btnExecute, Qt::LeftButton);
+        QCOMPARE(t.commandEdit->text(), QString("run %s"));
+        QVERIFY(!t.updateButton->isEnabled());
+        QCOMPARE(t.executeButton->isEnabled(), !files.isEmpty());
+        QTest::mouseClick(t.executeButton, Qt::LeftButton);
         QVERIFY(files.isEmpty() == t.runner.calls.empty());
-        t.btnClose->click();
+        t.cancelButton->click();
     });
     QCOMPARE(t.form.show("run %s", t.dir.str(), mask.toStdString()), std::string());
 }
 
-void FrmTestTest::executeRunsTheCommandOnTheChosenFile() {
+void CommandTestDialogTest::executeRunsTheCommandOnTheChosenFile() {
     TestDialog t;
     const std::string folder = t.dir.str() + "/";
     t.runner.failures["nosuch " + folder + "a.txt"] = 2;
     testing::whenModal(&t.form, [&] {
-        t.cbxFiles->setCurrentIndex(t.cbxFiles->findText("c d.TXT"));
-        QTest::mouseClick(t.btnExecute, Qt::LeftButton);
+        t.fileCombo->setCurrentIndex(t.fileCombo->findText("c d.TXT"));
+        QTest::mouseClick(t.executeButton, Qt::LeftButton);
         QCOMPARE(t.runner.calls.back(), "run notepad.exe \"" + folder + "c d.TXT\"");
         QCOMPARE(t.status->text(), QString());
         QVERIFY(t.form.isVisible());
-        QVERIFY(!t.btnUpdate->isEnabled());
+        QVERIFY(!t.updateButton->isEnabled());
 
         // Each run takes the command as it now stands and the file now chosen.
-        t.txtCommand->setText("nosuch %s");
-        t.cbxFiles->setCurrentIndex(t.cbxFiles->findText("a.txt"));
-        QTest::mouseClick(t.btnExecute, Qt::LeftButton);
+        t.commandEdit->setText("nosuch %s");
+        t.fileCombo->setCurrentIndex(t.fileCombo->findText("a.txt"));
+        QTest::mouseClick(t.executeButton, Qt::LeftButton);
         QCOMPARE(t.runner.calls.back(), "run nosuch " + folder + "a.txt");
         QCOMPARE(t.status->text(), QString("Error detected running command."));
-        t.txtCommand->setText("echo %fn");
-        QTest::mouseClick(t.btnExecute, Qt::LeftButton);
+        t.commandEdit->setText("echo %fn");
+        QTest::mouseClick(t.executeButton, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(t.runner.calls.back()), QString("run echo a.txt"));
         QCOMPARE(t.status->text(), QString());
         QCOMPARE(t.runner.calls.size(), std::size_t(3));
-        t.btnClose->click();
+        t.cancelButton->click();
     });
     t.form.show("notepad.exe \"%s\"", t.dir.str(), "*.txt");
 }
 
 // Launched for real as a watcher launches: the chosen file reaches the program as one exact argument,
 // whatever its name holds (even bytes that are not UTF-8 and cannot be shown as they are).
-void FrmTestTest::executeLaunchesLikeAWatcher() {
+void CommandTestDialogTest::executeLaunchesLikeAWatcher() {
     testing::TempDir dir;
     const auto names = testing::hostileFileNames();
     for (const auto& name : names)
@@ -128,19 +131,19 @@ void FrmTestTest::executeLaunchesLikeAWatcher() {
     std::vector<std::string> received;
     std::vector<std::string> expected;
     testing::whenModal(&form, [&] {
-        auto* files = form.findChild<QComboBox*>("cbxFiles");
+        auto* files = form.findChild<QComboBox*>("fileCombo");
         QCOMPARE(files->count(), int(names.size()));
         for (int i = 0; i < files->count(); ++i) {
             files->setCurrentIndex(i);
-            form.findChild<QPushButton*>("btnExecute")->click();
-            QCOMPARE(form.findChild<QLabel*>("statusPanel")->text(), QString());
+            form.findChild<QPushButton*>("executeButton")->click();
+            QCOMPARE(form.findChild<QLabel*>("statusLabel")->text(), QString());
             QVERIFY(testing::waitFor([&] { return !testing::readProbeLog(probe.file()).empty(); }));
             const auto runs = testing::readProbeLog(probe.file());
             std::remove(probe.file().c_str());
             QCOMPARE(runs.front().args.size(), std::size_t(2));
             received.push_back(runs.front().args[1]);
         }
-        form.findChild<QPushButton*>("btnClose")->click();
+        form.findChild<QPushButton*>("cancelButton")->click();
     });
     form.show(std::string("\"") + QUORANDEL_PROBE + "\" %s", dir.str(), "*");
     for (const auto& name : names)
@@ -150,7 +153,7 @@ void FrmTestTest::executeLaunchesLikeAWatcher() {
     QVERIFY(received == expected);
 }
 
-void FrmTestTest::answers_data() {
+void CommandTestDialogTest::answers_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("update");
     QTest::addColumn<QString>("answer");
@@ -159,30 +162,30 @@ void FrmTestTest::answers_data() {
     QTest::newRow("unchanged, Cancel") << "" << false << "";
 }
 
-void FrmTestTest::answers() {
+void CommandTestDialogTest::answers() {
     QFETCH(QString, typed);
     QFETCH(bool, update);
     QFETCH(QString, answer);
     TestDialog t;
     testing::whenModal(&t.form, [&] {
-        t.txtCommand->setFocus();
-        t.txtCommand->end(false);
-        QTest::keyClicks(t.txtCommand, typed);
-        QCOMPARE(t.btnUpdate->isEnabled(), !typed.isEmpty());
-        QTest::mouseClick(update ? t.btnUpdate : t.btnClose, Qt::LeftButton);
+        t.commandEdit->setFocus();
+        t.commandEdit->end(false);
+        QTest::keyClicks(t.commandEdit, typed);
+        QCOMPARE(t.updateButton->isEnabled(), !typed.isEmpty());
+        QTest::mouseClick(update ? t.updateButton : t.cancelButton, Qt::LeftButton);
     });
     QCOMPARE(QString::fromStdString(t.form.show("run %s", t.dir.str(), "*.txt")), answer);
 
     // An edit that empties the command hands back nothing either.
     testing::whenModal(&t.form, [&] {
-        t.txtCommand->clear();
-        QVERIFY(t.btnUpdate->isEnabled());
-        t.btnUpdate->click();
+        t.commandEdit->clear();
+        QVERIFY(t.updateButton->isEnabled());
+        t.updateButton->click();
     });
     QCOMPARE(t.form.show("run %s", t.dir.str(), "*.txt"), std::string());
 }
 
-void FrmTestTest::listingErrorsComeBeforeTheDialog() {
+void CommandTestDialogTest::listingErrorsComeBeforeTheDialog() {
     TestDialog t;
     const struct {
         std::string folder;
@@ -204,30 +207,35 @@ void FrmTestTest::listingErrorsComeBeforeTheDialog() {
     }
 }
 
-void FrmTestTest::tabOrderAndClosing() {
+void CommandTestDialogTest::tabOrderAndClosing() {
     TestDialog t;
     testing::whenModal(&t.form, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&t.form));
-        QCOMPARE(QApplication::focusWidget(), t.btnClose);
-        t.txtCommand->setText("edited");
-        t.btnUpdate->setFocus();
-        const QWidget* order[] = {t.btnUpdate,  t.btnClose, t.btnExecute,
-                                  t.txtCommand, t.cbxFiles, t.btnUpdate};
+        QCOMPARE(QApplication::focusWidget(), t.cancelButton);
+        t.commandEdit->setText("edited");
+        t.updateButton->setFocus();
+        const QWidget* order[] = {t.updateButton, t.cancelButton, t.executeButton,
+                                  t.commandEdit,  t.fileCombo,    t.updateButton};
         for (const QWidget* expected : order) {
             QCOMPARE(QApplication::focusWidget(), expected);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        // Neither Enter, Esc nor the title bar closes it.
-        for (QWidget* w : {static_cast<QWidget*>(t.txtCommand), static_cast<QWidget*>(t.cbxFiles)}) {
+        // Neither Enter nor the title bar closes it.
+        for (QWidget* w : {static_cast<QWidget*>(t.commandEdit), static_cast<QWidget*>(t.fileCombo)})
             QTest::keyClick(w, Qt::Key_Return);
-            QTest::keyClick(w, Qt::Key_Escape);
-        }
         t.form.close();
         QVERIFY(t.form.isVisible());
         QVERIFY(t.runner.calls.empty());
-        t.btnUpdate->click();
+        t.updateButton->click();
     });
     QCOMPARE(t.form.show("run %s", t.dir.str(), "*.txt"), std::string("edited"));
+    // Esc is Cancel: nothing comes back.
+    testing::whenModal(&t.form, [&] {
+        t.commandEdit->setText("edited again");
+        QTest::keyClick(t.commandEdit, Qt::Key_Escape);
+        QVERIFY(!t.form.isVisible());
+    });
+    QCOMPARE(t.form.show("run %s", t.dir.str(), "*.txt"), std::string());
 }
 
 } // namespace quorandel::ui

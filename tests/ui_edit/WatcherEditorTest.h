@@ -4,14 +4,15 @@
 
 namespace quorandel::ui {
 
-class FrmEditTest : public QObject {
+class WatcherEditorTest : public QObject {
     Q_OBJECT
 private slots:
     void opensFreshForANewWatcher();
     void opensAWatcherWithItsValues();
-    void tabOrderAndNoFocusOnSpeedButtons();
+    void tabOrderReachesEveryControl();
     void saveIsOfferedOnlyForAWatcherThatCanWork_data();
     void saveIsOfferedOnlyForAWatcherThatCanWork();
+    void aWatcherKeepsItsOwnMissingFolder();
     void testIsOfferedForCommandLinesOnly_data();
     void testIsOfferedForCommandLinesOnly();
     void savesWithAltSAndNothingElseCloses();

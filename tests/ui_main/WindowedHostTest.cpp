@@ -8,7 +8,7 @@ namespace quorandel::testing {
 namespace {
 
 // Which host the program runs: windows only with a display and without --headless.
-class HostTest : public QObject {
+class WindowedHostTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -50,10 +50,10 @@ private slots:
 
 } // namespace
 
-std::unique_ptr<QObject> makeHostTest() {
-    return std::make_unique<HostTest>();
+std::unique_ptr<QObject> makeWindowedHostTest() {
+    return std::make_unique<WindowedHostTest>();
 }
 
 } // namespace quorandel::testing
 
-#include "HostTest.moc"
+#include "WindowedHostTest.moc"

@@ -4,7 +4,7 @@
 
 namespace quorandel::ui {
 
-class FrmTestTest : public QObject {
+class CommandTestDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void listsTheMatchingFiles_data();

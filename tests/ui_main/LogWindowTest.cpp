@@ -1,7 +1,8 @@
+#include "ui/LogWindow.h"
+
 #include "ModalAnswerer.h"
 #include "pipeline/DiagnosticLog.h"
 #include "tests/support/TempDir.h"
-#include "ui/LogWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,19 +17,19 @@
 namespace quorandel::testing {
 namespace {
 
-class DebugWindowTest : public QObject {
+class LogWindowTest : public QObject {
     Q_OBJECT
 
 private:
     std::unique_ptr<TempDir> dir;
     std::unique_ptr<DiagnosticLog> log;
-    std::unique_ptr<ui::LogWindow> frmDebug;
+    std::unique_ptr<ui::LogWindow> logWindow;
 
     void append(int count, int from = 0) {
         for (int i = from; i < from + count; ++i)
             log->add("entry " + std::to_string(i));
     }
-    QString line(int row) const { return frmDebug->Memo1()->item(row)->text(); }
+    QString line(int row) const { return logWindow->logText()->item(row)->text(); }
 
 private slots:
     void init() {
@@ -36,10 +37,10 @@ private slots:
         log = std::make_unique<DiagnosticLog>([] { return std::string("12:00:00"); });
         log->setDataFolder(dir->str());
         log->setWindowExists(true);
-        frmDebug = std::make_unique<ui::LogWindow>(*log);
+        logWindow = std::make_unique<ui::LogWindow>(*log);
     }
     void cleanup() {
-        frmDebug.reset();
+        logWindow.reset();
         log.reset();
         dir.reset();
     }
@@ -54,45 +55,63 @@ private slots:
         QFETCH(int, entries);
         QFETCH(int, lines);
         append(entries);
-        frmDebug->show();
-        QCOMPARE(frmDebug->windowTitle(), QString("Debug Window"));
-        QCOMPARE(frmDebug->Memo1()->count(), lines);
+        logWindow->show();
+        QCOMPARE(logWindow->windowTitle(), QString("Debug Window"));
+        QCOMPARE(logWindow->logText()->count(), lines);
         QCOMPARE(line(0), QString("12:00:00: entry %1").arg(entries - 1));
     }
 
+    // During a burst the newest entry stays in view; a user who scrolled away keeps what they read.
+    void theWindowFollowsTheNewestEntryUnlessScrolledAway() {
+        logWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(logWindow.get()));
+        QListWidget* list = logWindow->logText();
+        const auto topLine = [list] { return list->itemAt(3, 3)->text(); };
+        append(300);
+        QCOMPARE(topLine(), QString("12:00:00: entry 299"));
+        list->scrollToItem(list->item(100), QAbstractItemView::PositionAtTop);
+        const QString reading = topLine();
+        append(50, 300);
+        QCOMPARE(topLine(), reading);
+        // Back at the top, it follows again.
+        list->scrollToTop();
+        append(5, 350);
+        QCOMPARE(topLine(), QString("12:00:00: entry 354"));
+    }
+
     void visibleWindowTakesNewEntriesUpToItsLimit() {
-        frmDebug->show();
+        logWindow->show();
         append(1100);
-        QCOMPARE(frmDebug->Memo1()->count(), ui::LogWindow::MaxLines);
+        QCOMPARE(logWindow->logText()->count(), ui::LogWindow::MaxLines);
         QCOMPARE(line(0), QString("12:00:00: entry 1099"));
         // Hidden, it is left alone; the next show fills it afresh.
-        frmDebug->hide();
+        logWindow->hide();
         append(2, 1100);
         QCOMPARE(line(0), QString("12:00:00: entry 1099"));
-        frmDebug->show();
+        logWindow->show();
         QCOMPARE(line(0), QString("12:00:00: entry 1101"));
-        QCOMPARE(frmDebug->Memo1()->count(), ui::LogWindow::ShownOnOpen);
+        QCOMPARE(logWindow->logText()->count(), ui::LogWindow::ShownOnOpen);
     }
 
     void copyTakesTheWholeLog() {
         append(300);
-        frmDebug->show();
-        QTest::mouseClick(frmDebug->Button1(), Qt::LeftButton);
+        logWindow->show();
+        QTest::mouseClick(logWindow->copyButton(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(log->text()));
         QCOMPARE(QGuiApplication::clipboard()->text().count("\r\n"), 300);
     }
 
     void saveWritesDebugTxtAndSaysSo() {
         append(3);
-        frmDebug->show();
+        logWindow->show();
         {
             ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
-            QTest::mouseClick(frmDebug->Button2(), Qt::LeftButton);
+            QTest::mouseClick(logWindow->saveButton(), Qt::LeftButton);
             QCOMPARE(answerer.seen().at(0).text, QString("Debug.txt Created"));
         }
         QVERIFY(std::filesystem::exists(dir->path() / "Debug.txt"));
         ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
-        QTest::mouseClick(frmDebug->Button2(), Qt::LeftButton);
+        QTest::mouseClick(logWindow->saveButton(), Qt::LeftButton);
         QVERIFY(std::filesystem::exists(dir->path() / "Debug.txt.bak1"));
     }
 
@@ -109,9 +128,9 @@ private slots:
         QCOMPARE(old.size(), std::size_t(4094));
         std::ofstream(old) << "old";
         log->setDataFolder(folder);
-        frmDebug->show();
+        logWindow->show();
         ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
-        QTest::mouseClick(frmDebug->Button2(), Qt::LeftButton);
+        QTest::mouseClick(logWindow->saveButton(), Qt::LeftButton);
         QVERIFY2(answerer.seen().at(0).text.contains(".bak1"), qPrintable(answerer.seen().at(0).text));
         std::ifstream in(old);
         std::string content;
@@ -120,22 +139,22 @@ private slots:
     }
 
     void tabOrderIsCopySaveList() {
-        frmDebug->show();
-        QVERIFY(QTest::qWaitForWindowActive(frmDebug.get()));
-        frmDebug->Button1()->setFocus();
+        logWindow->show();
+        QVERIFY(QTest::qWaitForWindowActive(logWindow.get()));
+        logWindow->copyButton()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frmDebug->Button2()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(logWindow->saveButton()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frmDebug->Memo1()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(logWindow->logText()));
     }
 };
 
 } // namespace
 
-std::unique_ptr<QObject> makeDebugWindowTest() {
-    return std::make_unique<DebugWindowTest>();
+std::unique_ptr<QObject> makeLogWindowTest() {
+    return std::make_unique<LogWindowTest>();
 }
 
 } // namespace quorandel::testing
 
-#include "DebugWindowTest.moc"
+#include "LogWindowTest.moc"

@@ -1,4 +1,4 @@
-#include "tests/ui_edit/FrmEditTest.h"
+#include "tests/ui_edit/WatcherEditorTest.h"
 
 #include "config/Settings.h"
 #include "platform/linux/GioFileTypes.h"
@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -82,18 +83,18 @@ struct Editor {
     FileTypesDialog fileTypes{types};
     CommandTestDialog test{directory, runner};
     WatcherEditor form;
-    QComboBox* cbxEvent = form.findChild<QComboBox*>("cbxEvent");
-    QComboBox* cbxType = form.findChild<QComboBox*>("cbxType");
-    QLineEdit* txtFolder = form.findChild<QLineEdit*>("txtFolder");
-    QComboBox* cbxAction = form.findChild<QComboBox*>("cbxAction");
-    QLineEdit* txtCommand = form.findChild<QLineEdit*>("txtCommand");
-    QToolButton* btnFileType = form.findChild<QToolButton*>("btnFileType");
-    QToolButton* btnBrowse = form.findChild<QToolButton*>("btnBrowse");
-    QToolButton* btnTest = form.findChild<QToolButton*>("btnTest");
-    QToolButton* btnExamples = form.findChild<QToolButton*>("btnExamples");
-    QPushButton* btnSave = form.findChild<QPushButton*>("btnSave");
-    QPushButton* Button2 = form.findChild<QPushButton*>("Button2");
-    QMenu* pmExamples = form.findChild<QMenu*>("pmExamples");
+    QComboBox* eventCombo = form.findChild<QComboBox*>("eventCombo");
+    QComboBox* maskCombo = form.findChild<QComboBox*>("maskCombo");
+    QLineEdit* folderEdit = form.findChild<QLineEdit*>("folderEdit");
+    QComboBox* runModeCombo = form.findChild<QComboBox*>("runModeCombo");
+    QLineEdit* commandEdit = form.findChild<QLineEdit*>("commandEdit");
+    QToolButton* fileTypesButton = form.findChild<QToolButton*>("fileTypesButton");
+    QToolButton* browseButton = form.findChild<QToolButton*>("browseButton");
+    QToolButton* testButton = form.findChild<QToolButton*>("testButton");
+    QToolButton* examplesButton = form.findChild<QToolButton*>("examplesButton");
+    QPushButton* saveButton = form.findChild<QPushButton*>("saveButton");
+    QPushButton* cancelButton = form.findChild<QPushButton*>("cancelButton");
+    QMenu* examplesMenu = form.findChild<QMenu*>("examplesMenu");
 
     explicit Editor(const std::string& dropdown = {})
         : settings(withDropdown(data, dropdown)), form(settings, fileTypes, test) {}
@@ -118,23 +119,23 @@ struct Editor {
         QTest::keyClicks(control, text);
     }
     void openExamples() {
-        QTest::mouseClick(btnExamples, Qt::LeftButton);
-        QVERIFY(pmExamples->isVisible());
-        pmExamples->hide();
+        QTest::mouseClick(examplesButton, Qt::LeftButton);
+        QVERIFY(examplesMenu->isVisible());
+        examplesMenu->hide();
     }
 };
 
 } // namespace
 
 // A new watcher starts from the defaults, whatever was opened or loaded before.
-void FrmEditTest::opensFreshForANewWatcher() {
+void WatcherEditorTest::opensFreshForANewWatcher() {
     Editor e("*.txt|*.*");
     e.settings.loadAndComplete();
     const auto file =
         e.watcher("Photos-1", testing::definitionText(e.watched.str(), "*.jpg", 1, 1, "run %s"));
     testing::whenModal(&e.form, [&] {
-        QCOMPARE(e.cbxEvent->currentText(), QString("Changed Files"));
-        e.Button2->click();
+        QCOMPARE(e.eventCombo->currentText(), QString("Changed Files"));
+        e.cancelButton->click();
     });
     e.form.show(file);
     WatcherDefinition background;
@@ -142,138 +143,173 @@ void FrmEditTest::opensFreshForANewWatcher() {
 
     testing::whenModal(&e.form, [&] {
         QCOMPARE(e.form.windowTitle(), QString("Edit Action"));
-        QCOMPARE(e.cbxEvent->currentText(), QString("New Files"));
-        QCOMPARE(comboItems(e.cbxType), QStringList({"*.txt", "*.*"}));
-        QCOMPARE(e.cbxType->currentText(), QString("*.txt"));
-        QCOMPARE(e.txtFolder->text(), QString());
-        QCOMPARE(e.cbxAction->currentText(), QString("run for each file  (recommended)"));
-        QCOMPARE(e.txtCommand->text(), QString());
-        QVERIFY(!e.btnSave->isEnabled());
-        QVERIFY(e.btnTest->isEnabled());
-        e.Button2->click();
+        QCOMPARE(e.eventCombo->currentText(), QString("New Files"));
+        QCOMPARE(comboItems(e.maskCombo), QStringList({"*.txt", "*.*"}));
+        QCOMPARE(e.maskCombo->currentText(), QString("*.txt"));
+        QCOMPARE(e.folderEdit->text(), QString());
+        QCOMPARE(e.runModeCombo->currentText(), QString("run for each file  (recommended)"));
+        QCOMPARE(e.commandEdit->text(), QString());
+        QVERIFY(!e.saveButton->isEnabled());
+        QVERIFY(e.testButton->isEnabled());
+        e.cancelButton->click();
     });
     QCOMPARE(e.form.show(""), int(QDialog::Rejected));
 
     // A watcher's file without a mask shows the mask its watcher runs with, not the list's first.
     const auto partial = e.watcher("Partial-1", "[FolderInfo]\ntxtFolder=" + e.watched.str() + "\n");
     testing::whenModal(&e.form, [&] {
-        QCOMPARE(e.cbxType->currentText(), QString("*.*"));
-        QCOMPARE(e.cbxEvent->currentText(), QString("New Files"));
-        e.Button2->click();
+        QCOMPARE(e.maskCombo->currentText(), QString("*.*"));
+        QCOMPARE(e.eventCombo->currentText(), QString("New Files"));
+        e.cancelButton->click();
     });
     e.form.show(partial);
 }
 
-void FrmEditTest::opensAWatcherWithItsValues() {
+void WatcherEditorTest::opensAWatcherWithItsValues() {
     Editor e;
     const auto file = e.watcher(
         "Photos-1", testing::definitionText(e.watched.str(), "*.jp*g", 2, 1, "\"\"convert\" %s \"%fp\"\""));
     const auto verbs =
         e.watcher("Verbs-1", testing::definitionText(e.watched.str(), ".txt", 7, 0, "explorer: (open)"));
     testing::whenModal(&e.form, [&] {
-        QCOMPARE(e.form.windowTitle(), QString("Edit Action    [Photos-1]"));
-        QCOMPARE(e.cbxEvent->currentText(), QString("New or Changed Files"));
-        QCOMPARE(e.cbxType->currentText(), QString("*.jp*g"));
-        QCOMPARE(comboItems(e.cbxType), QStringList({"*.*", "*.jp*g", "*.txt", "*.exe", "*.zip"}));
-        QCOMPARE(e.txtFolder->text(), QString::fromStdString(e.watched.str()));
-        QCOMPARE(e.cbxAction->currentText(), QString("run once using all filenames as a parameter"));
-        QCOMPARE(e.txtCommand->text(), QString("\"convert\" %s \"%fp\""));
-        QVERIFY(e.btnSave->isEnabled());
-        QVERIFY(e.btnTest->isEnabled());
-        e.Button2->click();
+        QCOMPARE(e.form.windowTitle(), QString("Edit Action    [\u2068Photos-1\u2069]"));
+        QCOMPARE(e.eventCombo->currentText(), QString("New or Changed Files"));
+        QCOMPARE(e.maskCombo->currentText(), QString("*.jp*g"));
+        QCOMPARE(comboItems(e.maskCombo), QStringList({"*.*", "*.jp*g", "*.txt", "*.exe", "*.zip"}));
+        QCOMPARE(e.folderEdit->text(), QString::fromStdString(e.watched.str()));
+        QCOMPARE(e.runModeCombo->currentText(), QString("run once using all filenames as a parameter"));
+        QCOMPARE(e.commandEdit->text(), QString("\"convert\" %s \"%fp\""));
+        QVERIFY(e.saveButton->isEnabled());
+        QVERIFY(e.testButton->isEnabled());
+        e.cancelButton->click();
     });
     e.form.show(file);
     // An event kind out of range selects none; a verb command cannot be tested.
     testing::whenModal(&e.form, [&] {
-        QCOMPARE(e.cbxEvent->currentIndex(), -1);
-        QCOMPARE(e.cbxType->currentText(), QString(".txt"));
-        QVERIFY(!e.btnTest->isEnabled());
-        e.Button2->click();
+        QCOMPARE(e.eventCombo->currentIndex(), -1);
+        QCOMPARE(e.maskCombo->currentText(), QString(".txt"));
+        QVERIFY(!e.testButton->isEnabled());
+        e.cancelButton->click();
     });
     e.form.show(verbs);
 }
 
-void FrmEditTest::tabOrderAndNoFocusOnSpeedButtons() {
+void WatcherEditorTest::tabOrderReachesEveryControl() {
     Editor e;
     const auto file = e.watcher("Tab-1", testing::definitionText(e.watched.str(), "*.*", 0, 0, "run %s"));
     testing::whenModal(&e.form, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&e.form));
-        const QWidget* order[] = {e.cbxEvent,   e.cbxType, e.txtFolder, e.cbxAction,
-                                  e.txtCommand, e.btnSave, e.Button2,   e.cbxEvent};
+        const QWidget* order[] = {e.eventCombo,     e.maskCombo,    e.fileTypesButton, e.folderEdit,
+                                  e.browseButton,   e.runModeCombo, e.testButton,      e.commandEdit,
+                                  e.examplesButton, e.saveButton,   e.cancelButton,    e.eventCombo};
         for (const QWidget* expected : order) {
             QVERIFY2(hasFocus(expected), qPrintable(expected->objectName()));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        for (const QToolButton* button : {e.btnFileType, e.btnBrowse, e.btnTest, e.btnExamples})
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(e.cbxType->toolTip(), QString("File Type Mask"));
-        QCOMPARE(e.btnFileType->toolTip(), QString("Desktop File Types"));
-        QCOMPARE(e.txtFolder->toolTip(), QString("Folder"));
-        QCOMPARE(e.btnBrowse->toolTip(), QString("Browse"));
-        QCOMPARE(e.btnTest->toolTip(), QString("Test Command"));
-        QCOMPARE(e.btnExamples->toolTip(), QString("Examples"));
-        e.Button2->click();
+        QCOMPARE(e.maskCombo->toolTip(), QString("File Type Mask"));
+        QCOMPARE(e.fileTypesButton->toolTip(), QString("Desktop File Types (Alt+D)"));
+        QCOMPARE(e.folderEdit->toolTip(), QString("Folder"));
+        QCOMPARE(e.browseButton->toolTip(), QString("Browse (Alt+B)"));
+        QCOMPARE(e.testButton->toolTip(), QString("Test Command (Alt+T)"));
+        QCOMPARE(e.examplesButton->toolTip(), QString("Examples (Alt+E)"));
+        e.cancelButton->click();
     });
     e.form.show(file);
 }
 
-void FrmEditTest::saveIsOfferedOnlyForAWatcherThatCanWork_data() {
+void WatcherEditorTest::saveIsOfferedOnlyForAWatcherThatCanWork_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("canSave");
+    QTest::addColumn<QString>("refusal");
+    const QString noFolder = "The folder does not exist";
+    const QString badMask = "The mask is not valid: Invalid characters in search pattern";
     QTest::newRow("all there") << ""
                                << "*.txt"
-                               << "run %s" << true;
+                               << "run %s"
+                               << "";
     QTest::newRow("verb command") << ""
                                   << ".txt"
-                                  << "Explorer: (open)" << true;
+                                  << "Explorer: (open)"
+                                  << "";
     QTest::newRow("missing folder") << "/missing"
                                     << "*.txt"
-                                    << "run %s" << false;
+                                    << "run %s" << noFolder;
     QTest::newRow("a file, not a folder") << "/file.txt"
                                           << "*.txt"
-                                          << "run %s" << false;
+                                          << "run %s" << noFolder;
     QTest::newRow("no mask") << ""
                              << ""
-                             << "run %s" << false;
+                             << "run %s" << badMask;
+    QTest::newRow("mask the listing refuses") << ""
+                                              << "photo/[a"
+                                              << "run %s" << badMask;
     QTest::newRow("no command") << ""
                                 << "*.txt"
-                                << "" << false;
+                                << ""
+                                << "The command is empty";
     QTest::newRow("blank command") << ""
                                    << "*.txt"
-                                   << "   " << false;
+                                   << "   "
+                                   << "The command is empty";
 }
 
-// The folder, the mask and the command each decide at once, as they are typed.
-void FrmEditTest::saveIsOfferedOnlyForAWatcherThatCanWork() {
+// The folder, the mask and the command each decide at once, as they are typed; while Save is greyed,
+// a line says why.
+void WatcherEditorTest::saveIsOfferedOnlyForAWatcherThatCanWork() {
     QFETCH(QString, folder);
     QFETCH(QString, mask);
     QFETCH(QString, command);
-    QFETCH(bool, canSave);
+    QFETCH(QString, refusal);
     Editor e;
     e.watched.write("file.txt");
     const QString base = QString::fromStdString(e.watched.str());
+    auto* reason = e.form.findChild<QLabel*>("refusalLabel");
+    QVERIFY(reason != nullptr);
     testing::whenModal(&e.form, [&] {
-        e.type(e.txtFolder, base);
-        e.type(e.cbxType, "*.txt");
-        e.type(e.txtCommand, "run %s");
-        QVERIFY(e.btnSave->isEnabled());
-        e.type(e.txtFolder, base + folder);
-        e.type(e.cbxType, mask);
-        e.type(e.txtCommand, command);
-        QCOMPARE(e.btnSave->isEnabled(), canSave);
-        if (!canSave) {
+        e.type(e.folderEdit, base);
+        e.type(e.maskCombo, "*.txt");
+        e.type(e.commandEdit, "run %s");
+        QVERIFY(e.saveButton->isEnabled());
+        QCOMPARE(reason->text(), QString());
+        e.type(e.folderEdit, base + folder);
+        e.type(e.maskCombo, mask);
+        e.type(e.commandEdit, command);
+        QCOMPARE(e.saveButton->isEnabled(), refusal.isEmpty());
+        QCOMPARE(reason->text(), refusal);
+        if (!refusal.isEmpty()) {
             // Clicking a disabled Save writes nothing.
-            QTest::mouseClick(e.btnSave, Qt::LeftButton);
+            QTest::mouseClick(e.saveButton, Qt::LeftButton);
             QVERIFY(e.form.isVisible());
         }
-        e.Button2->click();
+        e.cancelButton->click();
     });
     QCOMPARE(e.form.show(""), int(QDialog::Rejected));
 }
 
-void FrmEditTest::testIsOfferedForCommandLinesOnly_data() {
+// A watcher whose folder is away (an unplugged disk) can still be edited and saved with that folder;
+// a relative folder never.
+void WatcherEditorTest::aWatcherKeepsItsOwnMissingFolder() {
+    Editor e;
+    const std::string away = e.watched.str() + "/unplugged";
+    const auto file = e.watcher("Disk-1", testing::definitionText(away, "*.txt", 0, 0, "run %s"));
+    auto* reason = e.form.findChild<QLabel*>("refusalLabel");
+    testing::whenModal(&e.form, [&] {
+        QVERIFY(e.saveButton->isEnabled());
+        e.type(e.folderEdit, QString::fromStdString(away + "2"));
+        QCOMPARE(reason->text(), QString("The folder does not exist"));
+        e.type(e.folderEdit, "w2a");
+        QCOMPARE(reason->text(), QString("The folder is not a full path"));
+        e.type(e.folderEdit, QString::fromStdString(away));
+        e.type(e.commandEdit, "run --now %s");
+        QVERIFY(e.saveButton->isEnabled());
+        e.saveButton->click();
+    });
+    QCOMPARE(e.form.show(file), int(QDialog::Accepted));
+    QVERIFY(readFile(file).find("txtCommand=run --now %s") != std::string::npos);
+}
+
+void WatcherEditorTest::testIsOfferedForCommandLinesOnly_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("canTest");
     QTest::newRow("command line") << "run %s" << true;
@@ -283,32 +319,35 @@ void FrmEditTest::testIsOfferedForCommandLinesOnly_data() {
     QTest::newRow("not quite a verb") << "Explorer:(open)" << true;
 }
 
-void FrmEditTest::testIsOfferedForCommandLinesOnly() {
+void WatcherEditorTest::testIsOfferedForCommandLinesOnly() {
     QFETCH(QString, command);
     QFETCH(bool, canTest);
     Editor e;
     testing::whenModal(&e.form, [&] {
-        e.type(e.txtCommand, command);
-        QCOMPARE(e.btnTest->isEnabled(), canTest);
-        e.Button2->click();
+        e.type(e.commandEdit, command);
+        QCOMPARE(e.testButton->isEnabled(), canTest);
+        e.cancelButton->click();
     });
     e.form.show("");
 }
 
-void FrmEditTest::savesWithAltSAndNothingElseCloses() {
+void WatcherEditorTest::savesWithAltSAndNothingElseCloses() {
     Editor e;
     const fs::path folder = e.watched.path() / "Incoming";
     fs::create_directory(folder);
     testing::whenModal(&e.form, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&e.form));
-        // The keyboard alone, in tab order: event kind, mask, folder, run mode, command.
+        // The keyboard alone, in tab order: event kind, mask, file types, folder, Browse, run mode, Test,
+        // command.
+        const auto tabs = [](int count) {
+            for (int i = 0; i < count; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        };
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabs(3);
         QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(folder.string()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabs(4);
         QTest::keyClicks(QApplication::focusWidget(), "touch %s.done");
         for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             QTest::keyClick(QApplication::focusWidget(), key);
@@ -323,14 +362,14 @@ void FrmEditTest::savesWithAltSAndNothingElseCloses() {
              testing::definitionText(folder.string(), "*.*", 2, 0, "touch %s.done"));
 }
 
-void FrmEditTest::cancelWritesNothing() {
+void WatcherEditorTest::cancelWritesNothing() {
     Editor e;
     const std::string text = testing::definitionText(e.watched.str(), "*.*", 0, 0, "run %s");
     const auto file = e.watcher("Keep-1", text);
     testing::whenModal(&e.form, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&e.form));
-        e.type(e.txtCommand, "changed %s");
-        e.cbxEvent->setCurrentIndex(1);
+        e.type(e.commandEdit, "changed %s");
+        e.eventCombo->setCurrentIndex(1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!e.form.isVisible(), 30000);
     });
@@ -342,7 +381,7 @@ void FrmEditTest::cancelWritesNothing() {
 
 // The registry and the dispatch load definitions while the editor is open; Save still writes the
 // watcher being edited, to its own file.
-void FrmEditTest::loadsElsewhereLeaveTheEditAlone() {
+void WatcherEditorTest::loadsElsewhereLeaveTheEditAlone() {
     Editor e;
     testing::TempDir other;
     const auto edited =
@@ -353,41 +392,41 @@ void FrmEditTest::loadsElsewhereLeaveTheEditAlone() {
         WatcherDefinition dispatch;
         dispatch.load(elsewhere);
         dispatch.setEnabledAndSave(true);
-        QCOMPARE(e.txtFolder->text(), QString::fromStdString(e.watched.str()));
-        e.type(e.txtCommand, "mine --again %s");
-        e.btnSave->click();
+        QCOMPARE(e.folderEdit->text(), QString::fromStdString(e.watched.str()));
+        e.type(e.commandEdit, "mine --again %s");
+        e.saveButton->click();
     });
     QCOMPARE(e.form.show(edited), int(QDialog::Accepted));
     QCOMPARE(readFile(edited), testing::definitionText(e.watched.str(), "*.txt", 0, 0, "mine --again %s"));
     QCOMPARE(readFile(elsewhere), otherText);
 }
 
-void FrmEditTest::aRefusedWriteKeepsTheEditorOpen() {
+void WatcherEditorTest::aRefusedWriteKeepsTheEditorOpen() {
     Editor e;
     const std::string missing = e.data.dir().str() + "/gone/";
     setDataFolderPath(missing);
     QString error;
     testing::whenModal(&e.form, [&] {
-        e.type(e.txtFolder, QString::fromStdString(e.watched.str()));
-        e.type(e.txtCommand, "run %s");
+        e.type(e.folderEdit, QString::fromStdString(e.watched.str()));
+        e.type(e.commandEdit, "run %s");
         testing::whenModalWidget([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
                                  [&](QWidget* w) {
                                      auto* box = static_cast<QMessageBox*>(w);
                                      error = box->text();
                                      box->button(QMessageBox::Ok)->click();
                                  });
-        e.btnSave->click();
+        e.saveButton->click();
         QVERIFY(e.form.isVisible());
-        e.Button2->click();
+        e.cancelButton->click();
     });
     QCOMPARE(e.form.show(""), int(QDialog::Rejected));
     QVERIFY2(error.startsWith("Unable to write to " + QString::fromStdString(missing)), qPrintable(error));
 }
 
-void FrmEditTest::examplesMenuOffersTheVerbsOfTheMaskType_data() {
+void WatcherEditorTest::examplesMenuOffersTheVerbsOfTheMaskType_data() {
     const QStringList fixed{
         "-",
-        "Insert Meta-Variable [full filename (%s) | file's path (%fp) | filename no path (%fn)]",
+        "Insert &Meta-Variable [&full filename (%s) | file's &path (%fp) | filename &no path (%fn)]",
         "-",
         "Make Read-only",
         "Open with Text Editor",
@@ -409,55 +448,55 @@ void FrmEditTest::examplesMenuOffersTheVerbsOfTheMaskType_data() {
 }
 
 // Built afresh at every press: pressing twice leaves one set of verbs.
-void FrmEditTest::examplesMenuOffersTheVerbsOfTheMaskType() {
+void WatcherEditorTest::examplesMenuOffersTheVerbsOfTheMaskType() {
     QFETCH(QString, mask);
     QFETCH(QStringList, menu);
     Editor e;
     testing::whenModal(&e.form, [&] {
-        e.type(e.cbxType, mask);
+        e.type(e.maskCombo, mask);
         e.openExamples();
         e.openExamples();
-        QCOMPARE(menuTexts(e.pmExamples), menu);
-        e.Button2->click();
+        QCOMPARE(menuTexts(e.examplesMenu), menu);
+        e.cancelButton->click();
     });
     e.form.show("");
 }
 
-void FrmEditTest::examplesMenuItemsSetTheCommand() {
+void WatcherEditorTest::examplesMenuItemsSetTheCommand() {
     Editor e;
     const std::string probe = testing::fixtureProbe();
     testing::whenModal(&e.form, [&] {
-        e.type(e.cbxType, "*.qtest");
-        e.cbxAction->setCurrentIndex(1);
+        e.type(e.maskCombo, "*.qtest");
+        e.runModeCombo->setCurrentIndex(1);
         e.openExamples();
 
         // A registered command line, made ready for the meta-variables; the run mode stays.
-        findItem(e.pmExamples, "Probe Viewer: Edit")->trigger();
-        QCOMPARE(e.txtCommand->text(), QString::fromStdString(probe + " edit --file=%s"));
-        QCOMPARE(e.cbxAction->currentIndex(), 1);
-        QVERIFY(e.btnTest->isEnabled());
+        findItem(e.examplesMenu, "Probe Viewer: Edit")->trigger();
+        QCOMPARE(e.commandEdit->text(), QString::fromStdString(probe + " edit --file=%s"));
+        QCOMPARE(e.runModeCombo->currentIndex(), 1);
+        QVERIFY(e.testButton->isEnabled());
 
         // A verb runs per file; the verb is the item's own, "&" included.
-        findItem(e.pmExamples, "Explorer: (Save && Share)")->trigger();
-        QCOMPARE(e.txtCommand->text(), QString("Explorer: (Save & Share)"));
-        QCOMPARE(e.cbxAction->currentIndex(), 0);
-        QVERIFY(!e.btnTest->isEnabled());
+        findItem(e.examplesMenu, "Explorer: (Save && Share)")->trigger();
+        QCOMPARE(e.commandEdit->text(), QString("Explorer: (Save & Share)"));
+        QCOMPARE(e.runModeCombo->currentIndex(), 0);
+        QVERIFY(!e.testButton->isEnabled());
 
-        e.cbxAction->setCurrentIndex(1);
+        e.runModeCombo->setCurrentIndex(1);
         for (const auto& example : fixedExampleCommands()) {
-            QAction* item = findItem(e.pmExamples, QString::fromStdString(example.caption));
+            QAction* item = findItem(e.examplesMenu, QString::fromStdString(example.caption));
             QCOMPARE(item->toolTip(), QString::fromStdString(example.command));
             item->trigger();
-            QCOMPARE(e.txtCommand->text(), QString::fromStdString(example.command));
+            QCOMPARE(e.commandEdit->text(), QString::fromStdString(example.command));
         }
-        QCOMPARE(e.cbxAction->currentIndex(), 1);
-        QVERIFY(e.btnTest->isEnabled());
-        e.Button2->click();
+        QCOMPARE(e.runModeCombo->currentIndex(), 1);
+        QVERIFY(e.testButton->isEnabled());
+        e.cancelButton->click();
     });
     e.form.show("");
 }
 
-void FrmEditTest::metaVariables_data() {
+void WatcherEditorTest::metaVariables_data() {
     QTest::addColumn<bool>("focusInCommand");
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("selectFrom");
@@ -465,19 +504,19 @@ void FrmEditTest::metaVariables_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("result");
     QTest::newRow("elsewhere, caret at 0: appended")
-        << false << "notepad.exe" << 0 << 0 << "file's path (%fp)"
+        << false << "notepad.exe" << 0 << 0 << "file's &path (%fp)"
         << "notepad.exe\"%fp\"";
-    QTest::newRow("elsewhere, caret inside") << false << "run x" << 3 << 0 << "full filename (%s)"
+    QTest::newRow("elsewhere, caret inside") << false << "run x" << 3 << 0 << "&full filename (%s)"
                                              << "run\"%s\" x";
-    QTest::newRow("elsewhere, empty") << false << "" << 0 << 0 << "filename no path (%fn)"
+    QTest::newRow("elsewhere, empty") << false << "" << 0 << 0 << "filename &no path (%fn)"
                                       << "\"%fn\"";
-    QTest::newRow("in the box, caret at 0") << true << "notepad.exe" << 0 << 0 << "full filename (%s)"
+    QTest::newRow("in the box, caret at 0") << true << "notepad.exe" << 0 << 0 << "&full filename (%s)"
                                             << "\"%s\"notepad.exe";
-    QTest::newRow("in the box, selection") << true << "run OLD now" << 4 << 3 << "filename no path (%fn)"
+    QTest::newRow("in the box, selection") << true << "run OLD now" << 4 << 3 << "filename &no path (%fn)"
                                            << "run \"%fn\" now";
 }
 
-void FrmEditTest::metaVariables() {
+void WatcherEditorTest::metaVariables() {
     QFETCH(bool, focusInCommand);
     QFETCH(QString, command);
     QFETCH(int, selectFrom);
@@ -487,71 +526,71 @@ void FrmEditTest::metaVariables() {
     Editor e;
     testing::whenModal(&e.form, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&e.form));
-        e.txtCommand->setFocus();
-        e.txtCommand->setText(command);
-        e.txtCommand->setSelection(selectFrom, selectLength);
+        e.commandEdit->setFocus();
+        e.commandEdit->setText(command);
+        e.commandEdit->setSelection(selectFrom, selectLength);
         if (!focusInCommand)
-            e.txtFolder->setFocus();
+            e.folderEdit->setFocus();
         QWidget* focus = QApplication::focusWidget();
         e.openExamples();
-        findItem(e.pmExamples, item)->trigger();
-        QCOMPARE(e.txtCommand->text(), result);
+        findItem(e.examplesMenu, item)->trigger();
+        QCOMPARE(e.commandEdit->text(), result);
         QCOMPARE(QApplication::focusWidget(), focus);
-        e.Button2->click();
+        e.cancelButton->click();
     });
     e.form.show("");
 }
 
-void FrmEditTest::fileTypeButtonSetsTheMask() {
+void WatcherEditorTest::fileTypeButtonSetsTheMask() {
     Editor e;
     testing::whenModal(&e.form, [&] {
         testing::whenModal(&e.fileTypes, [&] {
-            QTest::keyClicks(e.fileTypes.findChild<QLineEdit*>("txtFind"), "qno");
-            QTest::keyClick(e.fileTypes.findChild<QLineEdit*>("txtFind"), Qt::Key_Return);
+            QTest::keyClicks(e.fileTypes.findChild<QLineEdit*>("findEdit"), "qno");
+            QTest::keyClick(e.fileTypes.findChild<QLineEdit*>("findEdit"), Qt::Key_Return);
         });
-        QTest::mouseClick(e.btnFileType, Qt::LeftButton);
-        QCOMPARE(e.cbxType->currentText(), QString(".qnote"));
+        QTest::mouseClick(e.fileTypesButton, Qt::LeftButton);
+        QCOMPARE(e.maskCombo->currentText(), QString(".qnote"));
         // Closing the browser without a choice keeps the mask.
         testing::whenModal(&e.fileTypes, [&] {
-            QTest::keyClicks(e.fileTypes.findChild<QLineEdit*>("txtFind"), "qt");
+            QTest::keyClicks(e.fileTypes.findChild<QLineEdit*>("findEdit"), "qt");
             e.fileTypes.close();
         });
-        QTest::mouseClick(e.btnFileType, Qt::LeftButton);
-        QCOMPARE(e.cbxType->currentText(), QString(".qnote"));
-        e.Button2->click();
+        QTest::mouseClick(e.fileTypesButton, Qt::LeftButton);
+        QCOMPARE(e.maskCombo->currentText(), QString(".qnote"));
+        e.cancelButton->click();
     });
     e.form.show("");
 }
 
-void FrmEditTest::testButtonHandsTheCommandOver() {
+void WatcherEditorTest::testButtonHandsTheCommandOver() {
     Editor e;
     e.watched.write("a.txt");
     e.watched.write("b.jpg");
     testing::whenModal(&e.form, [&] {
-        e.type(e.txtFolder, QString::fromStdString(e.watched.str()));
-        e.type(e.cbxType, ".txt");
-        e.type(e.txtCommand, "run %s");
+        e.type(e.folderEdit, QString::fromStdString(e.watched.str()));
+        e.type(e.maskCombo, ".txt");
+        e.type(e.commandEdit, "run %s");
         // The test dialog lists by the mask as a watcher uses it (".txt" as "*.txt").
         QStringList listed;
         testing::whenModal(&e.test, [&] {
-            auto* files = e.test.findChild<QComboBox*>("cbxFiles");
+            auto* files = e.test.findChild<QComboBox*>("fileCombo");
             listed = comboItems(files);
-            e.test.findChild<QLineEdit*>("txtCommand")->setText("run --dry %s");
-            e.test.findChild<QPushButton*>("btnUpdate")->click();
+            e.test.findChild<QLineEdit*>("commandEdit")->setText("run --dry %s");
+            e.test.findChild<QPushButton*>("updateButton")->click();
         });
-        QTest::mouseClick(e.btnTest, Qt::LeftButton);
+        QTest::mouseClick(e.testButton, Qt::LeftButton);
         QCOMPARE(listed, QStringList{"a.txt"});
-        QCOMPARE(e.txtCommand->text(), QString("run --dry %s"));
+        QCOMPARE(e.commandEdit->text(), QString("run --dry %s"));
 
         testing::whenModal(&e.test, [&] {
-            e.test.findChild<QLineEdit*>("txtCommand")->setText("other");
-            e.test.findChild<QPushButton*>("btnClose")->click();
+            e.test.findChild<QLineEdit*>("commandEdit")->setText("other");
+            e.test.findChild<QPushButton*>("cancelButton")->click();
         });
-        QTest::mouseClick(e.btnTest, Qt::LeftButton);
-        QCOMPARE(e.txtCommand->text(), QString("run --dry %s"));
+        QTest::mouseClick(e.testButton, Qt::LeftButton);
+        QCOMPARE(e.commandEdit->text(), QString("run --dry %s"));
 
         // A folder that cannot be listed is reported and the test dialog does not open.
-        e.type(e.txtFolder, QString::fromStdString(e.watched.str() + "/missing"));
+        e.type(e.folderEdit, QString::fromStdString(e.watched.str() + "/missing"));
         QString error;
         testing::whenModalWidget([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
                                  [&](QWidget* w) {
@@ -559,16 +598,16 @@ void FrmEditTest::testButtonHandsTheCommandOver() {
                                      error = box->text();
                                      box->button(QMessageBox::Ok)->click();
                                  });
-        QTest::mouseClick(e.btnTest, Qt::LeftButton);
+        QTest::mouseClick(e.testButton, Qt::LeftButton);
         QCOMPARE(error, QString("The specified path was not found"));
         QVERIFY(!e.test.isVisible());
-        QCOMPARE(e.txtCommand->text(), QString("run --dry %s"));
-        e.Button2->click();
+        QCOMPARE(e.commandEdit->text(), QString("run --dry %s"));
+        e.cancelButton->click();
     });
     e.form.show("");
 }
 
-void FrmEditTest::browseFillsTheFolder() {
+void WatcherEditorTest::browseFillsTheFolder() {
     Editor e;
     const fs::path chosen = e.watched.path() / "Chosen";
     fs::create_directory(chosen);
@@ -579,13 +618,13 @@ void FrmEditTest::browseFillsTheFolder() {
             dialog->setDirectory(QString::fromStdString(chosen.string()));
             QMetaObject::invokeMethod(dialog, "accept");
         });
-        QTest::mouseClick(e.btnBrowse, Qt::LeftButton);
-        QCOMPARE(e.txtFolder->text(), QString::fromStdString(chosen.string()));
+        QTest::mouseClick(e.browseButton, Qt::LeftButton);
+        QCOMPARE(e.folderEdit->text(), QString::fromStdString(chosen.string()));
         // Cancelling the picker changes nothing.
         testing::whenModalWidget(picker, [](QWidget* w) { static_cast<QFileDialog*>(w)->reject(); });
-        QTest::mouseClick(e.btnBrowse, Qt::LeftButton);
-        QCOMPARE(e.txtFolder->text(), QString::fromStdString(chosen.string()));
-        e.Button2->click();
+        QTest::mouseClick(e.browseButton, Qt::LeftButton);
+        QCOMPARE(e.folderEdit->text(), QString::fromStdString(chosen.string()));
+        e.cancelButton->click();
     });
     e.form.show("");
 }

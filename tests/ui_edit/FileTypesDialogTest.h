@@ -4,7 +4,7 @@
 
 namespace quorandel::ui {
 
-class FileTypesTest : public QObject {
+class FileTypesDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void listsTheDesktopExtensionsWithoutDots();

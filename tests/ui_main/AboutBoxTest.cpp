@@ -1,6 +1,7 @@
+#include "ui/AboutBox.h"
+
 #include "ModalAnswerer.h"
 #include "config/UpdateCheck.h"
-#include "ui/AboutBox.h"
 #include "ui/UpdateCheckDialog.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@
 namespace quorandel::testing {
 namespace {
 
-class AboutTest : public QObject {
+class AboutBoxTest : public QObject {
     Q_OBJECT
 
 private:
@@ -40,12 +41,12 @@ private slots:
 
     void showsNameVersionAndBuildOfTheProject() {
         QCOMPARE(about->windowTitle(), QString("About - Dastmoor's Quorandel"));
-        QCOMPARE(about->lblVersion()->text(),
+        QCOMPARE(about->versionLabel()->text(),
                  QString("%1.%2").arg(QUORANDEL_VERSION_MAJOR).arg(QUORANDEL_VERSION_MINOR));
-        QCOMPARE(about->lblBuild()->text(),
+        QCOMPARE(about->buildLabel()->text(),
                  QString("build %1-%2").arg(QUORANDEL_VERSION_RELEASE).arg(QUORANDEL_VERSION_BUILD));
-        QCOMPARE(about->lblURL()->text(), QString(kWebsiteUrl));
-        QCOMPARE(about->Button2()->text(), QString("Check for Update"));
+        QCOMPARE(about->linkLabel()->text(), QString(kWebsiteUrl));
+        QCOMPARE(about->updateButton()->text(), QString("Check for Update"));
         QVERIFY(!about->isModal());
         QVERIFY(!(about->windowFlags() & Qt::WindowCloseButtonHint));
     }
@@ -53,9 +54,9 @@ private slots:
     void tabOrderIsCheckThenClose() {
         about->show();
         QVERIFY(QTest::qWaitForWindowActive(about.get()));
-        about->Button2()->setFocus();
+        about->updateButton()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->Button1()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->closeButton()));
     }
 
     // A build for a distribution offers no update check: Tab goes from Close to Close.
@@ -63,12 +64,12 @@ private slots:
         about->setUpdateCheckOffered(false);
         about->show();
         QVERIFY(QTest::qWaitForWindowActive(about.get()));
-        QVERIFY(!about->Button2()->isVisible());
-        about->Button1()->setFocus();
+        QVERIFY(!about->updateButton()->isVisible());
+        about->closeButton()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->Button1()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->closeButton()));
         about->setUpdateCheckOffered(true);
-        QVERIFY(about->Button2()->isVisible());
+        QVERIFY(about->updateButton()->isVisible());
     }
 
     void escAndCloseHideTheBox() {
@@ -77,18 +78,18 @@ private slots:
         QTest::keyClick(about.get(), Qt::Key_Escape);
         QVERIFY(!about->isVisible());
         about->show();
-        QTest::mouseClick(about->Button1(), Qt::LeftButton);
+        QTest::mouseClick(about->closeButton(), Qt::LeftButton);
         QVERIFY(!about->isVisible());
     }
 
     void linkOpensOurAddressAndSaysWhenNoBrowserTookIt() {
         about->show();
-        QCOMPARE(about->lblURL()->cursor().shape(), Qt::UpArrowCursor);
-        QTest::mouseClick(about->lblURL(), Qt::LeftButton);
+        QCOMPARE(about->linkLabel()->cursor().shape(), Qt::UpArrowCursor);
+        QTest::mouseClick(about->linkLabel(), Qt::LeftButton);
         QCOMPARE(opened, std::vector<QUrl>{QUrl(kWebsiteUrl)});
         browser = false;
         ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
-        QTest::mouseClick(about->lblURL(), Qt::LeftButton);
+        QTest::mouseClick(about->linkLabel(), Qt::LeftButton);
         QCOMPARE(answerer.count(), 1);
         QVERIFY(answerer.seen()[0].text.contains(kWebsiteUrl));
     }
@@ -96,10 +97,10 @@ private slots:
 
 } // namespace
 
-std::unique_ptr<QObject> makeAboutTest() {
-    return std::make_unique<AboutTest>();
+std::unique_ptr<QObject> makeAboutBoxTest() {
+    return std::make_unique<AboutBoxTest>();
 }
 
 } // namespace quorandel::testing
 
-#include "AboutTest.moc"
+#include "AboutBoxTest.moc"

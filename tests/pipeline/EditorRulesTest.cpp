@@ -1,0 +1,68 @@
+#include "pipeline/EditorRules.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace quorandel {
+namespace {
+
+TEST(EditorRules, SaveOnlyForAWatcherThatCanStartWithTheReasonOtherwise) {
+    testing::TempDir dir;
+    const auto file = dir.write("plain.txt");
+    const std::string gone = dir.str() + "/gone";
+    const std::string noFolder = "The folder does not exist";
+    const std::string badMask = "The mask is not valid: Invalid characters in search pattern";
+    const struct {
+        std::string folder;
+        std::string mask;
+        std::string command;
+        std::string savedFolder;
+        std::string refusal;
+    } cases[] = {
+        {dir.str(), "*.*", "run %s", "", ""},
+        {dir.str() + "/", ".txt", "Explorer: (open)", "", ""},
+        {gone, "*.*", "run %s", "", noFolder},
+        // The watcher's own folder, while its disk is away, can still be saved; another missing one not.
+        {gone, "*.*", "run %s", gone, ""},
+        {gone + "2", "*.*", "run %s", gone, noFolder},
+        {file, "*.*", "run %s", "", noFolder},
+        {"", "*.*", "run %s", "", noFolder},
+        {"w2a", "*.*", "run %s", "", "The folder is not a full path"},
+        {"w2a", "*.*", "run %s", "w2a", "The folder is not a full path"},
+        {dir.str(), "", "run %s", "", badMask},
+        {dir.str(), "  ", "run %s", "", badMask},
+        {dir.str(), "photo/[a", "run %s", "", badMask},
+        {dir.str(), "photo[a", "run %s", "", "The mask is not valid: 'photo[a' is an invalid mask at (8)"},
+        {dir.str(), "*.*", "", "", "The command is empty"},
+        {dir.str(), "*.*", " \t", "", "The command is empty"},
+    };
+    for (const auto& c : cases) {
+        WatcherDefinition def;
+        def.setFolder(c.folder);
+        def.setMask(c.mask);
+        def.setCommand(c.command);
+        EXPECT_EQ(saveRefusal(def, c.savedFolder), c.refusal)
+            << c.folder << " [" << c.mask << "] [" << c.command << "] saved " << c.savedFolder;
+        EXPECT_EQ(canSaveDefinition(def, c.savedFolder), c.refusal.empty());
+    }
+}
+
+TEST(EditorRules, VerbCommandsCannotBeTested) {
+    const struct {
+        std::string command;
+        bool canTest;
+    } cases[] = {{"run %s", true},
+                 {"", true},
+                 {"Explorer: (open)", false},
+                 {"explorer: (print)", false},
+                 {"Explorer:(open)", true}};
+    for (const auto& c : cases) {
+        WatcherDefinition def;
+        def.setCommand(c.command);
+        EXPECT_EQ(canTestCommand(def), c.canTest) << c.command;
+    }
+}
+
+} // namespace
+} // namespace quorandel
