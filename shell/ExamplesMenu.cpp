@@ -44,19 +44,8 @@ std::string examplesFileType(const std::string& mask) {
     return type;
 }
 
-std::vector<std::string> examplesCommandsList(const FileTypesLookup& lookup, const std::string& mask) {
-    std::vector<std::string> commandsList;
-    lookup.getCommands(examplesFileType(mask), commandsList);
-    return commandsList;
-}
-
-std::string commandsListName(const std::string& line) {
-    return line.substr(0, line.find('='));
-}
-
-std::string commandsListValue(const std::string& line) {
-    const auto equals = line.find('=');
-    return equals == std::string::npos ? std::string() : line.substr(equals + 1);
+std::vector<VerbCommand> examplesVerbCommands(const FileTypesLookup& lookup, const std::string& mask) {
+    return lookup.verbCommands(examplesFileType(mask));
 }
 
 std::string explorerVerbCommand(const std::string& verb) {

@@ -21,12 +21,8 @@ const std::vector<ExampleCommand>& fixedExampleCommands();
 // and a bare "*" stand for all files ("*"). So "*.txt" and ".txt" give ".txt", "*.jp*g" gives ".jp*g".
 std::string examplesFileType(const std::string& mask);
 
-// commandsList for a mask: one verb=command line per verb registered for its file type.
-std::vector<std::string> examplesCommandsList(const FileTypesLookup& lookup, const std::string& mask);
-
-// The parts of a commandsList line, split at its first "=".
-std::string commandsListName(const std::string& line);
-std::string commandsListValue(const std::string& line);
+// The verbs registered for a mask's file type, with their command lines.
+std::vector<VerbCommand> examplesVerbCommands(const FileTypesLookup& lookup, const std::string& mask);
 
 // The verb command that runs verb on each file: "Explorer: (verb)".
 std::string explorerVerbCommand(const std::string& verb);

@@ -22,25 +22,27 @@ std::vector<std::string> FileTypesLookup::listTypes() const {
     return lines;
 }
 
-void FileTypesLookup::getCommands(const std::string& fileType, std::vector<std::string>& sl) const {
+std::vector<VerbCommand> FileTypesLookup::verbCommands(const std::string& fileType) const {
+    std::vector<VerbCommand> found;
     const auto className = types_.classOf(fileType);
     if (!className)
-        return;
+        return found;
     for (const auto& verb : types_.verbs(*className)) {
         if (!verb.command)
             continue;
-        const auto line = std::find_if(sl.begin(), sl.end(), [&](const std::string& l) {
-            return equalsIgnoringAsciiCase(std::string_view(l).substr(0, l.find('=')), verb.name);
+        const auto known = std::find_if(found.begin(), found.end(), [&](const VerbCommand& earlier) {
+            return equalsIgnoringAsciiCase(earlier.verb, verb.name);
         });
         if (verb.command->empty()) {
-            if (line != sl.end())
-                sl.erase(line);
-        } else if (line != sl.end()) {
-            *line = verb.name + "=" + *verb.command;
+            if (known != found.end())
+                found.erase(known);
+        } else if (known != found.end()) {
+            *known = {verb.name, *verb.command};
         } else {
-            sl.push_back(verb.name + "=" + *verb.command);
+            found.push_back({verb.name, *verb.command});
         }
     }
+    return found;
 }
 
 int FileTypesLookup::findType(const std::vector<std::string>& lines, const std::string& text) {

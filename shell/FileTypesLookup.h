@@ -7,8 +7,16 @@
 
 namespace quorandel {
 
+// One verb of a file type with its command line: the name an "Explorer: (verb)" command uses, and the
+// application's command line with %1 for the file.
+struct VerbCommand {
+    std::string verb;
+    std::string command;
+    bool operator==(const VerbCommand&) const = default;
+};
+
 // The file types browser's lookups, without any window: the extension list, the search in it, and the
-// verbs of a file type as verb=command lines.
+// verbs of a file type with their command lines.
 class FileTypesLookup {
 public:
     explicit FileTypesLookup(platform::FileTypes& types) : types_(types) {}
@@ -16,10 +24,10 @@ public:
     // Every extension once (without regard to case), without its leading dot, in alphabetical order.
     std::vector<std::string> listTypes() const;
 
-    // Adds to sl the verb=command lines of fileType (an extension with its dot, or "*"): a name already
-    // in sl (without regard to case) has its line replaced in place, an empty command removes the line,
-    // a verb without a command is skipped.
-    void getCommands(const std::string& fileType, std::vector<std::string>& sl) const;
+    // The verbs of fileType (an extension with its dot, or "*") that have a command line, in their order: a
+    // verb named again (without regard to case) replaces the earlier one in place, and one given an empty
+    // command removes it.
+    std::vector<VerbCommand> verbCommands(const std::string& fileType) const;
 
     // The line a search selects: the first that begins with text, else the first that contains it, both
     // without regard to case; -1 for none.

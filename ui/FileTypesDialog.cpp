@@ -54,10 +54,6 @@ std::string FileTypesDialog::getType() {
     return selected.isEmpty() ? std::string() : "." + selected.front()->text().toStdString();
 }
 
-void FileTypesDialog::getCommands(const std::string& fileType, std::vector<std::string>& sl) const {
-    lookup_.getCommands(fileType, sl);
-}
-
 void FileTypesDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     fillTypes();

@@ -22,8 +22,6 @@ public:
     // Shows the window modally. Returns "." and the extension the user chose (Enter, a click or a double
     // click on a line), or "" when the window was closed with Esc or its close box.
     std::string getType();
-    // The verb=command lines of a file type (an extension with its dot, or "*") added to sl.
-    void getCommands(const std::string& fileType, std::vector<std::string>& sl) const;
     const FileTypesLookup& lookup() const { return lookup_; }
 
 protected:

@@ -276,7 +276,7 @@ void WatcherEditor::showExamplesMenu() {
     addedItems_.clear();
     verbCommands_.clear();
     try {
-        verbCommands_ = examplesCommandsList(fileTypes_.lookup(), maskCombo_->currentText().toStdString());
+        verbCommands_ = examplesVerbCommands(fileTypes_.lookup(), maskCombo_->currentText().toStdString());
     } catch (const std::exception& e) {
         showError(this, qs(e.what()));
     }
@@ -287,7 +287,7 @@ void WatcherEditor::showExamplesMenu() {
         explorerCode->setObjectName("ExplorerCode");
         explorerCode->setToolTipsVisible(true);
         for (std::size_t i = 0; i < verbCommands_.size(); ++i) {
-            const std::string verb = commandsListName(verbCommands_[i]);
+            const std::string verb = verbCommands_[i].verb;
             auto* verbItem = new QAction(menuCaption(explorerVerbCommand(verb)), examplesMenu_);
             verbItem->setData(qs(verb));
             connect(verbItem, &QAction::triggered, this, [this, verbItem] { useVerb(verbItem); });
@@ -296,7 +296,7 @@ void WatcherEditor::showExamplesMenu() {
 
             QAction* codeItem = explorerCode->addAction(menuCaption(verb));
             codeItem->setData(static_cast<int>(i));
-            codeItem->setToolTip(qs(commandsListValue(verbCommands_[i])));
+            codeItem->setToolTip(qs(verbCommands_[i].command));
             connect(codeItem, &QAction::triggered, this, [this, codeItem] { useVerbCommand(codeItem); });
         }
         QAction* codeMenuItem = explorerCode->menuAction();
@@ -316,7 +316,7 @@ void WatcherEditor::useVerbCommand(QAction* item) {
     const int index = item->data().toInt();
     if (index < 0 || index >= static_cast<int>(verbCommands_.size()))
         return;
-    setCommandText(explorerCodeCommand(commandsListValue(verbCommands_[index])));
+    setCommandText(explorerCodeCommand(verbCommands_[index].command));
 }
 
 void WatcherEditor::useExample(QAction* item) {

@@ -2,6 +2,7 @@
 
 #include "config/Settings.h"
 #include "config/WatcherDefinition.h"
+#include "shell/FileTypesLookup.h"
 #include "ui/ButtonClosedDialog.h"
 
 #include <string>
@@ -64,7 +65,7 @@ private:
     WatcherDefinition definition_;
     // The folder of the watcher being edited as it was saved; empty for a new one.
     std::string savedFolder_;
-    std::vector<std::string> verbCommands_;
+    std::vector<VerbCommand> verbCommands_;
 
     QComboBox* eventCombo_;
     QComboBox* maskCombo_;

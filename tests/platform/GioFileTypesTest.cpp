@@ -54,16 +54,13 @@ TEST_F(GioFileTypesTest, ExtensionsAndClassesComeFromTheMimeDatabase) {
 
 TEST_F(GioFileTypesTest, VerbsAreTheApplicationsAndActionsWithPercentOne) {
     const std::string probe = std::string("\"") + QUORANDEL_PROBE + "\"";
-    Words sl;
-    lookup.getCommands(".qtest", sl);
-    EXPECT_EQ(sl, (Words{"open=" + probe + " viewer %1", "Probe Other=" + probe + " other %1",
-                         "Save & Share=" + probe + " share %1",
-                         "Probe Viewer: Edit=" + probe + " edit --file=%1"}));
-    for (const std::string type : {"*", ".qnote", ".qdoc", ".unknown"}) {
-        Words none;
-        lookup.getCommands(type, none);
-        EXPECT_TRUE(none.empty()) << type;
-    }
+    EXPECT_EQ(lookup.verbCommands(".qtest"),
+              (std::vector<VerbCommand>{{"open", probe + " viewer %1"},
+                                        {"Probe Other", probe + " other %1"},
+                                        {"Save & Share", probe + " share %1"},
+                                        {"Probe Viewer: Edit", probe + " edit --file=%1"}}));
+    for (const std::string type : {"*", ".qnote", ".qdoc", ".unknown"})
+        EXPECT_TRUE(lookup.verbCommands(type).empty()) << type;
 }
 
 TEST_F(GioFileTypesTest, EachVerbReachesItsApplicationAndAction) {

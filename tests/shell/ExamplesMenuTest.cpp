@@ -40,17 +40,15 @@ TEST(ExamplesMenu, MaskGivesTheFileTypeWhoseVerbsAreOffered) {
 
     OneTypeFileTypes types;
     const FileTypesLookup lookup(types);
-    EXPECT_EQ(examplesCommandsList(lookup, "*.TXT"), Lines{});
-    EXPECT_EQ(examplesCommandsList(lookup, "*.txt"), (Lines{"open=editor %1", "Print & Share=share %U"}));
+    using Verbs = std::vector<VerbCommand>;
+    EXPECT_EQ(examplesVerbCommands(lookup, "*.TXT"), Verbs{});
+    EXPECT_EQ(examplesVerbCommands(lookup, "*.txt"),
+              (Verbs{{"open", "editor %1"}, {"Print & Share", "share %U"}}));
     // An empty mask asks for the verbs of all files instead of reading past its end.
-    EXPECT_EQ(examplesCommandsList(lookup, ""), Lines{"inspect=inspect %1"});
+    EXPECT_EQ(examplesVerbCommands(lookup, ""), (Verbs{{"inspect", "inspect %1"}}));
 }
 
-TEST(ExamplesMenu, LinesSplitAtTheirFirstEquals) {
-    EXPECT_EQ(commandsListName("open=run a=b %1"), "open");
-    EXPECT_EQ(commandsListValue("open=run a=b %1"), "run a=b %1");
-    EXPECT_EQ(commandsListName("bare"), "bare");
-    EXPECT_EQ(commandsListValue("bare"), "");
+TEST(ExamplesMenu, AVerbBecomesItsExplorerCommand) {
     EXPECT_EQ(explorerVerbCommand("Print & Share"), "Explorer: (Print & Share)");
 }
 

@@ -33,15 +33,17 @@ TEST(FileTypesLookupTest, GetCommandsFollowsTheKeyRules) {
     types.verbsOf[""] = {{"root", "never %1"}};
     FileTypesLookup lookup(types);
 
-    Lines sl{"keep=me", "GONE=old", "OPEN=old viewer"};
-    lookup.getCommands(".jpg", sl);
-    EXPECT_EQ(sl, (Lines{"keep=me", "open=viewer %1", "EDIT=better-editor %1", "Share=share %1"}));
+    // A verb named again replaces the earlier one in its place; one without a command line is left out.
+    EXPECT_EQ(lookup.verbCommands(".jpg"),
+              (std::vector<VerbCommand>{
+                  {"open", "viewer %1"}, {"EDIT", "better-editor %1"}, {"Share", "share %1"}}));
+    types.verbsOf["image/jpeg"].push_back({"edit", ""});
+    EXPECT_EQ(lookup.verbCommands(".jpg"),
+              (std::vector<VerbCommand>{{"open", "viewer %1"}, {"Share", "share %1"}}));
 
     for (const std::string type : {".none", ".raw", "*"}) {
-        Lines untouched{"a=b"};
         types.verbsOf[""] = {};
-        lookup.getCommands(type, untouched);
-        EXPECT_EQ(untouched, Lines{"a=b"}) << type;
+        EXPECT_TRUE(lookup.verbCommands(type).empty()) << type;
     }
 }
 
