@@ -1,5 +1,6 @@
 // Launch throughput of the Linux shell, and the cost of one unlock check while many processes run.
 #include "pipeline/CommandLauncher.h"
+#include "pipeline/FormatCommand.h"
 #include "platform/linux/FileLockProbe.h"
 #include "platform/linux/GioShell.h"
 
@@ -20,21 +21,23 @@ namespace {
 
 using namespace quorandel;
 
-void BM_LaunchProcess(benchmark::State& state) {
+void BM_StartProcess(benchmark::State& state) {
     platform_linux::GioShell shell;
     for (auto _ : state)
-        if (launchProcess(shell, "/bin/true") != 0)
+        if (!shell.startProcess({"/bin/true"}))
             state.SkipWithError("launch failed");
     state.SetItemsProcessed(state.iterations());
     while (shell.spawner().running() != 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
-BENCHMARK(BM_LaunchProcess)->UseRealTime();
+BENCHMARK(BM_StartProcess)->UseRealTime();
 
+// What a dispatch does per file: the template filled into words for the file, then one decision and
+// the start.
 void BM_ExecuteCommand(benchmark::State& state) {
     platform_linux::GioShell shell;
     for (auto _ : state)
-        if (executeCommand(shell, 0, "/bin/true '/watched/a b.jpg'") != 0)
+        if (!executeCommand(shell, 0, commandWords("/bin/true %s -o %fp%fn.out", "/watched/a b.jpg")))
             state.SkipWithError("launch failed");
     state.SetItemsProcessed(state.iterations());
     while (shell.spawner().running() != 0)

@@ -25,6 +25,8 @@ constexpr Settings::Entry kOptional[] = {
     {"EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
     // How often a folder on a network file system is compared as a whole; 0: events only.
     {"EXECUTE_SETTINGS", "POLL_INTERVAL_MS", "2000"},
+    // The longest a command may run before it is stopped; 0: no limit.
+    {"EXECUTE_SETTINGS", "COMMAND_TIMEOUT_MS", "0"},
 };
 
 constexpr bool keyed(Setting setting, std::string_view key) {
@@ -37,7 +39,8 @@ static_assert(keyed(Setting::NolockWaitMs, "NOLOCK_WAIT_MS") &&
               keyed(Setting::RetryTimeMs, "RETRY_TIME_MS") &&
               keyed(Setting::DropdownFileTypes, "DROPDOWN_FILE_TYPES") &&
               keyed(Setting::ExecuteQueueMaxWaitMs, "EXECUTE_QUEUE_MAX_WAIT_MS") &&
-              keyed(Setting::PollIntervalMs, "POLL_INTERVAL_MS"));
+              keyed(Setting::PollIntervalMs, "POLL_INTERVAL_MS") &&
+              keyed(Setting::CommandTimeoutMs, "COMMAND_TIMEOUT_MS"));
 
 } // namespace
 
@@ -119,6 +122,7 @@ Settings::StartTimings Settings::startTimings() const {
     timings.queueDelayMs = interval(Setting::ExecuteQueueDelay);
     timings.queueMaxWaitMs = interval(Setting::ExecuteQueueMaxWaitMs);
     timings.pollIntervalMs = interval(Setting::PollIntervalMs);
+    timings.commandTimeoutMs = interval(Setting::CommandTimeoutMs);
     checkedInteger(Setting::NolockWaitMs);
     return timings;
 }

@@ -18,8 +18,9 @@ enum class Setting : std::size_t {
     DropdownFileTypes,
     ExecuteQueueMaxWaitMs,
     PollIntervalMs,
+    CommandTimeoutMs,
 };
-inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::PollIntervalMs) + 1;
+inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::CommandTimeoutMs) + 1;
 
 // The program settings: one table of section, key and default, read from the settings file, which a
 // start completes when it lacks a key. Values are held as text; callers convert them when they need them.
@@ -70,6 +71,7 @@ public:
         long long queueDelayMs;
         long long queueMaxWaitMs;
         long long pollIntervalMs;
+        long long commandTimeoutMs;
     };
     StartTimings startTimings() const;
     // DROPDOWN_FILE_TYPES split at every "|".

@@ -1,6 +1,6 @@
 // Command formatting and splitting: the input's first line is a command, the rest a file name. Whatever
-// the name holds, it must come back out of the formatted line byte for byte, inside its own word.
-#include "pipeline/CommandLauncher.h"
+// the name holds, it must come back out of the formatted line byte for byte, inside its own word, and the
+// words made from the template in one pass must be the words of that line.
 #include "pipeline/FormatCommand.h"
 #include "platform/PathRules.h"
 
@@ -28,18 +28,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string command = input.substr(0, newline);
     const std::string path = newline == std::string::npos ? std::string() : input.substr(newline + 1);
 
-    // Any command, any name: nothing may crash, the splitter may refuse unmatched quotes.
+    // Any command, any name: nothing may crash, the splitter may refuse unmatched quotes, and then the
+    // one-pass words refuse them too.
     const std::string line = quorandel::formatCommand(command, path);
+    const std::string batchLine = quorandel::formatBatchCommand(command, {path, path});
+    std::vector<std::string> split;
+    bool refused = false;
     try {
-        quorandel::platform::splitCommandLine(line);
+        split = quorandel::platform::splitCommandLine(line);
     } catch (const std::runtime_error&) {
+        refused = true;
     }
-    quorandel::formatBatchCommand(command, {path, path});
-    std::string program, parameters;
-    quorandel::splitCommandLine(line, program, parameters);
-    if (program + parameters != line)
-        std::abort();
-    quorandel::isConsoleCommand(line);
+    try {
+        if (quorandel::commandWords(command, path) != split || refused)
+            std::abort();
+        if (quorandel::batchCommandWords(command, {path, path}) != words(batchLine))
+            std::abort();
+    } catch (const std::runtime_error&) {
+        if (!refused)
+            std::abort();
+    }
 
     // A file name holds no NUL; otherwise it is outside input and must stay one word, exactly.
     if (path.empty() || path.find('\0') != std::string::npos)

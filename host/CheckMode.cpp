@@ -62,25 +62,34 @@ void printArguments(const WatcherDefinition& loader, const std::string& path,
         services.recordingShell([&starts](const std::vector<std::string>& argv) { starts.push_back(argv); });
     platform::Shell& shell = *recording;
     out << "  file: " << escapeArgument(path) << "\n";
-    int error = 0;
+    std::error_code error;
     if (loader.isVerbCommand()) {
-        const long long result = executeVerb(shell, 0, loader.verb(), path);
-        if (result == platform::kShellFileNotFound)
+        const auto opened = executeVerb(shell, 0, loader.verb(), path);
+        if (!opened && opened.error() == std::errc::no_such_file_or_directory)
             out << "  cannot start: a verb opens an existing file only; this one does not exist\n";
-        else if (result <= 32)
+        else if (!opened)
             out << "  cannot start: no application for the verb " << escapeArgument(loader.verb()) << "\n";
     } else {
-        const std::string line = loader.runsOnceForAll() ? formatBatchCommand(loader.command(), {path})
-                                                         : formatCommand(loader.command(), path);
+        const bool batch = loader.runsOnceForAll();
+        const std::string line =
+            batch ? formatBatchCommand(loader.command(), {path}) : formatCommand(loader.command(), path);
         out << "  command line: " << escapeArgument(line) << "\n";
-        error = executeCommand(shell, 0, line);
-        if (error != 0)
+        try {
+            const auto started = executeCommand(shell, 0,
+                                                batch ? batchCommandWords(loader.command(), {path})
+                                                      : commandWords(loader.command(), path));
+            if (!started)
+                error = started.error();
+        } catch (const std::runtime_error&) {
+            error = std::make_error_code(std::errc::invalid_argument);
+        }
+        if (error)
             out << "  cannot start: " << systemErrorText(error) << "\n";
     }
     for (const auto& argv : starts)
         for (std::size_t i = 0; i < argv.size(); ++i)
             out << "  argv[" << i << "]: " << escapeArgument(argv[i]) << "\n";
-    if (starts.empty() && error == 0 && !loader.isVerbCommand() && !loader.command().empty())
+    if (starts.empty() && !error && !loader.isVerbCommand() && !loader.command().empty())
         out << "  (opened by the desktop; no program of its own)\n";
 }
 

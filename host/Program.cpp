@@ -10,12 +10,16 @@ namespace quorandel {
 Program::Program(Services services)
     : services_(std::move(services)),
       commands_(CommandBound::Services{
-          services_.runner, services_.messages,
-          [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
-          [this] { return queue_.queuedWatcher().value_or(""); }}),
+          .inner = services_.runner,
+          .appendLog = [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
+          .currentWatcher = [this] { return queue_.dispatchingWatcher(); },
+          .onFailure =
+              [this](const std::string& watcher, const std::string& text) {
+                  if (failureHandler_)
+                      failureHandler_(watcher, text);
+              }}),
       queue_(ChangeQueue::Services{
           .timers = services_.timers,
-          .messages = services_.messages,
           .runner = commands_,
           .appendLog = [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
           .nolockWaitMs =
@@ -29,6 +33,7 @@ Program::Program(Services services)
           .findMonitor = [this](const std::string& name) { return registry_.findMonitor(name); },
           .definitionFileOf =
               [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
+          .definitionOf = [this](const ChangeSource& monitor) { return registry_.definitionOf(monitor); },
           .dataFolder = dataFolderPath(),
           .readDefinition = ChangeQueue::loadDefinitionFile}),
       registry_(WatcherRegistry::Services{
@@ -51,6 +56,7 @@ void Program::init() {
     // Every setting the run depends on is checked before any watcher starts.
     const Settings::StartTimings timings = services_.settings.startTimings();
     services_.engine.notifications.setPollInterval(std::chrono::milliseconds(timings.pollIntervalMs));
+    commands_.setTimeLimit(timings.commandTimeoutMs);
     definitionWatch_.loading();
     const bool noneRunning = registry_.init(timings.retryTimeMs, [&] {
         queue_.setDelay(timings.queueDelayMs);

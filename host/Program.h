@@ -8,6 +8,7 @@
 #include "pipeline/CommandBound.h"
 #include "pipeline/DiagnosticLog.h"
 #include "pipeline/WatcherRegistry.h"
+#include "platform/UserMessages.h"
 
 #include <functional>
 #include <string>
@@ -52,6 +53,12 @@ public:
     // Pauses or resumes every watcher's commands; what arrives meanwhile runs on resume (or at stop).
     void setPaused(bool paused) { queue_.setPaused(paused); }
 
+    // Told of every failed command besides the log (cannot start, exit code other than 0, signal, time
+    // limit): the watcher and the log line's text after "<watcher>: ". The windows notify the desktop.
+    void setFailureHandler(std::function<void(const std::string& watcher, const std::string& text)> handler) {
+        failureHandler_ = std::move(handler);
+    }
+
     WatcherRegistry& registry() { return registry_; }
     // The dispatch's commands: bounded by MAX_RUNNING_COMMANDS, their failures logged.
     CommandBound& commands() { return commands_; }
@@ -64,6 +71,7 @@ private:
     void logWatcherList();
 
     Services services_;
+    std::function<void(const std::string& watcher, const std::string& text)> failureHandler_;
     CommandBound commands_;
     ChangeQueue queue_;
     WatcherRegistry registry_;

@@ -5,24 +5,26 @@
 #include "pipeline/CommandRunner.h"
 #include "pipeline/LogSink.h"
 #include "platform/Timer.h"
-#include "platform/UserMessages.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace quorandel {
 
-// Collects the files that monitors report and runs their watcher's command once the reports pause.
+// Collects the files that monitors report and runs their watcher's command once that watcher's reports
+// pause. Each watcher has a queue and a quiet delay of its own, so a busy watcher never breaks another's
+// batch; its files run in the order they were reported, with the definition it was started with.
 class ChangeQueue {
 public:
     struct Services {
         platform::TimerFactory& timers;
-        platform::UserMessages& messages;
+        // Runs the commands and reports their failures (the program's runner is a CommandBound).
         CommandRunner& runner;
         LogSink appendLog;
         // The unlock wait in ms, converted from its setting at every dispatch; throws when it is no number.
@@ -33,9 +35,11 @@ public:
         std::function<ChangeSource*(const std::string& name)> findMonitor;
         // The definition file a monitor was started from; without it, the file named by its caption.
         std::function<std::string(const ChangeSource&)> definitionFileOf = {};
+        // The definition a running monitor was started with; none for a monitor the registry does not
+        // know, whose definition file is then read at its hand-over.
+        std::function<std::optional<WatcherDefinition>(const ChangeSource&)> definitionOf = {};
         // Where the definition files are, ending with "/": the file a caption names.
         std::string dataFolder = {};
-        // Reads the definition file a dispatch runs, at dispatch time: an edit made meanwhile counts.
         std::function<WatcherDefinition(const std::string& file)> readDefinition = {};
     };
 
@@ -46,68 +50,61 @@ public:
     explicit ChangeQueue(Services services);
     ChangeQueue(const ChangeQueue&) = delete;
     ChangeQueue& operator=(const ChangeQueue&) = delete;
+    ~ChangeQueue();
 
-    // The dispatch delay; 0 dispatches within the hand-over.
-    void setDelay(long long milliseconds) { quietTimer_->setInterval(milliseconds); }
+    // Each watcher's dispatch delay; 0 dispatches within the hand-over.
+    void setDelay(long long milliseconds);
     // The longest a queued file waits for its dispatch, counted from when it was queued, however often
-    // further reports restart the delay; 0: no limit.
+    // further reports of its watcher restart the delay; 0: no limit.
     void setMaxWait(long long milliseconds);
 
     // A monitor's hand-over, on the UI thread.
     void monitorChanged(ChangeSource& monitor);
-    // The dispatch; the delay timer's handler.
-    void onQuietTimeElapsed();
-    // Runs what is queued now, as a clean stop does, a pause or not; an error is shown, never raised.
+    // Runs what every watcher has queued now, as a clean stop does: a file still being written is waited
+    // for once more and then run all the same. An error is logged, never raised.
     void dispatchPending();
     // While paused no command runs: each watcher's reports are kept, its files in the order they came,
     // each once, and run when the pause ends, watcher after watcher in the order they first reported.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
 
-    const std::deque<std::string>& queuedFiles() const { return queuedFiles_; }
-    // The watcher whose files are queued. Kept by name: a reload destroys the monitors, not the queue.
-    const std::optional<std::string>& queuedWatcher() const { return queuedWatcher_; }
+    // The files queued for every watcher, watcher after watcher; and those of one watcher by its name.
+    std::vector<std::string> queuedFiles() const;
+    std::vector<std::string> queuedFiles(const std::string& watcher) const;
+    // The watcher whose files are being dispatched (the last one, between dispatches).
+    const std::string& dispatchingWatcher() const { return dispatchingWatcher_; }
     bool queueBusy() const { return queueBusy_; }
 
 private:
-    // A watcher's files held while paused.
-    struct HeldFiles {
-        std::string watcher;
-        std::string definitionFile;
-        std::deque<std::string> files;
-        std::unordered_set<std::string> queued;
-    };
+    struct WatcherQueue;
 
-    void collect(ChangeSource& monitor, std::deque<std::string>& files,
-                 std::unordered_set<std::string>& queued);
-    void hold(ChangeSource& monitor, const std::string& definitionFile);
-    // Runs what was queued before the pause, then what was held during it.
-    void runHeld();
-    void dispatch();
-    // Whether the file is still there after its unlock wait; logs a skip when it is gone.
-    bool readyToRun(const std::string& path, long long wait);
-    void runBatch(const std::string& command, long long wait);
-    void runEach(const WatcherDefinition& definition, long long wait);
-    void execute(const std::string& commandLine);
+    WatcherQueue& queueOf(ChangeSource& monitor);
+    void collect(WatcherQueue& queue, ChangeSource& monitor);
+    // The delay's (or the maximum wait's) dispatch of one watcher; an error is logged.
+    void onQuietTimeElapsed(WatcherQueue& queue);
+    void dispatch(WatcherQueue& queue);
+    void runQueued(WatcherQueue& queue);
+    // The files to run now, in queue order, after their unlock wait: not those that are gone (a skip is
+    // logged), nor those whose writer keeps changing them (they go back into the queue for later).
+    std::vector<std::string> readyFiles(WatcherQueue& queue, const std::deque<std::string>& files,
+                                        long long wait);
+    void runBatch(WatcherQueue& queue, const std::vector<std::string>& files);
+    void runEach(WatcherQueue& queue, const std::vector<std::string>& files);
     void setBusy(bool busy);
-    void onTimer();
 
     Services services_;
-    std::unique_ptr<platform::Timer> quietTimer_;
-    // Counts from the first file queued after a dispatch; never restarted by later reports.
-    std::unique_ptr<platform::Timer> maxWaitTimer_;
+    long long delay_ = 0;
     long long maxWait_ = 0;
-    std::deque<std::string> queuedFiles_;
-    // The paths in queuedFiles_: a path is queued once until it is dispatched.
-    std::unordered_set<std::string> queued_;
-    std::optional<std::string> queuedWatcher_;
-    // The definition file of that watcher, taken when it reported: the dispatch reads this one.
-    std::string lastDefinitionFile_;
+    // In the order their watchers first reported; found by definition file.
+    std::vector<std::unique_ptr<WatcherQueue>> queues_;
+    std::unordered_map<std::string, WatcherQueue*> byFile_;
+    std::string dispatchingWatcher_;
     bool queueBusy_ = false;
+    // During a clean stop's dispatch: nothing is put off any more.
+    bool finalRun_ = false;
+    bool paused_ = false;
     // Watchers whose hand-over reached the queue during a dispatch; processed once it has ended.
     std::vector<std::string> deferred_;
-    bool paused_ = false;
-    std::vector<HeldFiles> held_;
 };
 
 } // namespace quorandel

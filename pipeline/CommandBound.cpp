@@ -2,6 +2,7 @@
 
 #include "config/IniInteger.h"
 #include "config/ProfileFile.h"
+#include "pipeline/ErrorOutput.h"
 
 #include <stdexcept>
 
@@ -21,7 +22,7 @@ MaxRunningCommands readMaxRunningCommands(const std::string& settingsFile) {
 }
 
 std::string CommandBound::Command::text() const {
-    return verb.empty() ? line : "Explorer: (" + verb + ") " + line;
+    return verb.empty() ? run.line : "Explorer: (" + verb + ") " + run.line;
 }
 
 CommandBound::CommandBound(Services services) : services_(std::move(services)) {}
@@ -30,12 +31,12 @@ void CommandBound::setPost(std::function<void(std::function<void()>)> post) {
     post_ = std::move(post);
 }
 
-int CommandBound::executeCommand(const std::string& commandLine) {
-    Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(), commandLine, {}};
+std::error_code CommandBound::executeCommand(const CommandToRun& run) {
+    Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(), run, {}};
     if (bounded() && running_ >= static_cast<std::size_t>(limit_)) {
         // Started later, from the UI thread; a launch that fails then is reported there.
         wait(std::move(command));
-        return 0;
+        return {};
     }
     return start(command);
 }
@@ -47,7 +48,8 @@ void CommandBound::wait(Command command) {
 }
 
 void CommandBound::executeVerb(const std::string& verb, const std::string& path) {
-    Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(), path, verb};
+    Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(),
+                    CommandToRun{path, {}}, verb};
     if (bounded() && running_ >= static_cast<std::size_t>(limit_)) {
         wait(std::move(command));
         return;
@@ -55,26 +57,33 @@ void CommandBound::executeVerb(const std::string& verb, const std::string& path)
     start(command);
 }
 
-int CommandBound::start(const Command& command) {
+std::error_code CommandBound::start(const Command& command) {
     auto started = std::make_shared<Started>();
     started->command = command;
     {
         std::lock_guard lock(mutex_);
         starting_ = started;
     }
-    int result = 0;
+    std::error_code result;
     try {
         if (command.verb.empty())
-            result = services_.inner.executeCommand(command.line);
+            result = services_.inner.executeCommand(command.run);
         else
-            services_.inner.executeVerb(command.verb, command.line);
+            services_.inner.executeVerb(command.verb, command.run.line);
     } catch (...) {
         std::lock_guard lock(mutex_);
         starting_.reset();
         throw;
     }
-    std::lock_guard lock(mutex_);
-    starting_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        starting_.reset();
+    }
+    if (result)
+        reportFailure(command.watcher,
+                      "cannot start - " + command.text() + ": " +
+                          (command.run.unsplittable.empty() ? services_.inner.errorText(result)
+                                                            : command.run.unsplittable));
     // A command that started no process of its own (the desktop opened it elsewhere, or it failed) is
     // not running.
     if (started->processes > 0)
@@ -108,12 +117,26 @@ void CommandBound::processEnded(long long pid, platform::ProcessEnd end) {
     });
 }
 
+void CommandBound::reportFailure(const std::string& watcher, const std::string& text) {
+    services_.appendLog(watcher + ": " + text, LogSeverity::Failure);
+    if (services_.onFailure)
+        services_.onFailure(watcher, text);
+}
+
 void CommandBound::ended(const std::shared_ptr<Started>& started, platform::ProcessEnd end) {
-    if (end.signalled || end.code != 0) {
-        const std::string how = end.signalled ? "killed by signal " + std::to_string(end.code)
-                                              : "exit code " + std::to_string(end.code);
-        services_.appendLog(started->command.watcher + ": " + how + " - " + started->command.text(),
-                            LogSeverity::Failure);
+    std::string how;
+    if (end.timedOutAfterMs > 0)
+        how = "timed out after " + std::to_string(end.timedOutAfterMs) + " ms";
+    else if (end.signalled)
+        how = "killed by signal " + std::to_string(end.code);
+    else if (end.code != 0)
+        how = "exit code " + std::to_string(end.code);
+    if (!how.empty()) {
+        const std::string& watcher = started->command.watcher;
+        reportFailure(watcher, how + " - " + started->command.text());
+        // Why it failed, under the line that says it did.
+        for (const std::string& line : errorOutputLines(end))
+            services_.appendLog(watcher + ": stderr: " + line, LogSeverity::Failure);
     }
     bool done = false;
     {
@@ -131,9 +154,7 @@ void CommandBound::startWaiting() {
         const Command command = std::move(waiting_.front());
         waiting_.pop_front();
         services_.appendLog(command.watcher + ": started after waiting - " + command.text());
-        if (const int code = start(command); code != 0)
-            services_.messages.showLaunchError(command.watcher, command.text(),
-                                               services_.inner.errorText(code));
+        start(command);
     }
 }
 
@@ -142,11 +163,7 @@ void CommandBound::startOwed() {
         const Command command = std::move(waiting_.front());
         waiting_.pop_front();
         services_.appendLog(command.watcher + ": started after waiting - " + command.text());
-        // No box at the end of the session: the log says it.
-        if (const int code = start(command); code != 0)
-            services_.appendLog(command.watcher + ": " + services_.inner.errorText(code) + " - " +
-                                    command.text(),
-                                LogSeverity::Failure);
+        start(command);
     }
 }
 

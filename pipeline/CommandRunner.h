@@ -1,11 +1,22 @@
 #pragma once
 
+#include "pipeline/FileUnlock.h"
 #include "platform/Shell.h"
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quorandel {
+
+// A command ready to run: the line the log shows (quoted so that it can be pasted into a terminal) and
+// the words the program receives, both made from the template. A template with an unmatched quote has
+// no words, but the reason; starting it fails with "invalid argument".
+struct CommandToRun {
+    std::string line;
+    std::vector<std::string> words;
+    std::string unsplittable = {}; // why there are no words ("Unmatched single quote in command line")
+};
 
 // What the dispatch needs to run commands: the launcher, shell verbs and the unlock wait, kept behind
 // one seam so the queue can be driven without starting processes.
@@ -16,21 +27,22 @@ public:
     CommandRunner& operator=(const CommandRunner&) = delete;
     virtual ~CommandRunner() = default;
 
-    // Returns 0 when the line was started (or is blank), else the system error code.
-    virtual int executeCommand(const std::string& commandLine) = 0;
+    // No error when the command was started (or is blank), else the system's error.
+    virtual std::error_code executeCommand(const CommandToRun& command) = 0;
     // The outcome of a verb is not examined.
     virtual void executeVerb(const std::string& verb, const std::string& path) = 0;
     virtual bool fileExists(const std::string& path) = 0;
-    // False when the file turned out to be gone while it was waited for.
-    virtual bool waitForFileUnlock(const std::string& path, long long limitMs) = 0;
+    // The files of a dispatch, waited for side by side (waitForFilesUnlock).
+    virtual std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,
+                                                       long long limitMs) = 0;
     // The per-file and the run-for-all-files substitution of the meta-variables.
-    virtual std::string formatCommand(const std::string& command, const std::string& fullfilename) = 0;
-    virtual std::string formatBatchCommand(const std::string& command,
-                                           const std::vector<std::string>& files) = 0;
+    virtual CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) = 0;
+    virtual CommandToRun formatBatchCommand(const std::string& command,
+                                            const std::vector<std::string>& files) = 0;
     // How long a started command line may be; a run for all files is split to stay within it.
     virtual platform::ArgumentLimits argumentLimits() = 0;
-    // The system's text for an error code, without trailing blanks or full stops.
-    virtual std::string errorText(int code) = 0;
+    // The system's text for an error, without trailing blanks or full stops.
+    virtual std::string errorText(const std::error_code& error) = 0;
 };
 
 } // namespace quorandel

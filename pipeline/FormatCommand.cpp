@@ -38,10 +38,11 @@ Meta metaAt(std::string_view s, std::size_t i, bool withName, std::size_t& lengt
     return Meta::None;
 }
 
-std::string substitute(const std::string& command, const Values& values) {
+// Fills the template through fill (the quoted line, or the words) with the values of the meta-variables.
+template <typename Fill> auto substitute(const std::string& command, const Values& values, Fill fill) {
     const std::vector<std::string> folder{values.folder};
     const std::vector<std::string> name{values.name};
-    return platform::fillCommandLine(command, [&](std::string_view text, std::size_t i) {
+    return fill(command, [&](std::string_view text, std::size_t i) {
         std::size_t length = 0;
         switch (metaAt(text, i, values.replaceName, length)) {
         case Meta::None:
@@ -72,20 +73,41 @@ std::string fileNamePart(const std::string& fullfilename) {
     return slash == std::string::npos ? fullfilename : fullfilename.substr(slash + 1);
 }
 
-std::string formatCommand(const std::string& command, const std::string& fullfilename) {
+namespace {
+
+Values forFile(const std::string& fullfilename) {
     Values values;
     values.paths.push_back(fullfilename);
     values.folder = fileFolderPart(fullfilename);
     values.name = fileNamePart(fullfilename);
-    return substitute(command, values);
+    return values;
 }
 
-std::string formatBatchCommand(const std::string& command, const std::vector<std::string>& files) {
+Values forBatch(const std::vector<std::string>& files) {
     Values values;
     values.paths = files;
     values.folder = files.empty() ? std::string() : fileFolderPart(files.back());
     values.replaceName = false;
-    return substitute(command, values);
+    return values;
+}
+
+} // namespace
+
+std::string formatCommand(const std::string& command, const std::string& fullfilename) {
+    return substitute(command, forFile(fullfilename), platform::fillCommandLine);
+}
+
+std::string formatBatchCommand(const std::string& command, const std::vector<std::string>& files) {
+    return substitute(command, forBatch(files), platform::fillCommandLine);
+}
+
+std::vector<std::string> commandWords(const std::string& command, const std::string& fullfilename) {
+    return substitute(command, forFile(fullfilename), platform::fillCommandWords);
+}
+
+std::vector<std::string> batchCommandWords(const std::string& command,
+                                           const std::vector<std::string>& files) {
+    return substitute(command, forBatch(files), platform::fillCommandWords);
 }
 
 } // namespace quorandel

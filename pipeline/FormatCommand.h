@@ -22,4 +22,10 @@ std::string formatCommand(const std::string& command, const std::string& fullfil
 // last file; "%fn" stays as typed; "%%" becomes "%".
 std::string formatBatchCommand(const std::string& command, const std::vector<std::string>& files);
 
+// The words the program receives for formatCommand's and formatBatchCommand's line, made from the
+// template in one pass (each meta-variable filled in inside the word where it stands) rather than by
+// splitting that line. Throw std::runtime_error for a template with an unmatched quote.
+std::vector<std::string> commandWords(const std::string& command, const std::string& fullfilename);
+std::vector<std::string> batchCommandWords(const std::string& command, const std::vector<std::string>& files);
+
 } // namespace quorandel

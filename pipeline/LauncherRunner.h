@@ -14,15 +14,16 @@ public:
                    platform::OwnerWindow owner = 0)
         : shell_(shell), locks_(locks), clock_(clock), owner_(owner) {}
 
-    int executeCommand(const std::string& commandLine) override;
+    std::error_code executeCommand(const CommandToRun& command) override;
     void executeVerb(const std::string& verb, const std::string& path) override;
     bool fileExists(const std::string& path) override;
-    bool waitForFileUnlock(const std::string& path, long long limitMs) override;
-    std::string formatCommand(const std::string& command, const std::string& fullfilename) override;
-    std::string formatBatchCommand(const std::string& command,
-                                   const std::vector<std::string>& files) override;
+    std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,
+                                               long long limitMs) override;
+    CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) override;
+    CommandToRun formatBatchCommand(const std::string& command,
+                                    const std::vector<std::string>& files) override;
     platform::ArgumentLimits argumentLimits() override;
-    std::string errorText(int code) override;
+    std::string errorText(const std::error_code& error) override;
 
 private:
     platform::Shell& shell_;

@@ -111,6 +111,7 @@ void WatcherRegistry::loadWatchers(bool onlyMonitors) {
         previous.emplace_back(monitorFiles_[i], std::move(runningMonitors_[i]));
     runningMonitors_.clear();
     monitorFiles_.clear();
+    monitorDefinitions_.clear();
     for (auto& [file, monitor] : previous)
         monitor->cancel();
     const auto previousOf = [&](const std::string& file) -> const FileChangesMonitor* {
@@ -223,6 +224,7 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
     }
     runningMonitors_.push_back(std::move(monitor));
     monitorFiles_.push_back(file);
+    monitorDefinitions_.push_back(loader_);
     return true;
 }
 
@@ -280,6 +282,7 @@ void WatcherRegistry::stopAll() {
         monitor->cancel();
     runningMonitors_.clear();
     monitorFiles_.clear();
+    monitorDefinitions_.clear();
 }
 
 std::string WatcherRegistry::definitionFileOf(const ChangeSource& monitor) const {
@@ -287,6 +290,13 @@ std::string WatcherRegistry::definitionFileOf(const ChangeSource& monitor) const
         if (runningMonitors_[i].get() == &monitor)
             return monitorFiles_[i];
     return {};
+}
+
+std::optional<WatcherDefinition> WatcherRegistry::definitionOf(const ChangeSource& monitor) const {
+    for (std::size_t i = 0; i < runningMonitors_.size(); ++i)
+        if (runningMonitors_[i].get() == &monitor)
+            return monitorDefinitions_[i];
+    return std::nullopt;
 }
 
 FileChangesMonitor* WatcherRegistry::findMonitor(const std::string& name) const {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     FileChangesMonitor* findMonitor(const std::string& name) const;
     // The definition file a running monitor was started from; empty for a monitor not running here.
     std::string definitionFileOf(const ChangeSource& monitor) const;
+    // The definition a running monitor was started with; none for a monitor not running here.
+    std::optional<WatcherDefinition> definitionOf(const ChangeSource& monitor) const;
 
     // The definition files of the data folder, in directory order.
     static std::vector<std::string> definitionFiles();
@@ -76,6 +79,8 @@ private:
     std::vector<std::unique_ptr<FileChangesMonitor>> runningMonitors_;
     // The definition file of each monitor of runningMonitors_, at the same index.
     std::vector<std::string> monitorFiles_;
+    // The definition each of them was started with, at the same index: its dispatches run this one.
+    std::vector<WatcherDefinition> monitorDefinitions_;
     std::vector<std::string> retryList_;
     // The stopped monitors of watchers that ran until a reload found their folder gone: a retry takes
     // over their snapshots, so files that arrive meanwhile still run, as for a folder that comes back

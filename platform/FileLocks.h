@@ -17,6 +17,15 @@ public:
     virtual bool isLocked(const std::string& path) = 0;
     // False once the file is gone (a dangling link counts as gone).
     virtual bool exists(const std::string& path) = 0;
+
+    // What a writer at work changes: the size and the last-write time. Equal stamps mean no change seen;
+    // a system that cannot tell gives the same stamp every time.
+    struct Stamp {
+        long long size = -1;
+        long long writeTimeNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    virtual Stamp stamp(const std::string& /*path*/) { return {}; }
 };
 
 } // namespace quorandel::platform

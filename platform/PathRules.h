@@ -54,4 +54,11 @@ struct TemplateItem {
 std::string fillCommandLine(std::string_view commandTemplate,
                             const std::function<TemplateItem(std::string_view, std::size_t)>& itemAt);
 
+// The words a started program receives for the template filled in as fillCommandLine fills it, made in
+// one pass over the template: the same words as splitCommandLine(fillCommandLine(…)), without quoting
+// the inserted text only to split it again. Throws std::runtime_error for an unmatched quote.
+std::vector<std::string>
+fillCommandWords(std::string_view commandTemplate,
+                 const std::function<TemplateItem(std::string_view, std::size_t)>& itemAt);
+
 } // namespace quorandel::platform

@@ -12,8 +12,8 @@ namespace quorandel::platform {
 // An opaque handle of a program window; 0 for none.
 using OwnerWindow = std::uintptr_t;
 
-// Results of Shell::open keep the convention of the desktop shell call they stand for: greater than 32
-// is success, 32 or less is a failure code.
+// The desktop's file type routines report in the convention of the shell call they stand for: greater
+// than 32 is success, 32 or less is a failure code. Shell::open turns them into system error codes.
 inline constexpr long long kShellOk = 42;
 inline constexpr long long kShellFileNotFound = 2;
 inline constexpr long long kShellAccessDenied = 5;
@@ -38,11 +38,15 @@ public:
     Shell& operator=(const Shell&) = delete;
     virtual ~Shell() = default;
 
-    // Opens file (taken literally: a path, a URL, or a program name to look up) with the default verb
-    // (empty verb) or a named one. A program starts with parameters split into words; a document opens
-    // with the application of its type (or of the named verb) and ignores parameters.
-    virtual long long open(OwnerWindow owner, const std::string& verb, const std::string& file,
-                           const std::string& parameters, int showCommand) = 0;
+    // Runs a command given as its words, deciding once from the first: with the default verb (empty), a
+    // URL opens with its scheme handler, a program (a path to an executable file, or a name without a
+    // separator found on PATH, never in the current folder) starts with the other words as its
+    // arguments, and an existing document or folder opens with the application of its type; with a
+    // named verb, the first word opens with that verb's application. A document ignores the other
+    // words. Fails with the system's code: "no such file" when nothing is found, "permission denied"
+    // when nothing can open it.
+    virtual Result<void> open(OwnerWindow owner, const std::string& verb,
+                              const std::vector<std::string>& words, int showCommand) = 0;
 
     // Starts argv (argv[0] looked up on PATH) as a new process in its own process group, without
     // waiting for it. Fails with the system's code.

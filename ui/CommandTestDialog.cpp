@@ -135,9 +135,10 @@ void CommandTestDialog::execute() {
     if (index < 0 || index >= static_cast<int>(files_.size()))
         return;
     // The listed path, not the shown name: a name that is not valid UTF-8 keeps its exact bytes.
-    const std::string line = runner_.formatCommand(commandEdit_->text().toStdString(), files_[index].path);
+    const CommandToRun command =
+        runner_.formatCommand(commandEdit_->text().toStdString(), files_[index].path);
     setStatus({});
-    if (runner_.executeCommand(line) != 0)
+    if (runner_.executeCommand(command))
         setStatus("Error detected running command.");
 }
 

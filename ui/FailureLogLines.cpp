@@ -22,8 +22,8 @@ std::optional<LoggedFailure> failureInLogEntry(const std::string& entry,
         return std::nullopt;
     std::string_view message(entry);
     message.remove_prefix(separator + (separator == marked ? 5 : 2));
-    static constexpr std::string_view failures[] = {"exit code ", "killed by signal ",
-                                                    "The folder is not available"};
+    // The core hands its command failures to the host; a folder that went away is only logged.
+    static constexpr std::string_view failures[] = {"The folder is not available"};
     // The longest caption that fits: "a: b" and "a" can both be watchers.
     std::optional<LoggedFailure> found;
     for (const auto& watcher : watchers) {

@@ -11,8 +11,8 @@ struct LoggedFailure {
     std::string text;
 };
 
-// The failures the pipeline reports only as log lines: a command that ended with an exit code other than
-// 0 or by a signal, and a watched folder that became unavailable. entry is a stored log entry (time,
+// The failure the engine reports only as a log line: a watched folder that became unavailable. entry is a
+// stored log entry (time,
 // ": " or ":(x) ", message); watchers are the captions of the current watchers, so that another line
 // that happens to start with a name and a colon is not taken for one.
 std::optional<LoggedFailure> failureInLogEntry(const std::string& entry,

@@ -211,6 +211,12 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
     QTimer::singleShot(0, w->mainWindow.get(), [this, w, &program] {
         w->reportStartFailures(program.registry().rows());
         w->mainWindow->startTrayWatch();
+        // The core's own failures: a command that cannot start, ends with an exit code or a signal, or
+        // runs out of time.
+        program.setFailureHandler([this](const std::string& watcher, const std::string& text) {
+            if (const auto windows = windows_.lock())
+                windows->notifier->report(QString::fromStdString(watcher), QString::fromStdString(text));
+        });
         messages_.setUnattended([this](const std::string& watcher, const std::string& text) {
             log_->add(LogSeverity::Failure, watcher.empty() ? text : watcher + ": " + text);
             if (const auto windows = windows_.lock())

@@ -1,6 +1,5 @@
 #include "app/windows/HeadlessProgram.h"
 
-#include "app/windows/SystemTextRunner.h"
 #include "config/DataFolder.h"
 #include "config/Settings.h"
 #include "engine/NotifierThreads.h"
@@ -103,8 +102,7 @@ int runHeadlessProgram() {
     NotifierThreads notifierThreads;
     const auto shell = platform::makeShell();
     const auto locks = platform::makeFileLocks();
-    LauncherRunner launcher(*shell, *locks, platform::systemClock());
-    SystemTextRunner runner(launcher);
+    LauncherRunner runner(*shell, *locks, platform::systemClock());
     Program program(Program::Services{{loop, *notifications, *directory, notifierThreads},
                                       loop,
                                       messages,

@@ -142,4 +142,12 @@ bool FileLockProbe::exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
+platform::FileLocks::Stamp FileLockProbe::stamp(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return {};
+    return {static_cast<long long>(info.st_size),
+            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
 } // namespace quorandel::platform_linux

@@ -13,6 +13,7 @@ class FileLockProbe final : public platform::FileLocks {
 public:
     bool isLocked(const std::string& path) override;
     bool exists(const std::string& path) override;
+    Stamp stamp(const std::string& path) override;
 };
 
 // True when some process we may inspect has the file open for writing (the /proc way).

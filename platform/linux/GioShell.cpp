@@ -1,6 +1,5 @@
 #include "platform/linux/GioShell.h"
 
-#include "platform/PathRules.h"
 #include "platform/linux/ErrnoCode.h"
 #include "platform/linux/UniqueFd.h"
 
@@ -10,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,15 +71,16 @@ std::optional<std::string> programOnPath(const std::string& name) {
     return std::nullopt;
 }
 
-long long shellCodeOf(const platform::Result<void>& started) {
-    if (started)
-        return platform::kShellOk;
-    if (started.error() == std::errc::permission_denied ||
-        started.error() == std::errc::operation_not_permitted)
-        return platform::kShellAccessDenied;
-    if (started.error() == std::errc::not_enough_memory)
-        return platform::kShellOutOfMemory;
-    return platform::kShellFileNotFound;
+// The file type routines answer in the shell's convention; the port answers with system codes. A
+// document that no application opens cannot be run either: "permission denied", as its start would say.
+platform::Result<void> resultOf(long long shellCode) {
+    if (shellCode > 32)
+        return {};
+    if (shellCode == platform::kShellOutOfMemory)
+        return errnoCode(ENOMEM);
+    if (shellCode == platform::kShellAccessDenied || shellCode == platform::kShellNoAssociation)
+        return errnoCode(EACCES);
+    return errnoCode(ENOENT);
 }
 
 } // namespace
@@ -89,44 +88,31 @@ long long shellCodeOf(const platform::Result<void>& started) {
 GioShell::GioShell(std::function<void(platform::OwnerWindow)> bringToFront)
     : bringToFront_(std::move(bringToFront)) {}
 
-long long GioShell::startProgram(const std::string& program, const std::string& parameters) {
-    std::vector<std::string> argv{program};
-    try {
-        for (auto& word : platform::splitCommandLine(parameters))
-            argv.push_back(std::move(word));
-    } catch (const std::runtime_error&) {
-        return platform::kShellFileNotFound;
-    }
-    return shellCodeOf(spawner_.spawn(argv));
-}
-
-long long GioShell::open(platform::OwnerWindow, const std::string& verb, const std::string& file,
-                         const std::string& parameters, int) {
-    if (file.empty())
-        return platform::kShellFileNotFound;
-    const bool bareName = file.find('/') == std::string::npos;
-    if (verb.empty() && bareName) {
+platform::Result<void> GioShell::open(platform::OwnerWindow, const std::string& verb,
+                                      const std::vector<std::string>& words, int) {
+    if (words.empty() || words.front().empty())
+        return errnoCode(ENOENT);
+    const std::string& file = words.front();
+    if (verb.empty() && file.find('/') == std::string::npos) {
         // A program name: never a file of the current folder, never a document to open.
         if (looksLikeUrl(file))
-            return fileTypes_.openUrl(file, spawner_);
+            return resultOf(fileTypes_.openUrl(file, spawner_));
         const auto program = programOnPath(file);
-        return program ? startProgram(*program, parameters) : platform::kShellFileNotFound;
+        if (!program)
+            return errnoCode(ENOENT);
+        std::vector<std::string> argv = words;
+        argv.front() = *program;
+        return spawner_.spawn(argv);
     }
     struct stat info {};
     const bool exists = stat(file.c_str(), &info) == 0;
-    if (!verb.empty()) {
-        if (!exists)
-            return looksLikeUrl(file) ? fileTypes_.openUrl(file, spawner_) : platform::kShellFileNotFound;
-        return fileTypes_.runVerb(fileTypes_.classOfFile(file), verb, file, spawner_);
-    }
-    if (exists) {
-        if (isProgramFile(file))
-            return startProgram(file, parameters);
-        return fileTypes_.runVerb(fileTypes_.classOfFile(file), "open", file, spawner_);
-    }
-    if (looksLikeUrl(file))
-        return fileTypes_.openUrl(file, spawner_);
-    return platform::kShellFileNotFound;
+    if (!exists)
+        return looksLikeUrl(file) ? resultOf(fileTypes_.openUrl(file, spawner_)) : errnoCode(ENOENT);
+    if (!verb.empty())
+        return resultOf(fileTypes_.runVerb(fileTypes_.classOfFile(file), verb, file, spawner_));
+    if (isProgramFile(file))
+        return spawner_.spawn(words);
+    return resultOf(fileTypes_.runVerb(fileTypes_.classOfFile(file), "open", file, spawner_));
 }
 
 platform::Result<void> GioShell::startProcess(const std::vector<std::string>& argv) {

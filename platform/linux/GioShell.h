@@ -9,16 +9,16 @@
 namespace quorandel::platform_linux {
 
 // The desktop shell on Linux: URLs go to their scheme handler, executable files and programs on PATH
-// start with their parameters split into words, documents open with the application of their type (or
-// of a named verb of the file types view); processes start through the Spawner. A name without "/" is
-// always a program from PATH, never a file of the current folder.
+// start with the command's other words as their arguments, documents open with the application of their
+// type (or of a named verb of the file types view); processes start through the Spawner. A name without
+// "/" is always a program from PATH, never a file of the current folder.
 class GioShell final : public platform::Shell {
 public:
     // bringToFront is what the program does to raise its window; none does nothing.
     explicit GioShell(std::function<void(platform::OwnerWindow)> bringToFront = {});
 
-    long long open(platform::OwnerWindow owner, const std::string& verb, const std::string& file,
-                   const std::string& parameters, int showCommand) override;
+    platform::Result<void> open(platform::OwnerWindow owner, const std::string& verb,
+                                const std::vector<std::string>& words, int showCommand) override;
     // A program name without "/" is looked up in the absolute folders of PATH only.
     platform::Result<void> startProcess(const std::vector<std::string>& argv) override;
     platform::ArgumentLimits argumentLimits() override;
@@ -27,8 +27,6 @@ public:
     Spawner& spawner() { return spawner_; }
 
 private:
-    long long startProgram(const std::string& program, const std::string& parameters);
-
     std::function<void(platform::OwnerWindow)> bringToFront_;
     GioFileTypes fileTypes_;
     Spawner spawner_;

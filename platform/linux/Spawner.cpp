@@ -3,15 +3,20 @@
 #include "platform/linux/ErrnoCode.h"
 #include "platform/linux/UniqueFd.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
-#include <poll.h>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -26,6 +31,11 @@ extern char** environ;
 namespace quorandel::platform_linux {
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
+// Between SIGTERM for a command past its time limit and SIGKILL for its process group.
+constexpr auto kKillGrace = std::chrono::seconds(5);
+
 UniqueFd openPidFd(pid_t pid) {
 #ifdef SYS_pidfd_open
     return UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
@@ -35,11 +45,11 @@ UniqueFd openPidFd(pid_t pid) {
 #endif
 }
 
+// What every start shares: a new process group, default signal dispositions, no signal blocked.
 class SpawnAttributes {
 public:
     SpawnAttributes() {
         posix_spawnattr_init(&attr_);
-        posix_spawn_file_actions_init(&actions_);
         sigset_t none;
         sigemptyset(&none);
         sigset_t all;
@@ -51,21 +61,41 @@ public:
         posix_spawnattr_setpgroup(&attr_, 0);
         posix_spawnattr_setflags(&attr_,
                                  POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        // Descriptors opened without close-on-exec by any library must not reach the child.
-        posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
     }
-    ~SpawnAttributes() {
-        posix_spawn_file_actions_destroy(&actions_);
-        posix_spawnattr_destroy(&attr_);
-    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 
-    const posix_spawnattr_t* attr() const { return &attr_; }
-    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* get() const { return &attr_; }
 
 private:
     posix_spawnattr_t attr_;
+};
+
+// The descriptors of one start: standard input from /dev/null (a command started from a terminal must
+// not read it, and would be stopped for good trying), standard error into errorPipe when there is one.
+class SpawnDescriptors {
+public:
+    explicit SpawnDescriptors(int errorPipe) {
+        // Opened once: each start only duplicates it.
+        static const UniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        posix_spawn_file_actions_init(&actions_);
+        if (devNull)
+            posix_spawn_file_actions_adddup2(&actions_, devNull.get(), 0);
+        else
+            posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        if (errorPipe >= 0)
+            posix_spawn_file_actions_adddup2(&actions_, errorPipe, 2);
+        // Descriptors opened without close-on-exec by any library must not reach the child.
+        posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    }
+    ~SpawnDescriptors() { posix_spawn_file_actions_destroy(&actions_); }
+    SpawnDescriptors(const SpawnDescriptors&) = delete;
+    SpawnDescriptors& operator=(const SpawnDescriptors&) = delete;
+
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+private:
     posix_spawn_file_actions_t actions_;
 };
 
@@ -73,9 +103,14 @@ std::mutex observerMutex;
 platform::ProcessObserver* observer = nullptr;
 
 platform::ProcessEnd endOf(int status) {
-    if (WIFSIGNALED(status))
-        return {true, WTERMSIG(status)};
-    return {false, WIFEXITED(status) ? WEXITSTATUS(status) : 0};
+    platform::ProcessEnd end;
+    if (WIFSIGNALED(status)) {
+        end.signalled = true;
+        end.code = WTERMSIG(status);
+    } else {
+        end.code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    }
+    return end;
 }
 
 bool isExecutableFile(const std::string& path, int& error) {
@@ -113,24 +148,75 @@ int findProgram(const std::string& program) {
     return found;
 }
 
+// Keeps the newest kErrorOutputKept bytes of what arrives; counts what it lets go.
+void keepTail(std::string& tail, unsigned long long& dropped, const char* data, std::size_t size) {
+    constexpr std::size_t cap = platform::kErrorOutputKept;
+    if (size >= cap) {
+        dropped += tail.size() + (size - cap);
+        tail.assign(data + (size - cap), cap);
+        return;
+    }
+    tail.append(data, size);
+    if (tail.size() > cap) {
+        const std::size_t excess = tail.size() - cap;
+        dropped += excess;
+        tail.erase(0, excess);
+    }
+}
+
 } // namespace
 
 // One reaper for the whole process: children outlive whichever Spawner started them, and must still be
-// collected after it is gone.
+// collected after it is gone. It also drains their standard error, so a command writing a lot never
+// blocks on a full pipe, and stops those that run past their time limit. Starts register with its
+// epoll set directly: a start never waits for the reaper thread, nor wakes it.
 struct Spawner::Reaper {
+    struct Child;
+    struct Orphan;
+    // What an epoll event is about.
+    struct Source {
+        enum class Kind { Wake, PidFd, ChildPipe, OrphanPipe } kind;
+        Child* child = nullptr;
+        Orphan* orphan = nullptr;
+    };
     struct Child {
-        pid_t pid;
-        UniqueFd pidfd; // none when it could not be opened: polled instead
+        pid_t pid = 0;
+        UniqueFd pidfd;     // none when it could not be opened: polled instead
+        UniqueFd errorPipe; // read end; none once every writer has closed it
+        std::string errorTail;
+        unsigned long long errorDropped = 0;
+        long long limitMs = 0;
+        SteadyClock::time_point termAt{};
+        SteadyClock::time_point killAt{};
+        bool termSent = false;
+        bool killSent = false;
+        Source pidSource{Source::Kind::PidFd, this, nullptr};
+        Source pipeSource{Source::Kind::ChildPipe, this, nullptr};
+    };
+    // The standard error pipe of an ended child that something it started still holds: drained until
+    // the last writer closes it, never closed under it (a closed pipe would kill it with SIGPIPE).
+    struct Orphan {
+        UniqueFd pipe;
+        Source source{Source::Kind::OrphanPipe, nullptr, this};
     };
 
     mutable std::mutex mutex;
-    std::vector<Child> children;
+    // Added by starting threads; removed only by the reaper thread, which alone touches a Child's
+    // members after it is added.
+    std::vector<std::unique_ptr<Child>> children;
     bool stopping = false;
+    bool anyWithoutPidFd = false;
+    UniqueFd epollFd;
     UniqueFd wakeFd;
+    Source wakeSource{Source::Kind::Wake, nullptr, nullptr};
+    std::vector<std::unique_ptr<Orphan>> orphans;
+    std::array<char, 65536> buffer{};
     std::thread thread;
 
     Reaper() {
+        epollFd.reset(epoll_create1(EPOLL_CLOEXEC));
         wakeFd.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        watch(wakeFd.get(), &wakeSource);
         thread = std::thread([this] { run(); });
     }
 
@@ -144,69 +230,199 @@ struct Spawner::Reaper {
         // Children still running are left to finish on their own; their descriptors close with them.
     }
 
+    void watch(int fd, Source* source) const {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.ptr = source;
+        epoll_ctl(epollFd.get(), EPOLL_CTL_ADD, fd, &event);
+    }
+
+    // Before a descriptor closes: a child being started may hold a copy of it for a moment, which would
+    // keep it in the set, with its source gone.
+    void unwatch(const UniqueFd& fd) const {
+        if (fd)
+            epoll_ctl(epollFd.get(), EPOLL_CTL_DEL, fd.get(), nullptr);
+    }
+
     void wake() const {
         const std::uint64_t one = 1;
         [[maybe_unused]] auto written = write(wakeFd.get(), &one, sizeof one);
     }
 
-    void add(pid_t pid) {
-        UniqueFd pidfd = openPidFd(pid);
+    void add(pid_t pid, UniqueFd errorPipe, long long limitMs) {
+        auto made = std::make_unique<Child>();
+        Child* child = made.get();
+        child->pid = pid;
+        child->pidfd = openPidFd(pid);
+        child->errorPipe = std::move(errorPipe);
+        child->limitMs = limitMs;
+        if (limitMs > 0)
+            child->termAt = SteadyClock::now() + std::chrono::milliseconds(limitMs);
+        const bool polled = !child->pidfd;
         {
             std::lock_guard lock(mutex);
-            children.push_back({pid, std::move(pidfd)});
+            children.push_back(std::move(made));
+            anyWithoutPidFd = anyWithoutPidFd || polled;
         }
-        wake();
+        // Listed first, so that the reaper knows the child before any of its events arrive.
+        if (child->pidfd)
+            watch(child->pidfd.get(), &child->pidSource);
+        if (child->errorPipe)
+            watch(child->errorPipe.get(), &child->pipeSource);
+        // Only a new deadline or a child to poll changes how long the reaper may sleep.
+        if (limitMs > 0 || polled)
+            wake();
+    }
+
+    // Reads what is there; false at the end of the pipe (or on an error that ends it).
+    bool drain(int fd, std::string* tail, unsigned long long* dropped) {
+        for (;;) {
+            const ssize_t got = read(fd, buffer.data(), buffer.size());
+            if (got > 0) {
+                if (tail != nullptr)
+                    keepTail(*tail, *dropped, buffer.data(), static_cast<std::size_t>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            return got < 0 && errno == EAGAIN;
+        }
+    }
+
+    // The next moment a time limit acts, if any.
+    static std::optional<SteadyClock::time_point> nextDeadline(const Child& child) {
+        if (child.limitMs <= 0 || child.killSent)
+            return std::nullopt;
+        return child.termSent ? child.killAt : child.termAt;
+    }
+
+    void enforceTimeLimits(const std::vector<Child*>& current) {
+        const auto now = SteadyClock::now();
+        for (Child* child : current) {
+            if (child->limitMs <= 0)
+                continue;
+            // The child is not reaped yet, so its process group still exists under its pid.
+            if (!child->termSent && now >= child->termAt) {
+                kill(-child->pid, SIGTERM);
+                child->termSent = true;
+                child->killAt = now + kKillGrace;
+            } else if (child->termSent && !child->killSent && now >= child->killAt) {
+                kill(-child->pid, SIGKILL);
+                child->killSent = true;
+            }
+        }
     }
 
     void run() {
-        std::vector<pollfd> fds;
+        std::vector<Child*> current;
+        std::array<epoll_event, 64> events{};
         for (;;) {
-            bool anyPolled = false;
+            bool polled = false;
+            std::optional<SteadyClock::time_point> deadline;
+            current.clear();
             {
                 std::lock_guard lock(mutex);
                 if (stopping)
                     return;
-                fds.clear();
-                fds.push_back({wakeFd.get(), POLLIN, 0});
-                for (const auto& child : children) {
-                    if (child.pidfd)
-                        fds.push_back({child.pidfd.get(), POLLIN, 0});
-                    else
-                        anyPolled = true;
-                }
+                polled = anyWithoutPidFd;
+                for (const auto& child : children)
+                    current.push_back(child.get());
             }
-            const int ready = poll(fds.data(), fds.size(), anyPolled ? 100 : -1);
+            for (Child* child : current)
+                if (const auto next = nextDeadline(*child); next && (!deadline || *next < *deadline))
+                    deadline = next;
+            int timeout = polled ? 100 : -1;
+            if (deadline) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
+                const int ms = static_cast<int>(std::clamp<long long>(left.count(), 0, 60000));
+                timeout = timeout < 0 ? ms : std::min(timeout, ms);
+            }
+            const int ready =
+                epoll_wait(epollFd.get(), events.data(), static_cast<int>(events.size()), timeout);
             if (ready < 0 && errno != EINTR)
                 return;
-            if (fds[0].revents & POLLIN) {
-                std::uint64_t count;
-                [[maybe_unused]] auto got = read(wakeFd.get(), &count, sizeof count);
+            std::vector<Orphan*> closedOrphans;
+            for (int i = 0; i < ready; ++i) {
+                const Source& source = *static_cast<Source*>(events[static_cast<std::size_t>(i)].data.ptr);
+                if (source.kind == Source::Kind::Wake) {
+                    std::uint64_t count;
+                    [[maybe_unused]] auto got = read(wakeFd.get(), &count, sizeof count);
+                } else if (source.kind == Source::Kind::ChildPipe) {
+                    Child& child = *source.child;
+                    if (child.errorPipe &&
+                        !drain(child.errorPipe.get(), &child.errorTail, &child.errorDropped)) {
+                        unwatch(child.errorPipe);
+                        child.errorPipe.reset();
+                    }
+                } else if (source.kind == Source::Kind::OrphanPipe) {
+                    if (!drain(source.orphan->pipe.get(), nullptr, nullptr))
+                        closedOrphans.push_back(source.orphan);
+                }
             }
-            reapFinished();
+            for (Orphan* orphan : closedOrphans) {
+                unwatch(orphan->pipe);
+                orphans.erase(std::find_if(orphans.begin(), orphans.end(),
+                                           [&](const auto& o) { return o.get() == orphan; }));
+            }
+            // Re-listed: children started since the list was taken are reaped too.
+            current.clear();
+            {
+                std::lock_guard lock(mutex);
+                for (const auto& child : children)
+                    current.push_back(child.get());
+            }
+            enforceTimeLimits(current);
+            reapFinished(current);
         }
     }
 
-    void reapFinished() {
-        std::vector<std::pair<pid_t, int>> ended;
-        {
+    void reapFinished(const std::vector<Child*>& current) {
+        std::vector<std::pair<std::unique_ptr<Child>, int>> ended;
+        for (Child* child : current) {
+            int status = 0;
+            const pid_t done = waitpid(child->pid, &status, WNOHANG);
+            if (done != child->pid && !(done < 0 && errno == ECHILD))
+                continue;
             std::lock_guard lock(mutex);
-            for (auto it = children.begin(); it != children.end();) {
-                int status = 0;
-                const pid_t done = waitpid(it->pid, &status, WNOHANG);
-                if (done == it->pid || (done < 0 && errno == ECHILD)) {
-                    if (done == it->pid)
-                        ended.emplace_back(it->pid, status);
-                    it = children.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+            const auto it = std::find_if(children.begin(), children.end(),
+                                         [&](const auto& c) { return c.get() == child; });
+            ended.emplace_back(std::move(*it), done == child->pid ? status : -1);
+            children.erase(it);
+            anyWithoutPidFd =
+                std::any_of(children.begin(), children.end(), [](const auto& c) { return !c->pidfd; });
         }
+        std::vector<std::pair<pid_t, platform::ProcessEnd>> reports;
+        for (auto& [child, status] : ended) {
+            unwatch(child->pidfd);
+            // What it wrote before it ended is in the pipe now; anything later is not its own.
+            if (child->errorPipe && !drain(child->errorPipe.get(), &child->errorTail, &child->errorDropped))
+                unwatch(child->errorPipe);
+            else if (child->errorPipe) {
+                auto orphan = std::make_unique<Orphan>();
+                orphan->pipe = std::move(child->errorPipe);
+                epoll_event event{};
+                event.events = EPOLLIN;
+                event.data.ptr = &orphan->source;
+                epoll_ctl(epollFd.get(), EPOLL_CTL_MOD, orphan->pipe.get(), &event);
+                orphans.push_back(std::move(orphan));
+            }
+            if (status == -1)
+                continue;
+            platform::ProcessEnd end = endOf(status);
+            if (child->termSent)
+                end.timedOutAfterMs = child->limitMs;
+            end.errorOutput = std::move(child->errorTail);
+            end.errorOutputDropped = child->errorDropped;
+            reports.emplace_back(child->pid, std::move(end));
+        }
+        if (reports.empty())
+            return;
         // Outside the reaper's lock: a spawn must never wait for an observer.
         std::lock_guard lock(observerMutex);
         if (observer != nullptr)
-            for (const auto& [pid, status] : ended)
-                observer->processEnded(pid, endOf(status));
+            for (auto& [pid, end] : reports)
+                observer->processEnded(pid, std::move(end));
     }
 };
 
@@ -236,17 +452,32 @@ platform::Result<void> Spawner::spawn(const std::vector<std::string>& argv) {
         record_(argv);
         return {};
     }
+    // Standard error goes into a pipe the reaper reads: a failing command's last lines can be logged.
+    // Without one the command still starts, its standard error then being the program's.
+    int ends[2] = {-1, -1};
+    UniqueFd readEnd;
+    UniqueFd writeEnd;
+    if (pipe2(ends, O_CLOEXEC) == 0) {
+        readEnd.reset(ends[0]);
+        writeEnd.reset(ends[1]);
+        // Only the reading end: the writing end's flags are the child's.
+        fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
+    }
+    const SpawnDescriptors descriptors(writeEnd ? writeEnd.get() : -1);
     pid_t pid = 0;
-    const int error =
-        posix_spawnp(&pid, args[0], attributes.actions(), attributes.attr(), args.data(), environ);
+    const int error = posix_spawnp(&pid, args[0], descriptors.get(), attributes.get(), args.data(), environ);
+    writeEnd.reset();
     if (error != 0)
         return errnoCode(error);
+    long long limitMs = 0;
     {
         std::lock_guard lock(observerMutex);
-        if (observer != nullptr)
+        if (observer != nullptr) {
             observer->processStarted(pid);
+            limitMs = observer->timeLimitMs();
+        }
     }
-    reaper().add(pid);
+    reaper().add(pid, std::move(readEnd), limitMs);
     return {};
 }
 

@@ -10,9 +10,12 @@
 
 namespace quorandel::platform_linux {
 
-// Starts programs detached from the caller: each in a new process group, with no descriptor but 0-2
-// inherited and default signal dispositions. A reaper thread collects every child that ends, so none
-// stays a zombie and the caller never waits.
+// Starts programs detached from the caller: each in a new process group with default signal
+// dispositions, standard input from /dev/null, standard output inherited, standard error into a pipe,
+// and no other descriptor. A reaper thread collects every child that ends, so none stays a zombie and
+// the caller never waits; it keeps the last platform::kErrorOutputKept bytes of each child's standard
+// error for the observer, and stops a child that runs past the observer's time limit (SIGTERM to its
+// process group, SIGKILL 5 s later).
 class Spawner {
 public:
     Spawner();

@@ -278,4 +278,122 @@ std::string fillCommandLine(std::string_view command,
     return out;
 }
 
+std::vector<std::string>
+fillCommandWords(std::string_view command,
+                 const std::function<TemplateItem(std::string_view, std::size_t)>& itemAt) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    // Inserted words: a single one joins the word where it stands, in any quoting; several are words
+    // of their own, the first joining the text before them and the last the text after them.
+    const auto insert = [&](const std::vector<std::string>& inserted) {
+        if (inserted.empty())
+            return;
+        word += inserted.front();
+        inWord = true;
+        for (std::size_t k = 1; k < inserted.size(); ++k) {
+            words.push_back(std::move(word));
+            word = inserted[k];
+        }
+    };
+    Context context = Context::Plain;
+    const std::size_t n = command.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const TemplateItem item = itemAt(command, i);
+        if (item.length != 0) {
+            if (context != Context::Comment) {
+                if (item.words == nullptr) {
+                    word += item.literal;
+                    inWord = true;
+                } else {
+                    insert(*item.words);
+                }
+            }
+            i += item.length;
+            continue;
+        }
+        const char c = command[i];
+        const bool itemNext = i + 1 < n && itemAt(command, i + 1).length != 0;
+        switch (context) {
+        case Context::Plain:
+            if (c == '\\') {
+                if (itemNext) {
+                    ++i;
+                } else if (i + 1 >= n) {
+                    word += c;
+                    inWord = true;
+                    ++i;
+                } else if (command[i + 1] == '\n') {
+                    i += 2;
+                } else {
+                    word += command[i + 1];
+                    inWord = true;
+                    i += 2;
+                }
+                continue;
+            }
+            if (isBlank(c)) {
+                if (inWord) {
+                    words.push_back(std::move(word));
+                    word.clear();
+                    inWord = false;
+                }
+            } else if (c == '#' && !inWord) {
+                context = Context::Comment;
+            } else {
+                inWord = true;
+                if (c == '\'')
+                    context = Context::Single;
+                else if (c == '"')
+                    context = Context::Double;
+                else
+                    word += c;
+            }
+            break;
+        case Context::Single:
+            if (c == '\'')
+                context = Context::Plain;
+            else
+                word += c;
+            break;
+        case Context::Double:
+            if (c == '\\') {
+                if (itemNext) {
+                    word += c;
+                    ++i;
+                    continue;
+                }
+                if (i + 1 < n) {
+                    const char e = command[i + 1];
+                    if (e == '"' || e == '\\' || e == '$' || e == '`' || e == '\n') {
+                        if (e != '\n')
+                            word += e;
+                        i += 2;
+                        continue;
+                    }
+                }
+                word += c;
+            } else if (c == '"') {
+                context = Context::Plain;
+            } else {
+                word += c;
+            }
+            break;
+        case Context::Comment:
+            if (c == '\n')
+                context = Context::Plain;
+            break;
+        }
+        ++i;
+    }
+    if (context == Context::Single)
+        throw std::runtime_error("Unmatched single quote in command line");
+    if (context == Context::Double)
+        throw std::runtime_error("Unmatched double quote in command line");
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
 } // namespace quorandel::platform

@@ -28,8 +28,11 @@ void CALLBACK processEnded(void* context, BOOLEAN) {
     GetExitCodeProcess(running->process, &code);
     {
         const std::lock_guard lock(observerMutex);
-        if (observer != nullptr)
-            observer->processEnded(running->pid, platform::ProcessEnd{false, static_cast<int>(code)});
+        if (observer != nullptr) {
+            platform::ProcessEnd end;
+            end.code = static_cast<int>(code);
+            observer->processEnded(running->pid, end);
+        }
     }
     // From inside its own callback a wait may only be unregistered without waiting.
     UnregisterWait(running->wait);

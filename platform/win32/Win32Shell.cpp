@@ -74,32 +74,7 @@ std::string systemFolder() {
     return narrow(std::wstring_view(buffer, length < MAX_PATH ? length : 0));
 }
 
-long long shellCodeOf(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_BAD_FORMAT:
-        return static_cast<long long>(error == ERROR_NOT_ENOUGH_MEMORY ? platform::kShellOutOfMemory : error);
-    case ERROR_NO_ASSOCIATION:
-        return platform::kShellNoAssociation;
-    default:
-        return platform::kShellFileNotFound;
-    }
-}
-
-long long shellCodeOf(const platform::Result<void>& started) {
-    if (started)
-        return platform::kShellOk;
-    if (started.error() == std::errc::permission_denied)
-        return platform::kShellAccessDenied;
-    if (started.error().category() == std::system_category())
-        return shellCodeOf(static_cast<DWORD>(started.error().value()));
-    return platform::kShellFileNotFound;
-}
-
-long long shellExecute(const std::string& verb, const std::string& file, int showCommand) {
+platform::Result<void> shellExecute(const std::string& verb, const std::string& file, int showCommand) {
     const std::wstring wideVerb = wide(verb);
     const std::wstring wideFile = wide(file);
     SHELLEXECUTEINFOW info{};
@@ -109,8 +84,8 @@ long long shellExecute(const std::string& verb, const std::string& file, int sho
     info.lpFile = wideFile.c_str();
     info.nShow = showCommand;
     if (ShellExecuteExW(&info))
-        return platform::kShellOk;
-    return shellCodeOf(GetLastError());
+        return {};
+    return win32Error();
 }
 
 std::string quotedProgram(const std::string& program) {
@@ -204,29 +179,31 @@ platform::Result<void> Win32Shell::startProgram(const std::string& program,
     return launcher_.start(wide(program), wide(line));
 }
 
-long long Win32Shell::open(platform::OwnerWindow, const std::string& verb, const std::string& file,
-                           const std::string& parameters, int showCommand) {
-    if (file.empty())
-        return platform::kShellFileNotFound;
+platform::Result<void> Win32Shell::open(platform::OwnerWindow, const std::string& verb,
+                                        const std::vector<std::string>& words, int showCommand) {
+    if (words.empty() || words.front().empty())
+        return win32Error(ERROR_FILE_NOT_FOUND);
+    const std::string& file = words.front();
+    const std::vector<std::string> arguments(words.begin() + 1, words.end());
     if (verb.empty() && isBareName(file)) {
         // A program name: never a file of the current folder, never a document to open.
         const auto program = programOnPath(file, environment(L"PATH"), environment(L"PATHEXT"));
-        return program ? shellCodeOf(startProgram(*program, {}, &parameters)) : platform::kShellFileNotFound;
+        return program ? startProgram(*program, arguments, nullptr) : win32Error(ERROR_FILE_NOT_FOUND);
     }
     const bool found = exists(file);
     if (!verb.empty()) {
         if (!found && !looksLikeUrl(file))
-            return platform::kShellFileNotFound;
+            return win32Error(ERROR_FILE_NOT_FOUND);
         return shellExecute(verb, file, showCommand);
     }
     if (found) {
         if (isFile(file) && isProgramFile(file))
-            return shellCodeOf(startProgram(file, {}, &parameters));
+            return startProgram(file, arguments, nullptr);
         return shellExecute({}, file, showCommand);
     }
     if (looksLikeUrl(file))
         return shellExecute({}, file, showCommand);
-    return platform::kShellFileNotFound;
+    return win32Error(ERROR_FILE_NOT_FOUND);
 }
 
 platform::Result<void> Win32Shell::startProcess(const std::vector<std::string>& argv) {

@@ -16,8 +16,8 @@ class Win32Shell final : public platform::Shell {
 public:
     explicit Win32Shell(std::function<void(platform::OwnerWindow)> bringToFront = {});
 
-    long long open(platform::OwnerWindow owner, const std::string& verb, const std::string& file,
-                   const std::string& parameters, int showCommand) override;
+    platform::Result<void> open(platform::OwnerWindow owner, const std::string& verb,
+                                const std::vector<std::string>& words, int showCommand) override;
     platform::Result<void> startProcess(const std::vector<std::string>& argv) override;
     platform::ArgumentLimits argumentLimits() override;
     void bringToFront(platform::OwnerWindow owner) override;

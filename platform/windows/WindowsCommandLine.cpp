@@ -243,4 +243,11 @@ std::string fillCommandLine(std::string_view command,
     return out;
 }
 
+std::vector<std::string>
+fillCommandWords(std::string_view commandTemplate,
+                 const std::function<TemplateItem(std::string_view, std::size_t)>& itemAt) {
+    // A Windows command line is one string the program splits itself: its words are those of the line.
+    return splitCommandLine(fillCommandLine(commandTemplate, itemAt));
+}
+
 } // namespace quorandel::platform

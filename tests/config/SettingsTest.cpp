@@ -97,6 +97,7 @@ TEST(Settings, EachSettingIsItsEntryOfTheTable) {
         {Setting::DropdownFileTypes, "UI_SETTINGS", "DROPDOWN_FILE_TYPES", "*.*|*.jp*g|*.txt|*.exe|*.zip"},
         {Setting::ExecuteQueueMaxWaitMs, "EXECUTE_SETTINGS", "EXECUTE_QUEUE_MAX_WAIT_MS", "30000"},
         {Setting::PollIntervalMs, "EXECUTE_SETTINGS", "POLL_INTERVAL_MS", "2000"},
+        {Setting::CommandTimeoutMs, "EXECUTE_SETTINGS", "COMMAND_TIMEOUT_MS", "0"},
     };
     ASSERT_EQ(std::size(cases), kSettingCount);
     std::map<std::string, std::string> sections;

@@ -64,6 +64,63 @@ TEST(CommandsTest, ACommandThatFailsAfterItStartedIsLoggedWithItsExitCodeOrSigna
     EXPECT_EQ(run.errorOutput().find("fine: "), std::string::npos) << run.errorOutput();
 }
 
+// Under the exit line, the last lines of what the command wrote to standard error, escaped as every log
+// line is; a command that succeeds leaves no trace of its standard error.
+TEST(CommandsTest, AFailedCommandsLastLinesOfStandardErrorAreLogged) {
+    ProgramRun run;
+    run.writeSettings(settings());
+    const std::string script = "sh -c 'seq 1 30 >&2; printf \"\\033[31mred\\n\" >&2; exit 5' %s";
+    run.writeDefinition("noisy", run.folder("noisy"), "*.txt", 0, 0, script);
+    run.writeDefinition("quiet", run.folder("quiet"), "*.txt", 0, 0, "sh -c 'echo fine >&2' %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(kStarted));
+    touch(run.dir().str() + "/quiet/a.txt");
+    touch(run.dir().str() + "/noisy/a.txt");
+    ASSERT_TRUE(run.waitForOutput("noisy: stderr: \\x1b[31mred")) << run.errorOutput();
+    const std::string out = run.errorOutput();
+    const auto exit = out.find("noisy: exit code 5 - ");
+    ASSERT_NE(exit, std::string::npos) << out;
+    std::vector<std::string> lines;
+    std::istringstream tail(out.substr(exit));
+    for (std::string line; std::getline(tail, line);)
+        if (const auto at = line.find("noisy: stderr: "); at != std::string::npos)
+            lines.push_back(line.substr(at + 15));
+    std::vector<std::string> expected{"(24 earlier bytes of standard error not shown)"};
+    for (int i = 12; i <= 30; ++i)
+        expected.push_back(std::to_string(i));
+    expected.push_back("\\x1b[31mred");
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(out.find("quiet: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nfine\n"), std::string::npos) << out;
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
+// Its input is /dev/null, not the terminal the program may have been started from; past
+// COMMAND_TIMEOUT_MS it is stopped and its slot goes to the next command.
+TEST(CommandsTest, ACommandReadsNothingAndIsStoppedPastItsTimeLimit) {
+    ProgramRun run;
+    const std::string journal = run.dir().str() + "/journal";
+    run.writeSettings(settings("MAX_RUNNING_COMMANDS=1\nCOMMAND_TIMEOUT_MS=300\n"));
+    const std::string in = run.folder("in");
+    run.writeDefinition("hung", in, "*.txt", 0, 0,
+                        "sh -c 'readlink /proc/self/fd/0 >> " + journal + "; cat; sleep 60' %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(kStarted));
+    touch(in + "/a.txt");
+    touch(in + "/b.txt");
+    ASSERT_TRUE(waitFor([&] {
+        const std::string out = run.errorOutput();
+        return out.find("hung: timed out after 300 ms - ") != out.rfind("hung: timed out after 300 ms - ");
+    })) << run.errorOutput();
+    std::ifstream in2(journal);
+    std::string first, second;
+    std::getline(in2, first);
+    std::getline(in2, second);
+    EXPECT_EQ(first, "/dev/null");
+    EXPECT_EQ(second, "/dev/null");
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
 TEST(CommandsTest, MaxRunningCommandsBoundsTheCommandsAndDropsNone) {
     ProgramRun run;
     const std::string journal = run.dir().str() + "/journal";

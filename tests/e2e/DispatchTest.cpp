@@ -203,16 +203,63 @@ TEST_F(DispatchTest, ABareProgramNameComesFromPathNeverFromTheCurrentFolder) {
     EXPECT_FALSE(std::filesystem::exists(marker)) << "the current folder's cp ran";
 }
 
-TEST_F(DispatchTest, ALaunchErrorNamesTheWatcherTheErrorAndTheCommandLine) {
+// A writer that keeps the file open and adds a chunk now and then: the command runs once, on the whole
+// file, although the writer takes longer than NOLOCK_WAIT_MS.
+TEST_F(DispatchTest, AFileStillBeingWrittenRunsOnceWhenItsWriterIsDone) {
     const std::string in = run.folder("in");
-    run.writeSettings(settings(200, 0));
-    run.writeDefinition("in-1", in, "*", 0, 0, "quorandel-no-such-program %s");
+    const std::string sizes = run.dir().str() + "/sizes";
+    run.writeSettings(settings(100, 600));
+    run.writeDefinition("in-1", in, "*.dat", 0, 0, "sh -c 'wc -c < \"$1\" >> " + sizes + "' sh %s");
     const pid_t pid = run.start();
     ASSERT_TRUE(run.waitForOutput(STARTED));
+    {
+        std::ofstream file(in + "/movie.dat", std::ios::binary);
+        for (int i = 0; i < 12; ++i) {
+            file << std::string(1000, 'x') << std::flush;
+            std::this_thread::sleep_for(250ms);
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(sizes); })) << run.errorOutput();
+    EXPECT_TRUE(run.waitForOutput("Still being written - run when its writer is done: " + in + "/movie.dat"));
+    EXPECT_EQ(run.stop(pid), 0);
+    std::ifstream read(sizes);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(read, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, std::vector<std::string>{"12000"}) << run.errorOutput();
+}
+
+// An edit of a definition file by hand does not reach the running watcher: it keeps the command it was
+// started with until the watchers are loaded again.
+TEST_F(DispatchTest, ADispatchRunsTheCommandItsWatcherWasStartedWith) {
+    const std::string in = run.folder("in");
+    run.writeSettings(settings(100, 0));
+    run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " started %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " edited %s");
     touch(in + "/a");
-    EXPECT_TRUE(run.waitForOutput("Watcher \"in-1\": cannot run the command (No such file or directory): "
-                                  "quorandel-no-such-program " +
-                                  in + "/a"));
+    ASSERT_TRUE(run.waitForRuns(1));
+    EXPECT_EQ(run.stop(pid), 0);
+    EXPECT_EQ(argsOf(run.runs().at(0)), (std::vector<std::string>{"started", in + "/a"}));
+}
+
+// The failure is one log line; the other watcher's file runs all the same, and nothing waits for a
+// person.
+TEST_F(DispatchTest, ACommandThatCannotStartIsLoggedAndHoldsUpNoOtherWatcher) {
+    const std::string in = run.folder("in");
+    const std::string other = run.folder("other");
+    run.writeSettings(settings(200, 0));
+    run.writeDefinition("in-1", in, "*", 0, 0, "quorandel-no-such-program %s");
+    run.writeDefinition("other-1", other, "*", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    touch(in + "/a b");
+    touch(other + "/c");
+    EXPECT_TRUE(run.waitForOutput("in-1: cannot start - quorandel-no-such-program '" + in +
+                                  "/a b': No such file or directory"))
+        << run.errorOutput();
+    EXPECT_TRUE(run.waitForRuns(1));
     EXPECT_EQ(run.stop(pid), 0);
 }
 

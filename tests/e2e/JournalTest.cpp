@@ -44,7 +44,7 @@ TEST(Journal, EachLineCarriesItsPriorityAndNoTime) {
     touch(run.dir().str() + "/fails/a.txt");
     touch(run.dir().str() + "/unknown/a.txt");
     ASSERT_TRUE(run.waitForOutput("<3>fails: exit code 3 - sh -c 'exit 3' ")) << run.errorOutput();
-    ASSERT_TRUE(run.waitForOutput("<3>Watcher \"unknown\": cannot run the command (")) << run.errorOutput();
+    ASSERT_TRUE(run.waitForOutput("<3>unknown: cannot start - no-such-program-here ")) << run.errorOutput();
     EXPECT_EQ(run.stop(pid), 0);
 
     const std::string output = "\n" + run.errorOutput();

@@ -153,22 +153,31 @@ TEST_F(ProgramTest, ADelayOfZeroDispatchesWithinTheHandOver) {
     EXPECT_EQ(log.find("MonitorName: ", next) < log.find("Multiple Execute - ", next), false);
 }
 
-TEST_F(ProgramTest, AnotherWatchersReportFlushesTheQueueWithItsOwnDefinition) {
+// Two batch watchers written to in turn: each has its own queue and quiet time, so each runs one command
+// for all of its files, with its own definition.
+TEST_F(ProgramTest, TwoBatchWatchersWrittenInTurnRunOneCommandEach) {
     const std::string a = run.folder("a"), b = run.folder("b");
-    run.writeSettings(settings(4000));
-    run.writeDefinition("a-1", a, "*", 0, 0, run.probe() + " A %s");
-    run.writeDefinition("b-1", b, "*", 0, 0, run.probe() + " B %s");
+    run.writeSettings(settings(1500));
+    run.writeDefinition("a-1", a, "*", 0, 1, run.probe() + " A %s");
+    run.writeDefinition("b-1", b, "*", 0, 1, run.probe() + " B %s");
     const pid_t pid = run.start();
     ASSERT_TRUE(run.waitForOutput(STARTED));
-    touch(a + "/1");
-    ASSERT_TRUE(run.waitForOutput("new file(s): 1"));
-    touch(b + "/2");
+    std::vector<std::string> aFiles{"A"}, bFiles{"B"};
+    for (int i = 0; i < 10; ++i) {
+        aFiles.push_back(a + "/" + std::to_string(i));
+        touch(aFiles.back());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bFiles.push_back(b + "/" + std::to_string(i));
+        touch(bFiles.back());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ASSERT_TRUE(run.waitForRuns(2));
     EXPECT_EQ(run.stop(pid), 0);
-    const auto runs = run.runs();
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(argsAfter(runs[0], 1), (std::vector<std::string>{"A", a + "/1"}));
-    EXPECT_EQ(argsAfter(runs[1], 1), (std::vector<std::string>{"B", b + "/2"}));
+    auto runs = run.runs();
+    ASSERT_EQ(runs.size(), 2u) << run.errorOutput();
+    std::vector<std::vector<std::string>> got{argsAfter(runs[0], 1), argsAfter(runs[1], 1)};
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::vector<std::string>>{aFiles, bFiles}));
 }
 
 TEST_F(ProgramTest, WatchersThatCannotStartAreReportedAndRetried) {

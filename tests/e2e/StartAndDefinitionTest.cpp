@@ -195,12 +195,14 @@ TEST_F(StartAndDefinitionTest, AClosedStandardErrorNeverEndsTheProgram) {
                         "sh -c 'grep -E \"^Sig(Ign|Blk):\" /proc/self/status > " + status + "'");
     run.closedStandardError = true;
     const pid_t pid = run.start();
-    // The watch is armed at some point after the start; the first file after it runs.
+    // The watch is armed at some point after the start; the first file after it runs. Files come a
+    // quiet time apart: a steady stream would keep restarting the watcher's delay.
     int n = 0;
     ASSERT_TRUE(waitFor(
         [&] {
             touch(in + "/" + std::to_string(n++) + ".dat");
-            return run.runs().size() >= 1 || !run.running(pid);
+            return waitFor([&] { return run.runs().size() >= 1 || !run.running(pid); },
+                           std::chrono::milliseconds(300));
         },
         std::chrono::seconds(20)));
     ASSERT_TRUE(run.running(pid));

@@ -142,6 +142,25 @@ TEST_F(ProgramStartTest, TheStopRunsWhatIsStillQueued) {
     EXPECT_NE(std::find(runner.calls.begin(), runner.calls.end(), run), runner.calls.end());
 }
 
+// A command that cannot start reaches the log and the failure handler the windows install, and the
+// next file runs at once; no box is shown.
+TEST_F(ProgramStartTest, ALaunchFailureGoesToTheLogAndTheFailureHandler) {
+    const auto in = folder("in");
+    writeDefinition("in-1", in, "cmd %s");
+    start("[EXECUTE_SETTINGS]\nEXECUTE_QUEUE_DELAY=0\nNOLOCK_WAIT_MS=0\n").init();
+    std::vector<std::string> failures;
+    program->setFailureHandler([&](const std::string& watcher, const std::string& text) {
+        failures.push_back(watcher + " | " + text);
+    });
+    const std::string line = formatCommand("cmd %s", testing::joinPath(in, "a"));
+    runner.failures[line] = 2;
+    std::ofstream(testing::joinPath(in, "a")) << "a";
+    ASSERT_TRUE(ui.pumpUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<std::string>{"in-1 | cannot start - " + line + ": error 2"});
+    EXPECT_TRUE(logHas("in-1: cannot start - " + line + ": error 2"));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 // Definitions edited, added or removed by hand take effect after a quiet second, with no window shown;
 // other files of the data folder and the program's own writes (each followed by its own reload) cause
 // no reload.

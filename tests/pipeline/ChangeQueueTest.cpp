@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace quorandel::testing {
 namespace {
@@ -77,12 +78,11 @@ public:
         runner.existing->insert(changed.begin(), changed.end());
         queue.monitorChanged(monitor);
     }
-    std::vector<std::string> queued() const {
-        return {queue.queuedFiles().begin(), queue.queuedFiles().end()};
-    }
+    std::vector<std::string> queued() const { return queue.queuedFiles(); }
 
-    FakeTimer& timer() { return *timers.created.at(0); }
-    FakeTimer& maxWaitTimer() { return *timers.created.at(1); }
+    // The timers of the n-th watcher to report.
+    FakeTimer& timer(std::size_t n = 0) { return *timers.created.at(2 * n); }
+    FakeTimer& maxWaitTimer(std::size_t n = 0) { return *timers.created.at(2 * n + 1); }
     bool logged(const std::string& line) const { return std::count(log.begin(), log.end(), line) > 0; }
     // The runner's calls without the unlock waits.
     std::vector<std::string> runs() const {
@@ -93,18 +93,18 @@ public:
     }
 
     FakeTimerFactory timers;
-    FakeUserMessages messages;
     FakeCommandRunner runner;
     std::vector<std::string> log;
     std::map<std::string, WatcherDefinition> definitions; // by file; a missing one reads as a new one
-    std::vector<std::string> reads;                       // the definition files read, in order
+    // The registry's definitions of running watchers, by caption; for others the file is read.
+    std::map<std::string, WatcherDefinition> startedWith;
+    std::vector<std::string> reads; // the definition files read, in order
     std::function<long long()> nolockWait = [] { return 0LL; };
     std::function<std::string(const ChangeSource&)> fileOf; // the registry's answer; empty: it knows none
     std::vector<bool> busyChanges;
     std::vector<std::unique_ptr<FakeMonitor>> monitors;
     ChangeQueue queue{ChangeQueue::Services{
         .timers = timers,
-        .messages = messages,
         .runner = runner,
         .appendLog = [this](const std::string& line) { log.push_back(line); },
         .nolockWaitMs = [this] { return nolockWait(); },
@@ -116,6 +116,12 @@ public:
             return nullptr;
         },
         .definitionFileOf = [this](const ChangeSource& m) { return fileOf ? fileOf(m) : std::string(); },
+        .definitionOf = [this](const ChangeSource& m) -> std::optional<WatcherDefinition> {
+            const auto found = startedWith.find(m.name());
+            if (found == startedWith.end())
+                return std::nullopt;
+            return found->second;
+        },
         .dataFolder = kDataFolder,
         .readDefinition =
             [this](const std::string& file) {
@@ -162,7 +168,7 @@ TEST(ChangeQueueTest, APauseKeepsEveryReportAndResumeRunsItInOrder) {
     q.report(first, {"/in/b"});
     q.report(second, {"/two/x"});
     q.report(first, {"/in/c", "/in/b"});
-    q.queue.onQuietTimeElapsed();
+    EXPECT_FALSE(q.timer(0).fire() || q.timer(1).fire()) << "a watcher's delay ran while paused";
     EXPECT_TRUE(q.runs().empty());
     EXPECT_TRUE(q.queue.paused());
 
@@ -172,8 +178,8 @@ TEST(ChangeQueueTest, APauseKeepsEveryReportAndResumeRunsItInOrder) {
     EXPECT_TRUE(q.queue.queuedFiles().empty());
     // Afterwards the queue works as before.
     q.report(second, {"/two/y"});
-    EXPECT_TRUE(q.timer().enabled());
-    ASSERT_TRUE(q.timer().fire());
+    EXPECT_TRUE(q.timer(1).enabled());
+    ASSERT_TRUE(q.timer(1).fire());
     EXPECT_EQ(q.runs().back(), each("other %s", "/two/y"));
 }
 
@@ -284,6 +290,45 @@ TEST(ChangeQueueTest, FilesThatAreGoneAreSkippedWithOneLogLine) {
     }
 }
 
+// A file its writer keeps changing is put back and runs once the writer is done; one held by an idle
+// writer runs, and the log says so; a clean stop runs even a file still being written.
+TEST(ChangeQueueTest, AFileStillBeingWrittenRunsOnceItsWriterIsDone) {
+    for (const int action : {0, 1}) {
+        QueueBench q;
+        q.define("in-1", action, "probe %s");
+        q.nolockWait = [] { return 5000LL; };
+        q.report(q.watch("in-1"), {"/in/growing", "/in/held", "/in/done"});
+        q.runner.stillHeld["/in/growing"] = UnlockWait::StillWriting;
+        q.runner.stillHeld["/in/held"] = UnlockWait::HeldIdle;
+        ASSERT_TRUE(q.timer().fire());
+        const std::vector<std::string> first =
+            action == 0
+                ? std::vector<std::string>{each("probe %s", "/in/held"), each("probe %s", "/in/done")}
+                : std::vector<std::string>{"run " + formatBatchCommand("probe %s", {"/in/held", "/in/done"})};
+        EXPECT_EQ(q.runs(), first);
+        EXPECT_TRUE(q.logged("Still being written - run when its writer is done: /in/growing"));
+        EXPECT_TRUE(q.logged("Run while its writer still holds it: /in/held"));
+        EXPECT_EQ(q.queued(), std::vector<std::string>{"/in/growing"});
+        EXPECT_TRUE(q.timer().enabled()) << "the file put back never comes round again";
+
+        // Still growing at the next try: put back again; then done.
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(q.runs(), first);
+        q.runner.stillHeld.erase("/in/growing");
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(q.runs().size(), first.size() + 1);
+        EXPECT_TRUE(q.queued().empty());
+
+        // At a clean stop nothing is put off.
+        q.runner.stillHeld["/in/late"] = UnlockWait::StillWriting;
+        q.report(q.watch("in-1"), {"/in/late"});
+        q.queue.dispatchPending();
+        EXPECT_TRUE(q.queued().empty());
+        EXPECT_TRUE(q.logged("Run while its writer still holds it: /in/late"));
+        EXPECT_EQ(q.runs().size(), first.size() + 2);
+    }
+}
+
 TEST(ChangeQueueTest, AVerbRunsPerFileEvenInABatchWatcherAndLogsOnlyTheVerb) {
     QueueBench q;
     q.define("in-1", 1, "explorer: (print)");
@@ -293,22 +338,29 @@ TEST(ChangeQueueTest, AVerbRunsPerFileEvenInABatchWatcherAndLogsOnlyTheVerb) {
     EXPECT_EQ(std::count(q.log.begin(), q.log.end(), "Multiple Execute - print"), 2);
 }
 
-TEST(ChangeQueueTest, AnotherWatchersReportRunsTheQueuedFilesWithTheirOwnDefinitionFirst) {
+// Two batch watchers written to in turn: neither's reports break the other's batch.
+TEST(ChangeQueueTest, EachWatcherHasItsOwnQueueAndQuietDelay) {
     QueueBench q;
-    q.define("a-1", 0, "A %s");
-    q.define("b-1", 0, "B %s");
+    q.define("a-1", 1, "A %s");
+    q.define("b-1", 1, "B %s");
     FakeMonitor& a = q.watch("a-1");
     FakeMonitor& b = q.watch("b-1");
-    q.report(a, {"/a/1"});
-    q.report(b, {"/b/2"});
-    EXPECT_EQ(q.runs(), std::vector<std::string>{each("A %s", "/a/1")});
-    EXPECT_EQ(q.queued(), std::vector<std::string>{"/b/2"});
-    EXPECT_EQ(q.queue.queuedWatcher(), "b-1");
-    EXPECT_TRUE(q.timer().enabled());
-    // The same watcher reporting again only adds to the queue.
-    q.report(b, {"/b/3"});
-    EXPECT_EQ(q.runs().size(), 1u);
-    EXPECT_EQ(q.queued(), (std::vector<std::string>{"/b/2", "/b/3"}));
+    std::vector<std::string> aFiles, bFiles;
+    for (int i = 0; i < 5; ++i) {
+        aFiles.push_back("/a/" + std::to_string(i));
+        bFiles.push_back("/b/" + std::to_string(i));
+        q.report(a, {aFiles.back()});
+        q.report(b, {bFiles.back()});
+    }
+    EXPECT_TRUE(q.runs().empty());
+    EXPECT_EQ(q.queue.queuedFiles("a-1"), aFiles);
+    EXPECT_EQ(q.queue.queuedFiles("b-1"), bFiles);
+    ASSERT_TRUE(q.timer(1).fire());
+    EXPECT_EQ(q.runs(), std::vector<std::string>{"run " + formatBatchCommand("B %s", bFiles)});
+    EXPECT_TRUE(q.timer(0).enabled());
+    ASSERT_TRUE(q.timer(0).fire());
+    EXPECT_EQ(q.runs(), (std::vector<std::string>{"run " + formatBatchCommand("B %s", bFiles),
+                                                  "run " + formatBatchCommand("A %s", aFiles)}));
 }
 
 // The registry names the file a watcher was listed from; where it knows none, the caption names it.
@@ -383,44 +435,55 @@ TEST(ChangeQueueTest, TheMaximumWaitDispatchesAStreamThatKeepsRestartingTheDelay
     EXPECT_FALSE(q.maxWaitTimer().enabled());
 }
 
-TEST(ChangeQueueTest, DispatchPendingRunsWhatIsQueuedAndShowsAnError) {
+TEST(ChangeQueueTest, DispatchPendingRunsWhatEveryWatcherQueuedAndLogsAnError) {
     QueueBench q;
     q.define("in-1", 0, "probe %s");
+    q.define("in-2", 0, "other %s");
     q.queue.setDelay(3600000);
     q.queue.dispatchPending();
     EXPECT_TRUE(q.runs().empty());
-    EXPECT_TRUE(q.reads.empty());
     q.report(q.watch("in-1"), {"/in/a"});
+    q.report(q.watch("in-2"), {"/in/b"});
     q.nolockWait = []() -> long long { throw std::runtime_error("''x'' is not a valid integer value"); };
     q.queue.dispatchPending();
-    EXPECT_EQ(q.messages.shown, std::vector<std::string>{"''x'' is not a valid integer value"});
+    EXPECT_TRUE(q.logged("in-1: ''x'' is not a valid integer value"));
+    EXPECT_TRUE(q.logged("in-2: ''x'' is not a valid integer value"));
     q.nolockWait = [] { return 0LL; };
     q.queue.dispatchPending();
-    EXPECT_EQ(q.runs(), std::vector<std::string>{each("probe %s", "/in/a")});
+    EXPECT_EQ(q.runs(), (std::vector<std::string>{each("probe %s", "/in/a"), each("other %s", "/in/b")}));
     EXPECT_TRUE(q.queue.queuedFiles().empty());
 }
 
-TEST(ChangeQueueTest, TheDefinitionIsReadAtDispatchTime) {
+// An edit of the file after the start changes nothing until the watcher is started again; files queued
+// before such a restart still run with the definition of their own time.
+TEST(ChangeQueueTest, ADispatchRunsTheDefinitionTheWatcherWasStartedWith) {
     QueueBench q;
-    q.define("in-1", 0, "old %s");
-    q.report(q.watch("in-1"), {"/in/a"});
-    EXPECT_TRUE(q.reads.empty());
-    q.define("in-1", 0, "new %s");
+    const auto definition = [](const std::string& command) {
+        WatcherDefinition d;
+        d.setCommand(command);
+        return d;
+    };
+    q.startedWith["in-1"] = definition("old %s");
+    q.define("in-1", 0, "rm -f %s");
+    FakeMonitor& monitor = q.watch("in-1");
+    q.report(monitor, {"/in/a"});
     ASSERT_TRUE(q.timer().fire());
-    EXPECT_EQ(q.runs(), std::vector<std::string>{each("new %s", "/in/a")});
+    EXPECT_TRUE(q.reads.empty());
+    q.report(monitor, {"/in/b"});
+    q.startedWith["in-1"] = definition("new %s");
+    q.report(monitor, {"/in/c"});
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), (std::vector<std::string>{each("old %s", "/in/a"), each("old %s", "/in/b"),
+                                                  each("new %s", "/in/c")}));
 }
 
-TEST(ChangeQueueTest, AFailedLaunchIsShownAndTheNextFileStillRuns) {
+TEST(ChangeQueueTest, AFailedLaunchNeverHoldsUpTheNextFile) {
     QueueBench q;
     q.define("in-1", 0, "probe %s");
     q.report(q.watch("in-1"), {"/in/a", "/in/b"});
     q.runner.failures[formatCommand("probe %s", "/in/a")] = 2;
     ASSERT_TRUE(q.timer().fire());
-    EXPECT_EQ(q.runs().size(), 2u);
-    EXPECT_EQ(q.messages.shown, std::vector<std::string>{"error 2"});
-    // Where no box gives the context, the watcher and the command line are said as well.
-    EXPECT_EQ(q.messages.launchErrors,
-              std::vector<std::string>{"in-1 | " + formatCommand("probe %s", "/in/a")});
+    EXPECT_EQ(q.runs(), (std::vector<std::string>{each("probe %s", "/in/a"), each("probe %s", "/in/b")}));
 }
 
 TEST(ChangeQueueTest, AnErrorEscapingTheDispatchKeepsTheQueuedFiles) {
@@ -430,7 +493,7 @@ TEST(ChangeQueueTest, AnErrorEscapingTheDispatchKeepsTheQueuedFiles) {
     q.report(monitor, {"/in/a"});
     q.nolockWait = []() -> long long { throw std::runtime_error("''2 s'' is not a valid integer value"); };
     ASSERT_TRUE(q.timer().fire());
-    EXPECT_EQ(q.messages.shown, std::vector<std::string>{"''2 s'' is not a valid integer value"});
+    EXPECT_TRUE(q.logged("in-1: ''2 s'' is not a valid integer value"));
     EXPECT_EQ(q.queue.queuedFiles().size(), 1u);
     EXPECT_FALSE(q.queue.queueBusy());
     EXPECT_EQ(q.busyChanges, (std::vector<bool>{true, false}));
@@ -440,7 +503,7 @@ TEST(ChangeQueueTest, AnErrorEscapingTheDispatchKeepsTheQueuedFiles) {
     EXPECT_EQ(q.runs().size(), 2u);
 }
 
-// The message box's nested loop delivers another report during the dispatch. It is taken once the
+// A nested event loop during a launch delivers another report during the dispatch. It is taken once the
 // dispatch has ended, from the monitor then running under that watcher's name: a reload may have
 // replaced or removed the one that reported.
 TEST(ChangeQueueTest, AHandOverDuringADispatchWaitsUntilItHasEnded) {
@@ -458,10 +521,12 @@ TEST(ChangeQueueTest, AHandOverDuringADispatchWaitsUntilItHasEnded) {
         q.define("in-1", 0, "probe %s");
         FakeMonitor& monitor = q.watch("in-1");
         q.report(monitor, {"/in/a"});
-        q.runner.failures[formatCommand("probe %s", "/in/a")] = 13;
-        q.messages.whileShown = [&] {
+        bool reported = false;
+        q.runner.whileRunning = [&] {
+            if (std::exchange(reported, true))
+                return;
             q.report(monitor, {"/in/b"});
-            EXPECT_EQ(q.queued(), std::vector<std::string>{"/in/a"});
+            EXPECT_TRUE(q.queued().empty());
             if (c.meanwhile != Meanwhile::Nothing)
                 q.monitors.clear();
             if (c.meanwhile == Meanwhile::Replaced)
@@ -490,7 +555,6 @@ TEST_F(ChangeQueueOnDiskTest, FilesCreatedInAWatchedFolderRunWithTheDefinitionOf
     writeDefinition("in-1", in, "*", 0, 0, "probe %s");
     ChangeQueue queue(ChangeQueue::Services{
         .timers = timers,
-        .messages = messages,
         .runner = runner,
         .appendLog = logSink(),
         .nolockWaitMs = [] { return 0LL; },

@@ -1,9 +1,9 @@
 #include "pipeline/CommandBound.h"
 
 #include "tests/support/FakeCommandRunner.h"
-#include "tests/support/FakeUserMessages.h"
 #include "tests/support/TempDir.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -15,9 +15,9 @@ namespace {
 class ProcessStartingRunner final : public CommandRunner {
 public:
     explicit ProcessStartingRunner(FakeCommandRunner& calls) : calls_(calls) {}
-    int executeCommand(const std::string& line) override {
-        const int result = calls_.executeCommand(line);
-        if (result == 0 && !noProcess.count(line))
+    std::error_code executeCommand(const CommandToRun& command) override {
+        const std::error_code result = calls_.executeCommand(command);
+        if (!result && !noProcess.count(command.line))
             observer->processStarted(++lastPid);
         return result;
     }
@@ -26,15 +26,17 @@ public:
         observer->processStarted(++lastPid);
     }
     bool fileExists(const std::string& path) override { return calls_.fileExists(path); }
-    bool waitForFileUnlock(const std::string&, long long) override { return true; }
+    std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths, long long) override {
+        return std::vector<UnlockWait>(paths.size(), UnlockWait::Unlocked);
+    }
     platform::ArgumentLimits argumentLimits() override { return calls_.argumentLimits(); }
-    std::string formatCommand(const std::string& c, const std::string& f) override {
+    CommandToRun formatCommand(const std::string& c, const std::string& f) override {
         return calls_.formatCommand(c, f);
     }
-    std::string formatBatchCommand(const std::string& c, const std::vector<std::string>& f) override {
+    CommandToRun formatBatchCommand(const std::string& c, const std::vector<std::string>& f) override {
         return calls_.formatBatchCommand(c, f);
     }
-    std::string errorText(int code) override { return calls_.errorText(code); }
+    std::string errorText(const std::error_code& error) override { return calls_.errorText(error); }
 
     platform::ProcessObserver* observer = nullptr;
     long long lastPid = 100;
@@ -43,6 +45,10 @@ public:
 private:
     FakeCommandRunner& calls_;
 };
+
+CommandToRun run(const std::string& line) {
+    return {line, {}};
+}
 
 class CommandBoundTest : public ::testing::Test {
 protected:
@@ -64,18 +70,23 @@ protected:
 
     FakeCommandRunner calls;
     ProcessStartingRunner inner{calls};
-    FakeUserMessages messages;
     std::vector<std::string> log;
+    std::vector<std::string> failures; // "watcher | text" as the failure hook got them
     std::string watcher = "photos";
     CommandBound bound{CommandBound::Services{
-        inner, messages, [this](const std::string& s) { log.push_back(s); }, [this] { return watcher; }}};
+        .inner = inner,
+        .appendLog = [this](const std::string& s) { log.push_back(s); },
+        .currentWatcher = [this] { return watcher; },
+        .onFailure = [this](const std::string& w,
+                            const std::string& text) { failures.push_back(w + " | " + text); },
+    }};
     std::vector<std::function<void()>> posted;
 };
 
 TEST_F(CommandBoundTest, AtMostTheLimitRunAndTheOthersStartInOrderAsRunningOnesEnd) {
     bound.setLimit(2);
     for (const char* line : {"a", "b", "c", "d", "e"})
-        EXPECT_EQ(bound.executeCommand(line), 0);
+        EXPECT_FALSE(bound.executeCommand(run(line)));
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"run a", "run b"}));
     EXPECT_EQ(bound.running(), 2u);
     EXPECT_EQ(bound.waiting(), 3u);
@@ -103,59 +114,97 @@ TEST_F(CommandBoundTest, AtMostTheLimitRunAndTheOthersStartInOrderAsRunningOnesE
                    }));
 }
 
-TEST_F(CommandBoundTest, OnlyCommandsWithARunningProcessCountAndALateFailureIsShown) {
+// A command that cannot start is one log line and one call of the failure hook, whether it starts at
+// once or after waiting for a slot; the commands after it go on.
+TEST_F(CommandBoundTest, OnlyCommandsWithARunningProcessCountAndEveryLaunchFailureIsLogged) {
     bound.setLimit(1);
     inner.noProcess = {"opened-elsewhere"};
     calls.failures["broken"] = 2;
-    EXPECT_EQ(bound.executeCommand("opened-elsewhere"), 0);
+    EXPECT_FALSE(bound.executeCommand(run("opened-elsewhere")));
     EXPECT_EQ(bound.running(), 0u);
-    EXPECT_EQ(bound.executeCommand("broken"), 2); // started at once: the dispatch shows its error
-    EXPECT_EQ(bound.executeCommand("slow"), 0);
-    EXPECT_EQ(bound.executeCommand("broken"), 0);
+    EXPECT_EQ(bound.executeCommand(run("broken")).value(), 2);
+    EXPECT_FALSE(bound.executeCommand(run("slow")));
+    watcher = "scans";
+    EXPECT_FALSE(bound.executeCommand(run("broken")));
     bound.executeVerb("open", "/in/x.jpg");
     EXPECT_EQ(bound.waiting(), 2u);
+    const auto cannotStart = [&] {
+        std::vector<std::string> lines;
+        for (const auto& line : log)
+            if (line.find(": cannot start - ") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
+    EXPECT_EQ(cannotStart(), std::vector<std::string>{"photos: cannot start - broken: error 2"});
 
-    end(101); // slow: the queued "broken" fails now, is shown, and the verb follows
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"error 2"});
-    // The late failure names its watcher and command like one at the dispatch.
-    EXPECT_EQ(messages.launchErrors, std::vector<std::string>{watcher + " | broken"});
+    end(101); // slow: the queued "broken" fails now, and the verb follows
+    EXPECT_EQ(cannotStart(), (std::vector<std::string>{"photos: cannot start - broken: error 2",
+                                                       "scans: cannot start - broken: error 2"}));
+    EXPECT_EQ(failures, (std::vector<std::string>{"photos | cannot start - broken: error 2",
+                                                  "scans | cannot start - broken: error 2"}));
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"run opened-elsewhere", "run broken", "run slow",
                                                      "run broken", "verb open /in/x.jpg"}));
     EXPECT_EQ(bound.running(), 1u);
+
+    // A template that cannot be split says why.
+    log.clear();
+    end(inner.lastPid);
+    calls.failures["cmd 'open"] = EINVAL;
+    bound.executeCommand({"cmd 'open", {}, "Unmatched single quote in command line"});
+    EXPECT_EQ(cannotStart(), std::vector<std::string>{
+                                 "scans: cannot start - cmd 'open: Unmatched single quote in command line"});
 }
 
-TEST_F(CommandBoundTest, AnExitCodeOrASignalIsLoggedWithTheWatcherAndTheCommand) {
+platform::ProcessEnd ending(bool signalled, int code, long long timedOutAfterMs = 0,
+                            std::string errorOutput = {}, unsigned long long dropped = 0) {
+    platform::ProcessEnd end;
+    end.signalled = signalled;
+    end.code = code;
+    end.timedOutAfterMs = timedOutAfterMs;
+    end.errorOutput = std::move(errorOutput);
+    end.errorOutputDropped = dropped;
+    return end;
+}
+
+// A failure's line, then what the command wrote to standard error; a success says nothing at all.
+TEST_F(CommandBoundTest, AFailedEndIsLoggedWithTheWatcherTheCommandAndItsStandardError) {
     struct Case {
         platform::ProcessEnd end;
-        std::string logged; // empty: nothing
+        std::vector<std::string> logged;
     };
     const std::vector<Case> cases{
-        {{false, 0}, ""},
-        {{false, 3}, "photos: exit code 3 - cmd '/in/a b.jpg'"},
-        {{false, 255}, "photos: exit code 255 - cmd '/in/a b.jpg'"},
-        {{true, 9}, "photos: killed by signal 9 - cmd '/in/a b.jpg'"},
+        {ending(false, 0, 0, "a warning\n"), {}},
+        {ending(false, 3), {"photos: exit code 3 - cmd '/in/a b.jpg'"}},
+        {ending(false, 255, 0, "convert: no such image\r\nsecond\n"),
+         {"photos: exit code 255 - cmd '/in/a b.jpg'", "photos: stderr: convert: no such image",
+          "photos: stderr: second"}},
+        {ending(true, 9), {"photos: killed by signal 9 - cmd '/in/a b.jpg'"}},
+        {ending(true, 15, 1500, "tail of a line\nlast", 70000),
+         {"photos: timed out after 1500 ms - cmd '/in/a b.jpg'",
+          "photos: stderr: (70015 earlier bytes of standard error not shown)", "photos: stderr: last"}},
     };
     for (const Case& c : cases) {
         log.clear();
-        bound.executeCommand("cmd '/in/a b.jpg'");
+        failures.clear();
+        bound.executeCommand(run("cmd '/in/a b.jpg'"));
         end(inner.lastPid, c.end);
-        EXPECT_EQ(log, c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged})
-            << c.logged;
+        EXPECT_EQ(log, c.logged) << c.end.code;
+        EXPECT_EQ(failures.size(), c.logged.empty() ? 0u : 1u);
     }
     log.clear();
     watcher = "scans";
     bound.executeVerb("print", "/in/s.pdf");
-    end(inner.lastPid, {false, 1});
+    end(inner.lastPid, ending(false, 1));
     EXPECT_EQ(log, std::vector<std::string>{"scans: exit code 1 - Explorer: (print) /in/s.pdf"});
 
     // Processes the bound did not start (the command test, say) are none of its business.
-    end(4242, {false, 7});
+    end(4242, ending(false, 7));
     EXPECT_EQ(log.size(), 1u);
 }
 
 TEST_F(CommandBoundTest, WithoutALimitEverythingStartsAtOnce) {
     for (int i = 0; i < 50; ++i)
-        bound.executeCommand("c" + std::to_string(i));
+        bound.executeCommand(run("c" + std::to_string(i)));
     EXPECT_EQ(calls.calls.size(), 50u);
     EXPECT_EQ(bound.waiting(), 0u);
     EXPECT_EQ(bound.running(), 50u);

@@ -10,9 +10,9 @@
 namespace quorandel {
 namespace {
 
-using Words = std::vector<std::string>;
-
 #ifndef _WIN32
+
+using Words = std::vector<std::string>;
 
 TEST(ShellWordsTest, SplitsLikeAShellWithoutExpansion) {
     const struct {
@@ -51,7 +51,135 @@ TEST(FormatCommandTest, ReplacesMetaVariablesWithoutRegardToCase) {
     EXPECT_EQ(formatCommand("100% %f %x", "/a"), "100% %f %x");
 }
 
+TEST(FormatCommandTest, ADoublePercentIsALiteralPercent) {
+    const struct {
+        std::string command, perFile, batch;
+    } cases[] = {
+        {"printf '%%s\\n' %s", "printf '%s\\n' /in/a", "printf '%s\\n' /in/a /in/b"},
+        {"x %%%s %%fp%% %%%%", "x %/in/a %fp% %%", "x %/in/a /in/b %fp% %%"},
+        {"x \"%%fn\" %fn", "x \"%fn\" a", "x \"%fn\" %fn"},
+        {"100%% %", "100% %", "100% %"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatCommand(c.command, "/in/a"), c.perFile) << c.command;
+        EXPECT_EQ(formatBatchCommand(c.command, {"/in/a", "/in/b"}), c.batch) << c.command;
+    }
+}
+
+TEST(FormatCommandTest, InsertedTextIsNeverScannedAgain) {
+    const std::string path = "/in/%fn%fp%s";
+    EXPECT_EQ(platform::splitCommandLine(formatCommand("p %s %fn", path)), (Words{"p", path, "%fn%fp%s"}));
+}
+
+// Every hostile name, in every quoting context, comes back as exactly its bytes inside the word where its
+// meta-variable stood, and every other word stays as it was.
+TEST(FormatCommandTest, HostileNamesStayInsideTheirWord) {
+    for (const auto& name : testing::hostileFileNames()) {
+        const std::string folder = "/watch/sub dir/";
+        const std::string path = folder + name;
+        const struct {
+            std::string command;
+            Words words;
+        } cases[] = {
+            {"prog %s -x", {"prog", path, "-x"}},
+            {"prog \"%s\" -x", {"prog", path, "-x"}},
+            {"prog '%s' -x", {"prog", path, "-x"}},
+            {"prog pre%fnpost \"in %fp dq\" 'sq %fn q' #c %s",
+             {"prog", "pre" + name + "post", "in " + folder + " dq", "sq " + name + " q"}},
+            {"prog \\%s \"\\%fn\" '\\%fn'", {"prog", path, "\\" + name, "\\" + name}},
+            {"prog %fp%fn \"$x\"", {"prog", path, "$x"}},
+        };
+        for (const auto& c : cases) {
+            const auto line = formatCommand(c.command, path);
+            EXPECT_EQ(platform::splitCommandLine(line), c.words) << c.command << " => " << line;
+            // The words made in one pass are the words of the line shown.
+            EXPECT_EQ(commandWords(c.command, path), c.words) << c.command;
+        }
+    }
+}
+
+TEST(FormatCommandTest, BatchGivesOneWordPerFileAndTheLastFolder) {
+    const auto names = testing::hostileFileNames();
+    Words files;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        files.push_back((i % 2 ? "/one/" : "/two words/") + names[i]);
+    const std::string lastFolder = files.back().substr(0, files.back().rfind('/') + 1);
+    Words expected{"prog"};
+    expected.insert(expected.end(), files.begin(), files.end());
+    expected.push_back("end");
+    for (const std::string command : {"prog %s end", "prog \"%s\" end", "prog '%s' end", "prog %S end"}) {
+        EXPECT_EQ(platform::splitCommandLine(formatBatchCommand(command, files)), expected) << command;
+        EXPECT_EQ(batchCommandWords(command, files), expected) << command;
+    }
+    EXPECT_EQ(platform::splitCommandLine(formatBatchCommand("prog %fp %fn \"%fp\"", files)),
+              (Words{"prog", lastFolder, "%fn", lastFolder}));
+    EXPECT_EQ(formatBatchCommand("prog %s", {"/a/1.jpg", "/a/2 b.jpg"}), "prog /a/1.jpg '/a/2 b.jpg'");
+}
+
+// Templates with every quoting rule around and next to meta-variables: the words made in one pass are
+// always those of the line that is logged, per file and for a batch.
+TEST(FormatCommandTest, TheWordsAreThoseOfTheLoggedLine) {
+    const std::vector<std::string> templates{
+        "p %s",
+        "p x%sy 'a%sb' \"c%sd\"",
+        "p \\%s \"\\%s\" '\\%s' \\\\%s \\",
+        "p \"\\$x \\` \\\" \\q\" 'it''s' a\\ b",
+        "p %% %%s 100%",
+        "p #comment %s\nq %fn # %fp\n",
+        "p a\\\nb \"c\\\nd\" %fp%fn",
+        "  ",
+        "p '' \"\" %s''",
+        "p a#b %s#",
+    };
+    const std::vector<std::vector<std::string>> fileSets{
+        {"/in/a b"}, {"/in/'q\"\\$`"}, {"/x/1", "/x/2 b", "/y/"}, {"/in/"}, {"relative"}};
+    for (const auto& command : templates) {
+        for (const auto& files : fileSets) {
+            EXPECT_EQ(commandWords(command, files.front()),
+                      platform::splitCommandLine(formatCommand(command, files.front())))
+                << command;
+            EXPECT_EQ(batchCommandWords(command, files),
+                      platform::splitCommandLine(formatBatchCommand(command, files)))
+                << command;
+        }
+    }
+    for (const std::string broken : {"p 'open %s", "p \"open %s"})
+        EXPECT_THROW(commandWords(broken, "/in/a"), std::runtime_error) << broken;
+}
+
+TEST(BatchSplitTest, RunsFitTheLimitsAndKeepTheOrder) {
+    const auto ptr = sizeof(char*);
+    // "p" and a null pointer, then each file of 5 bytes ("/a/NN") as one word.
+    const std::size_t base = ptr + 2 + ptr;
+    const std::size_t file = 6 + ptr;
+    const Words files{"/a/01", "/a/02", "/a/03", "/a/04", "/a/05", "/a/06", "/a/07"};
+    const struct {
+        std::string command;
+        platform::ArgumentLimits limits;
+        std::vector<std::size_t> runs;
+    } cases[] = {
+        {"p %s", {base + 7 * file, 100}, {7}},
+        {"p %s", {base + 3 * file, 100}, {3, 3, 1}},
+        {"p %s", {base + 3 * file + file - 1, 100}, {3, 3, 1}},
+        {"p %s", {base + 1 * file, 100}, {1, 1, 1, 1, 1, 1, 1}},
+        // Not even one fits: each still gets its run, whose launch reports the error.
+        {"p %s", {base, 100}, {1, 1, 1, 1, 1, 1, 1}},
+        // Each file twice per run.
+        {"p %s %s", {base + 4 * file, 100}, {2, 2, 2, 1}},
+        // Without "%s" the line does not grow.
+        {"p %fp", {base + file, 100}, {7}},
+        // A word longer than one word may be: alone in its run as well.
+        {"p %s", {1000, 5}, {1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        const auto runs = splitBatch(c.command, files, c.limits);
+        EXPECT_EQ(runs, c.runs) << c.command << " " << c.limits.total;
+    }
+}
+
 #else
+
+using Words = std::vector<std::string>;
 
 // Windows: the program token by CreateProcessW's rules, every later word by the C runtime's; nothing
 // else (no %VARIABLE%, no & or |) means anything.
@@ -88,73 +216,6 @@ TEST(FormatCommandTest, ReplacesMetaVariablesWithoutRegardToCase) {
     EXPECT_EQ(formatCommand("x %fp|%fn", "noslash"), "x \"\"|noslash");
     EXPECT_EQ(formatCommand("100% %f %x", "C:\\a"), "100% %f %x");
 }
-
-#endif
-
-TEST(FormatCommandTest, ADoublePercentIsALiteralPercent) {
-    const struct {
-        std::string command, perFile, batch;
-    } cases[] = {
-        {"printf '%%s\\n' %s", "printf '%s\\n' /in/a", "printf '%s\\n' /in/a /in/b"},
-        {"x %%%s %%fp%% %%%%", "x %/in/a %fp% %%", "x %/in/a /in/b %fp% %%"},
-        {"x \"%%fn\" %fn", "x \"%fn\" a", "x \"%fn\" %fn"},
-        {"100%% %", "100% %", "100% %"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(formatCommand(c.command, "/in/a"), c.perFile) << c.command;
-        EXPECT_EQ(formatBatchCommand(c.command, {"/in/a", "/in/b"}), c.batch) << c.command;
-    }
-}
-
-TEST(FormatCommandTest, InsertedTextIsNeverScannedAgain) {
-    const std::string path = "/in/%fn%fp%s";
-    EXPECT_EQ(platform::splitCommandLine(formatCommand("p %s %fn", path)), (Words{"p", path, "%fn%fp%s"}));
-}
-
-#ifndef _WIN32
-
-// Every hostile name, in every quoting context, comes back as exactly its bytes inside the word where its
-// meta-variable stood, and every other word stays as it was.
-TEST(FormatCommandTest, HostileNamesStayInsideTheirWord) {
-    for (const auto& name : testing::hostileFileNames()) {
-        const std::string folder = "/watch/sub dir/";
-        const std::string path = folder + name;
-        const struct {
-            std::string command;
-            Words words;
-        } cases[] = {
-            {"prog %s -x", {"prog", path, "-x"}},
-            {"prog \"%s\" -x", {"prog", path, "-x"}},
-            {"prog '%s' -x", {"prog", path, "-x"}},
-            {"prog pre%fnpost \"in %fp dq\" 'sq %fn q' #c %s",
-             {"prog", "pre" + name + "post", "in " + folder + " dq", "sq " + name + " q"}},
-            {"prog \\%s \"\\%fn\" '\\%fn'", {"prog", path, "\\" + name, "\\" + name}},
-            {"prog %fp%fn \"$x\"", {"prog", path, "$x"}},
-        };
-        for (const auto& c : cases) {
-            const auto line = formatCommand(c.command, path);
-            EXPECT_EQ(platform::splitCommandLine(line), c.words) << c.command << " => " << line;
-        }
-    }
-}
-
-TEST(FormatCommandTest, BatchGivesOneWordPerFileAndTheLastFolder) {
-    const auto names = testing::hostileFileNames();
-    Words files;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        files.push_back((i % 2 ? "/one/" : "/two words/") + names[i]);
-    const std::string lastFolder = files.back().substr(0, files.back().rfind('/') + 1);
-    Words expected{"prog"};
-    expected.insert(expected.end(), files.begin(), files.end());
-    expected.push_back("end");
-    for (const std::string command : {"prog %s end", "prog \"%s\" end", "prog '%s' end", "prog %S end"})
-        EXPECT_EQ(platform::splitCommandLine(formatBatchCommand(command, files)), expected) << command;
-    EXPECT_EQ(platform::splitCommandLine(formatBatchCommand("prog %fp %fn \"%fp\"", files)),
-              (Words{"prog", lastFolder, "%fn", lastFolder}));
-    EXPECT_EQ(formatBatchCommand("prog %s", {"/a/1.jpg", "/a/2 b.jpg"}), "prog /a/1.jpg '/a/2 b.jpg'");
-}
-
-#else
 
 // Every hostile name a Windows file can have, in every place, comes back as exactly its text inside the
 // word where its meta-variable stood, and every other word stays as it was.
@@ -211,36 +272,6 @@ TEST(FormatCommandTest, BatchGivesOneWordPerFileAndTheLastFolder) {
 }
 
 #endif
-
-TEST(BatchSplitTest, RunsFitTheLimitsAndKeepTheOrder) {
-    const auto ptr = sizeof(char*);
-    // "p" and a null pointer, then each file of 5 bytes ("/a/NN") as one word.
-    const std::size_t base = ptr + 2 + ptr;
-    const std::size_t file = 6 + ptr;
-    const Words files{"/a/01", "/a/02", "/a/03", "/a/04", "/a/05", "/a/06", "/a/07"};
-    const struct {
-        std::string command;
-        platform::ArgumentLimits limits;
-        std::vector<std::size_t> runs;
-    } cases[] = {
-        {"p %s", {base + 7 * file, 100}, {7}},
-        {"p %s", {base + 3 * file, 100}, {3, 3, 1}},
-        {"p %s", {base + 3 * file + file - 1, 100}, {3, 3, 1}},
-        {"p %s", {base + 1 * file, 100}, {1, 1, 1, 1, 1, 1, 1}},
-        // Not even one fits: each still gets its run, whose launch reports the error.
-        {"p %s", {base, 100}, {1, 1, 1, 1, 1, 1, 1}},
-        // Each file twice per run.
-        {"p %s %s", {base + 4 * file, 100}, {2, 2, 2, 1}},
-        // Without "%s" the line does not grow.
-        {"p %fp", {base + file, 100}, {7}},
-        // A word longer than one word may be: alone in its run as well.
-        {"p %s", {1000, 5}, {1, 1, 1, 1, 1, 1, 1}},
-    };
-    for (const auto& c : cases) {
-        const auto runs = splitBatch(c.command, files, c.limits);
-        EXPECT_EQ(runs, c.runs) << c.command << " " << c.limits.total;
-    }
-}
 
 } // namespace
 } // namespace quorandel

@@ -1,171 +1,92 @@
 #include "pipeline/CommandLauncher.h"
+#include "pipeline/LauncherRunner.h"
+#include "platform/Clock.h"
+#include "platform/FileLocks.h"
 
 #include <cerrno>
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace quorandel {
 namespace {
 
-// Records every call; open() answers from a script of results, failing once the script runs out.
+// Records every call; open() fails with openError when it is set.
 class FakeShell final : public platform::Shell {
 public:
-    std::deque<long long> openResults;
-    int processResult = 0;
+    std::error_code openError;
     std::vector<std::string> calls;
 
-    long long open(platform::OwnerWindow owner, const std::string& verb, const std::string& file,
-                   const std::string& parameters, int showCommand) override {
-        calls.push_back("open " + std::to_string(owner) + " [" + verb + "] [" + file + "] [" + parameters +
-                        "] " + std::to_string(showCommand));
-        if (openResults.empty())
-            return platform::kShellFileNotFound;
-        const auto r = openResults.front();
-        openResults.pop_front();
-        return r;
+    platform::Result<void> open(platform::OwnerWindow owner, const std::string& verb,
+                                const std::vector<std::string>& words, int showCommand) override {
+        std::string call = "open " + std::to_string(owner) + " [" + verb + "]";
+        for (const auto& word : words)
+            call += " [" + word + "]";
+        calls.push_back(call + " " + std::to_string(showCommand));
+        if (openError)
+            return openError;
+        return {};
     }
-    platform::Result<void> startProcess(const std::vector<std::string>& argv) override {
-        std::string call = "start";
-        for (const auto& a : argv)
-            call += " [" + a + "]";
-        calls.push_back(call);
-        if (processResult == 0)
-            return {};
-        return std::error_code(processResult, std::generic_category());
+    platform::Result<void> startProcess(const std::vector<std::string>&) override {
+        calls.push_back("start");
+        return {};
     }
     platform::ArgumentLimits argumentLimits() override { return {}; }
-    void bringToFront(platform::OwnerWindow owner) override {
-        calls.push_back("front " + std::to_string(owner));
-    }
+    void bringToFront(platform::OwnerWindow) override { calls.push_back("front"); }
 };
 
-TEST(LaunchCommandTest, AttemptsInOrder) {
+class NoLocks final : public platform::FileLocks {
+public:
+    bool isLocked(const std::string&) override { return false; }
+    bool exists(const std::string&) override { return true; }
+};
+
+// The template is filled in and split once; the shell is asked once, with the words, and its answer is
+// the result. No second or third try.
+TEST(LaunchCommandTest, TheShellGetsTheWordsOnceAndItsAnswerIsTheResult) {
+#ifdef _WIN32
+    GTEST_SKIP() << "its templates use POSIX quoting; the Windows rules are tested in FormatCommandTest and "
+                    "tests/win32";
+#endif
     const struct {
-        std::string line;
-        std::deque<long long> openResults;
-        int processResult;
-        int result;
+        std::string command;
+        std::error_code openError;
         std::vector<std::string> calls;
+        std::string error; // empty: started
     } cases[] = {
-        {" \t\r\n ", {}, 0, 0, {}},
-        {"/docs/a b.txt", {42}, 0, 0, {"open 7 [] [/docs/a b.txt] [] 1"}},
-#ifdef _WIN32
-        {"\"C:\\docs\\a b.txt\"\n", {42}, 0, 0, {"open 7 [] [C:\\docs\\a b.txt] [] 1"}},
-#else
-        {"'/docs/a b.txt'\n", {42}, 0, 0, {"open 7 [] [/docs/a b.txt] [] 1"}},
-#endif
-        // The program part keeps its quotes and trailing space until the shell is asked: then it is a word.
-        {"notepad.exe readme.txt",
-         {2, 42},
-         0,
-         0,
-         {"open 7 [] [notepad.exe readme.txt] [] 1", "open 7 [] [notepad.exe] [readme.txt] 1"}},
-        {"\"/opt/my app/run\" -v \"x y\"",
-         {2, 42},
-         0,
-         0,
-         {"open 7 [] [\"/opt/my app/run\" -v \"x y\"] [] 1", "open 7 [] [/opt/my app/run] [ -v \"x y\"] 1"}},
-        {"C:/tools/x.exe \"a\"",
-         {2, 42},
-         0,
-         0,
-         {"open 7 [] [C:/tools/x.exe \"a\"] [] 1", "open 7 [] [C:/tools/x.exe] [\"a\"] 1"}},
-        // A ":" past the third character (a URL, a path with a colon) is never split.
-        {"notepad.exe \"C:\\x\\a.txt\"",
+        {" \t ", {}, {}, ""},
+        {"convert %s -resize 50% '/out/%fn'",
          {},
-         0,
-         0,
-         {"open 7 [] [notepad.exe \"C:\\x\\a.txt\"] [] 1", "start [notepad.exe] [C:\\x\\a.txt]", "front 7"}},
-        {"https://example.com/a b",
-         {},
-         ENOENT,
-         ENOENT,
-         {"open 7 [] [https://example.com/a b] [] 1", "start [https://example.com/a] [b]", "front 7"}},
-        {"nothing here",
-         {2, 31},
-         ENOENT,
-         ENOENT,
-         {"open 7 [] [nothing here] [] 1", "open 7 [] [nothing] [here] 1", "start [nothing] [here]",
-          "front 7"}},
-#ifdef _WIN32
-        // Every Windows line splits: an unclosed quote runs to the end.
-        {"prog \"open",
-         {},
-         0,
-         0,
-         {"open 7 [] [prog \"open] [] 1", "open 7 [] [prog] [\"open] 1", "start [prog] [open]", "front 7"}},
-#else
-        // A line that cannot be split into words fails without starting anything.
-        {"prog 'open",
-         {},
-         0,
-         EINVAL,
-         {"open 7 [] [prog 'open] [] 1", "open 7 [] [prog] ['open] 1", "front 7"}},
-#endif
+         {"open 7 [] [convert] [/in/a b.jpg] [-resize] [50%] [/out/a b.jpg] 1"},
+         ""},
+        {"\"%s\"", {}, {"open 7 [] [/in/a b.jpg] 1"}, ""},
+        {"nosuchprogram %s",
+         std::make_error_code(std::errc::no_such_file_or_directory),
+         {"open 7 [] [nosuchprogram] [/in/a b.jpg] 1"},
+         "No such file or directory"},
+        {"unclosed 'quote %s", {}, {}, "Invalid argument"},
     };
     for (const auto& c : cases) {
         FakeShell shell;
-        shell.openResults = c.openResults;
-        shell.processResult = c.processResult;
-        EXPECT_EQ(executeCommand(shell, 7, c.line, platform::kShowNormal), c.result) << c.line;
-        EXPECT_EQ(shell.calls, c.calls) << c.line;
+        shell.openError = c.openError;
+        NoLocks locks;
+        LauncherRunner runner(shell, locks, platform::systemClock(), 7);
+        const std::error_code error = runner.executeCommand(runner.formatCommand(c.command, "/in/a b.jpg"));
+        EXPECT_EQ(shell.calls, c.calls) << c.command;
+        EXPECT_EQ(error ? runner.errorText(error) : std::string(), c.error) << c.command;
     }
 }
 
-TEST(LaunchCommandTest, VerbGoesToTheShellWithThePath) {
+TEST(LaunchCommandTest, AVerbGoesToTheShellWithThePath) {
     FakeShell shell;
-    shell.openResults = {42};
-    EXPECT_EQ(executeVerb(shell, 3, "Image Viewer", "/p/a b.jpg"), 42);
-    EXPECT_EQ(shell.calls, (std::vector<std::string>{"open 3 [Image Viewer] [/p/a b.jpg] [] 1"}));
+    EXPECT_TRUE(executeVerb(shell, 3, "Image Viewer", "/p/a b.jpg"));
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"open 3 [Image Viewer] [/p/a b.jpg] 1"}));
 }
 
-TEST(LaunchCommandTest, splitCommandLine) {
-    const struct {
-        std::string line, program, parameters;
-    } cases[] = {
-        {"", "", ""},
-        {"one", "one", ""},
-        {"notepad.exe readme.txt", "notepad.exe ", "readme.txt"},
-        {"\"C:\\Program Files\\x.exe\" -a b", "\"C:\\Program Files\\x.exe\"", " -a b"},
-        {"\"a\\\"b c\" d", "\"a\\\"b c\"", " d"},
-        {"abc\"def\" g", "abc", "\"def\" g"},
-        {"\"unclosed path", "\"unclosed path", ""},
-        {"a  b", "a ", " b"},
-    };
-    for (const auto& c : cases) {
-        std::string program = "stale", parameters = "stale";
-        splitCommandLine(c.line, program, parameters);
-        EXPECT_EQ(program, c.program) << c.line;
-        EXPECT_EQ(parameters, c.parameters) << c.line;
-    }
-}
-
-TEST(LaunchCommandTest, isConsoleCommand) {
-    const struct {
-        std::string line;
-        bool console;
-    } cases[] = {
-        {"cmd /c dir", true},  {"CMD.EXE /c dir", true}, {"cmdtool /c x", true},
-        {"cmd /C dir", false}, {"cmd /k dir", false},    {"cmd /q /c dir", false},
-        {"cmd", false},        {"xcmd /c", false},       {"cmd a/b /c", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(isConsoleCommand(c.line), c.console) << c.line;
-}
-
-TEST(LaunchCommandTest, SystemErrorTextHasNoTrailingFullStop) {
+TEST(LaunchCommandTest, systemErrorText) {
 #ifdef _WIN32
-    // The system's own texts for its codes (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED).
-    for (const int code : {2, 5}) {
-        const std::string text = systemErrorText(code);
-        ASSERT_FALSE(text.empty()) << code;
-        EXPECT_NE(text.back(), '.') << text;
-        EXPECT_NE(text.back(), ' ') << text;
-    }
-#else
-    EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");
-    EXPECT_EQ(systemErrorText(EACCES), "Permission denied");
+    GTEST_SKIP() << "errno texts of the C library on Linux";
 #endif
+    EXPECT_EQ(systemErrorText(std::error_code(ENOENT, std::system_category())), "No such file or directory");
+    EXPECT_EQ(systemErrorText(std::make_error_code(std::errc::permission_denied)), "Permission denied");
 }
 
 } // namespace

@@ -231,7 +231,7 @@ TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
 }
 
 // "Upper.QD.INI" and "Upper.QD.INI.qd.ini" share a caption; each watcher runs only its own command.
-TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
+TEST_F(WatcherRegistryTest, TheDispatchRunsTheDefinitionTheWatcherWasStartedWith) {
     const auto a = folder("a"), b = folder("b");
     std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI")) << definitionText(a, "*", 0, 0, "own %s");
     std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI.qd.ini"))
@@ -241,13 +241,13 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
         engine, timers, logSink(), [&](FileChangesMonitor& m) { queue->monitorChanged(m); }});
     queue = std::make_unique<ChangeQueue>(ChangeQueue::Services{
         .timers = timers,
-        .messages = messages,
         .runner = runner,
         .appendLog = logSink(),
         .nolockWaitMs = [] { return 0LL; },
         .onBusyChanged = {},
         .findMonitor = [&](const std::string& name) { return registry_->findMonitor(name); },
         .definitionFileOf = [&](const ChangeSource& m) { return registry_->definitionFileOf(m); },
+        .definitionOf = [&](const ChangeSource& m) { return registry_->definitionOf(m); },
         .dataFolder = dataFolderPath(),
         .readDefinition = ChangeQueue::loadDefinitionFile});
     queue->setDelay(1000);
@@ -257,10 +257,11 @@ TEST_F(WatcherRegistryTest, TheDispatchReadsTheFileTheWatcherWasListedFrom) {
 
     touch(testing::joinPath(a, "1"));
     ASSERT_TRUE(ui.pumpUntil([&] { return queue->queuedFiles().size() == 1; }));
-    // The other watcher of the same caption reports: the queued file runs first, with its own command.
     touch(testing::joinPath(b, "2"));
-    ASSERT_TRUE(ui.pumpUntil([&] { return !runner.calls.empty() && queue->queuedFiles().size() == 1; }));
-    queue->onQuietTimeElapsed();
+    ASSERT_TRUE(ui.pumpUntil([&] { return queue->queuedFiles().size() == 2; }));
+    // Edited by hand after the start: the running watchers keep what they were started with.
+    std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI")) << definitionText(a, "*", 0, 0, "rm -f %s");
+    queue->dispatchPending();
     EXPECT_EQ(runner.calls,
               (std::vector<std::string>{"run own " + formatCommand("%s", testing::joinPath(a, "1")),
                                         "run foreign " + formatCommand("%s", testing::joinPath(b, "2"))}));

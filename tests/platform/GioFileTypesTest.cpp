@@ -75,25 +75,29 @@ TEST_F(GioFileTypesTest, EachVerbReachesItsApplicationAndAction) {
         {"Probe Viewer: Edit", {"edit", "--file=" + file}},
     };
     for (const auto& c : cases) {
-        EXPECT_GT(executeVerb(shell, 0, c.verb, file), 32) << c.verb;
+        EXPECT_TRUE(executeVerb(shell, 0, c.verb, file)) << c.verb;
         EXPECT_EQ(awaitArgs(), c.args) << c.verb;
     }
-    EXPECT_EQ(executeVerb(shell, 0, "no such verb", file), platform::kShellNoAssociation);
-    EXPECT_EQ(executeVerb(shell, 0, "open", dir.str() + "/missing.qtest"), platform::kShellFileNotFound);
+    EXPECT_EQ(executeVerb(shell, 0, "no such verb", file).error(), std::errc::permission_denied);
+    EXPECT_EQ(executeVerb(shell, 0, "open", dir.str() + "/missing.qtest").error(),
+              std::errc::no_such_file_or_directory);
 }
 
 TEST_F(GioFileTypesTest, ExecuteCommandOpensDocumentsAndUrls) {
     const auto file = dir.write("two words.qtest", "content");
-    EXPECT_EQ(executeCommand(shell, 0, formatCommand("%s", file)), 0);
+    EXPECT_TRUE(executeCommand(shell, 0, commandWords("%s", file)));
+    EXPECT_EQ(awaitArgs(), (Words{"viewer", file}));
+    // A document ignores the words after it.
+    EXPECT_TRUE(executeCommand(shell, 0, commandWords("%s --ignored", file)));
     EXPECT_EQ(awaitArgs(), (Words{"viewer", file}));
 
-    EXPECT_EQ(executeCommand(shell, 0, "qdtest://host/a b?c=d&e"), 0);
+    EXPECT_TRUE(executeCommand(shell, 0, commandWords("'qdtest://host/a b?c=d&e'", file)));
     EXPECT_EQ(awaitArgs(), (Words{"url", "qdtest://host/a b?c=d&e"}));
 
-    // A document of a type without any application: every attempt fails, the last with the start error.
+    // A document of a type without any application cannot be run either.
     const auto note = dir.write("a.qnote", "note");
-    EXPECT_EQ(executeVerb(shell, 0, "open", note), platform::kShellNoAssociation);
-    EXPECT_EQ(executeCommand(shell, 0, formatCommand("%s", note)), EACCES);
+    EXPECT_EQ(executeVerb(shell, 0, "open", note).error(), std::errc::permission_denied);
+    EXPECT_EQ(executeCommand(shell, 0, commandWords("%s", note)).error(), std::errc::permission_denied);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ TEST_F(LaunchProcessTest, HostileNamesReachTheProgramByteForByte) {
         const std::string path = folder + name;
         for (const std::string& command :
              {probe + " %s", probe + " \"%s\" --", probe + " '%s' --", probe + " x%fny \"%fp\""})
-            ASSERT_EQ(executeCommand(shell, 0, formatCommand(command, path)), 0) << command;
+            ASSERT_TRUE(executeCommand(shell, 0, commandWords(command, path))) << command;
         std::vector<Words> expected{{path}, {path, "--"}, {path, "--"}, {"x" + name + "y", folder}};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(awaitRuns(4), expected) << name;
@@ -61,18 +61,18 @@ TEST_F(LaunchProcessTest, BatchGivesOneArgumentPerFile) {
     for (const auto& name : testing::hostileFileNames())
         files.push_back(dir.str() + "/" + name);
     for (const std::string& command : {probe + " %s", probe + " \"%s\"", probe + " '%s'"})
-        ASSERT_EQ(executeCommand(shell, 0, formatBatchCommand(command, files)), 0) << command;
+        ASSERT_TRUE(executeCommand(shell, 0, batchCommandWords(command, files))) << command;
     EXPECT_EQ(awaitRuns(3), std::vector<Words>(3, files));
 }
 
 TEST_F(LaunchProcessTest, NothingFoundGivesTheSystemError) {
-    int raised = 0;
-    platform_linux::GioShell raising([&](platform::OwnerWindow owner) { raised = static_cast<int>(owner); });
-    const int code = executeCommand(raising, 9, "/nonexistent/quorandel-none 'a b'");
-    EXPECT_EQ(code, ENOENT);
-    EXPECT_EQ(systemErrorText(code), "No such file or directory");
-    EXPECT_EQ(raised, 9);
-    EXPECT_EQ(executeCommand(raising, 9, "quorandel-no-such-program-xyz arg"), ENOENT);
+    for (const auto& words :
+         {Words{"/nonexistent/quorandel-none", "a b"}, Words{"quorandel-no-such-program-xyz", "arg"}}) {
+        const auto started = executeCommand(shell, 0, words);
+        ASSERT_FALSE(started) << words.front();
+        EXPECT_EQ(started.error(), std::errc::no_such_file_or_directory);
+        EXPECT_EQ(systemErrorText(started.error()), "No such file or directory");
+    }
 }
 
 // Runs the test from another folder, with another PATH, and puts both back.
@@ -108,10 +108,12 @@ TEST_F(LaunchProcessTest, ABareProgramNameComesFromPathOnlyAndIsNeverOpenedAsADo
     std::ofstream(here + "/notes") << "a document";
     // An empty entry and a relative one would both mean the current folder.
     WorkingFolder folder(here, ":.:" + probeDir);
-    EXPECT_GT(shell.open(0, {}, probeName, "one", platform::kShowNormal), 32);
+    EXPECT_TRUE(shell.open(0, {}, {probeName, "one"}, platform::kShowNormal));
     EXPECT_TRUE(shell.startProcess({probeName, "two"}).ok());
     EXPECT_EQ(awaitRuns(2), (std::vector<Words>{{"one"}, {"two"}}));
-    EXPECT_EQ(shell.open(0, {}, "notes", {}, platform::kShowNormal), platform::kShellFileNotFound);
+    const auto opened = shell.open(0, {}, {"notes"}, platform::kShowNormal);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), std::errc::no_such_file_or_directory);
     const auto notes = shell.startProcess({"notes"});
     ASSERT_FALSE(notes.ok());
     EXPECT_EQ(notes.error(), std::errc::no_such_file_or_directory);
@@ -130,7 +132,7 @@ TEST_F(LaunchProcessTest, TheArgumentLimitsLeaveRoomForTheEnvironment) {
     for (std::size_t i = 0; i < (limits.total - 4096) / perFile; ++i)
         files.push_back(dir.str() + "/" + name + std::to_string(100000 + i));
     ASSERT_TRUE(fitsArgumentLimits(formatBatchCommand(probe + " %s", files), limits));
-    ASSERT_EQ(executeCommand(shell, 0, formatBatchCommand(probe + " %s", files)), 0);
+    ASSERT_TRUE(executeCommand(shell, 0, batchCommandWords(probe + " %s", files)));
     EXPECT_TRUE(testing::waitFor([&] { return testing::readProbeLog(out.file()).size() == 1; }));
 }
 
@@ -160,7 +162,7 @@ TEST_F(LaunchProcessTest, ManyLaunchesLeakNoDescriptorAndLeaveNoZombie) {
     ASSERT_GE(leaky, 3);
     const int launches = 200;
     for (int i = 0; i < launches; ++i)
-        ASSERT_EQ(launchProcess(shell, std::string(QUORANDEL_PROBE) + " run"), 0);
+        ASSERT_TRUE(executeCommand(shell, 0, {QUORANDEL_PROBE, "run"}));
     ASSERT_TRUE(testing::waitFor([&] { return testing::readProbeLog(out.file()).size() >= launches; }));
     for (const auto& run : testing::readProbeLog(out.file())) {
         EXPECT_EQ(run.pgid, run.pid) << "not in a process group of its own";

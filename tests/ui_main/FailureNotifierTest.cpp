@@ -129,27 +129,29 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("watcher");
         QTest::addColumn<QString>("text");
-        QTest::newRow("exit code") << "16:02:03: photos: exit code 2 - convert a.jpg"
-                                   << "photos"
-                                   << "exit code 2 - convert a.jpg";
-        QTest::newRow("signal, no window") << "4:02:03 PM:(x) photos: killed by signal 9 - sleep 100"
-                                           << "photos"
-                                           << "killed by signal 9 - sleep 100";
         QTest::newRow("folder gone") << "16:02:03: scans: The folder is not available: /mnt/s (gone)"
                                      << "scans"
                                      << "The folder is not available: /mnt/s (gone)";
-        QTest::newRow("longest caption") << "16:02:03: a: b: exit code 1 - x"
+        QTest::newRow("no window") << "4:02:03 PM:(x) photos: The folder is not available: /p"
+                                   << "photos"
+                                   << "The folder is not available: /p";
+        QTest::newRow("longest caption") << "16:02:03: a: b: The folder is not available: /x"
                                          << "a: b"
-                                         << "exit code 1 - x";
-        QTest::newRow("not a watcher") << "16:02:03: loadMonitor: exit code 1"
+                                         << "The folder is not available: /x";
+        // Command failures reach the notifier from the core itself, not through the log.
+        QTest::newRow("exit code") << "16:02:03: photos: exit code 2 - convert a.jpg"
+                                   << ""
+                                   << "";
+        QTest::newRow("not a watcher") << "16:02:03: loadMonitor: The folder is not available: /x"
                                        << ""
                                        << "";
         QTest::newRow("not a failure") << "16:02:03: photos: value cut to 2047 characters"
                                        << ""
                                        << "";
-        QTest::newRow("failure text elsewhere") << "16:02:03: Single Execute - photos: exit code 1"
-                                                << ""
-                                                << "";
+        QTest::newRow("failure text elsewhere")
+            << "16:02:03: Single Execute - photos: The folder is not available"
+            << ""
+            << "";
     }
     void failuresReadFromTheLog() {
         QFETCH(QString, entry);

@@ -68,7 +68,8 @@ TEST_F(Win32LaunchTest, HostileNamesReachTheProgramAsOneArgument) {
         const std::string path = folder + name;
         for (const std::string& command : {"\"" + probe + "\" %s", "\"" + probe + "\" \"%s\" --",
                                            "\"" + probe + "\" x%fny \"%fp\" \"%fp%fn\""})
-            ASSERT_EQ(executeCommand(shell, 0, formatCommand(command, path)), 0) << command;
+            ASSERT_TRUE(executeCommand(shell, 0, platform::splitCommandLine(formatCommand(command, path))))
+                << command;
         std::vector<Words> expected{{path}, {path, "--"}, {"x" + name + "y", folder, path}};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(awaitRuns(3), expected) << name;
@@ -93,7 +94,7 @@ TEST_F(Win32LaunchTest, ABareNameIsFoundOnThePathButNeverInTheCurrentFolder) {
     SetCurrentDirectoryW(platform_win32::wide(here).c_str());
     EXPECT_EQ(platform_win32::programOnPath("qdlocal", ".;" + bin, ""), std::nullopt);
     EXPECT_FALSE(shell.startProcess({"qdlocal", "x"}));
-    EXPECT_EQ(shell.open(0, "", "qdlocal", "x", 1), platform::kShellFileNotFound);
+    EXPECT_FALSE(shell.open(0, "", {"qdlocal", "x"}, 1));
     SetCurrentDirectoryW(previous);
 }
 
@@ -102,7 +103,8 @@ TEST_F(Win32LaunchTest, ABatchFileGetsQuotedNamesOrARefusal) {
     const std::string batch = dir.at("run it.cmd");
     std::ofstream(platform::nativePath(batch)) << "@\"" << testing::probeProgram() << "\" %*\r\n";
     const std::string safe = dir.at("a & b ^ c (1) !x!.txt");
-    ASSERT_EQ(executeCommand(shell, 0, formatCommand("\"" + batch + "\" \"%s\" two", safe)), 0);
+    ASSERT_TRUE(executeCommand(
+        shell, 0, platform::splitCommandLine(formatCommand("\"" + batch + "\" \"%s\" two", safe))));
     EXPECT_EQ(awaitRuns(1), (std::vector<Words>{{safe, "two"}}));
     ASSERT_TRUE(shell.startProcess({batch, safe}));
     EXPECT_EQ(awaitRuns(1), (std::vector<Words>{{safe}}));
