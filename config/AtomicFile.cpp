@@ -2,6 +2,7 @@
 
 #include "config/FileError.h"
 #include "platform/FileSync.h"
+#include "platform/PathRules.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,7 +33,13 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 FileHandle openFile(const fs::path& path, const char* mode) {
     errno = 0;
+#ifdef _WIN32
+    // The wide call: a narrow name would pass through the ANSI code page.
+    const std::string narrowMode = mode;
+    FileHandle file(_wfopen(path.c_str(), std::wstring(narrowMode.begin(), narrowMode.end()).c_str()));
+#else
     FileHandle file(std::fopen(path.string().c_str(), mode));
+#endif
     if (!file)
         throw std::system_error(lastError());
     return file;
@@ -99,7 +106,7 @@ void writeTemporary(const fs::path& temporary, const std::string& bytes) {
 
 platform::Result<std::string> readWholeFile(const std::string& path) {
     std::error_code ec;
-    const auto status = fs::status(path, ec);
+    const auto status = fs::status(platform::nativePath(path), ec);
     if (ec)
         return ec;
     // Opening a pipe or a device could wait for a writer for ever.
@@ -108,7 +115,7 @@ platform::Result<std::string> readWholeFile(const std::string& path) {
     if (!fs::is_regular_file(status))
         return std::make_error_code(std::errc::invalid_argument);
     try {
-        const FileHandle in = openFile(path, "rb");
+        const FileHandle in = openFile(platform::nativePath(path), "rb");
         std::string bytes;
         char buffer[16384];
         errno = 0;
@@ -125,14 +132,14 @@ platform::Result<std::string> readWholeFile(const std::string& path) {
 void writeFileAtomically(const std::string& path, const std::string& bytes) {
     fs::path temporary;
     try {
-        if (fs::path(path).filename().empty())
+        if (platform::nativePath(path).filename().empty())
             throw std::system_error(std::make_error_code(std::errc::is_a_directory));
-        const fs::path target = finalTarget(path);
+        const fs::path target = finalTarget(platform::nativePath(path));
         requireWritable(target);
         temporary = temporaryName(target);
         writeTemporary(temporary, bytes);
         if (fileSync())
-            if (const auto synced = fileSync()->syncFile(temporary.string()); !synced)
+            if (const auto synced = fileSync()->syncFile(platform::textPath(temporary)); !synced)
                 throw std::system_error(synced.error());
         // A replaced file keeps its owner (where the system lets this user give it) and the access
         // rights the user gave it.
@@ -140,16 +147,25 @@ void writeFileAtomically(const std::string& path, const std::string& bytes) {
         const auto status = fs::status(target, ec);
         if (!ec && fs::is_regular_file(status)) {
             if (fileSync())
-                if (const auto owned = fileSync()->copyOwner(target.string(), temporary.string()); !owned)
+                if (const auto owned =
+                        fileSync()->copyOwner(platform::textPath(target), platform::textPath(temporary));
+                    !owned)
                     throw std::system_error(owned.error());
             fs::permissions(temporary, status.permissions());
         }
-        fs::rename(temporary, target);
+        if (fileSync()) {
+            if (const auto replaced =
+                    fileSync()->replace(platform::textPath(temporary), platform::textPath(target));
+                !replaced)
+                throw std::system_error(replaced.error());
+        } else {
+            fs::rename(temporary, target);
+        }
         temporary.clear();
         // The new content is in place; a folder that cannot be synced does not undo that.
         if (fileSync())
-            static_cast<void>(
-                fileSync()->syncFolder(target.has_parent_path() ? target.parent_path().string() : "."));
+            static_cast<void>(fileSync()->syncFolder(
+                target.has_parent_path() ? platform::textPath(target.parent_path()) : "."));
     } catch (const std::system_error& e) {
         std::error_code ignored;
         if (!temporary.empty())

@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "config/ProfileFile.h"
 #include "config/TextEncoding.h"
+#include "platform/PathRules.h"
 
 #include <charconv>
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include "config/Captions.h"
 #include "config/FileError.h"
 #include "config/WatcherDefinition.h"
+#include "platform/PathRules.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -14,7 +15,7 @@ namespace {
 // The definition file, which must still exist.
 const std::string& existingDefinition(const std::string& file) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(file, ignored))
+    if (!std::filesystem::is_regular_file(platform::nativePath(file), ignored))
         throw WatcherMissing("The watcher \"" + filenameToCaption(file) + "\" no longer exists: its file \"" +
                              file + "\" is missing.");
     return file;
@@ -38,7 +39,7 @@ std::string duplicateWatcher(const std::string& file) {
 
 void deleteWatcher(const std::string& file) {
     std::error_code error;
-    std::filesystem::remove(file, error);
+    std::filesystem::remove(platform::nativePath(file), error);
     if (error)
         throw std::runtime_error("The watcher \"" + filenameToCaption(file) + "\" could not be deleted: \"" +
                                  file + "\": " + error.message());

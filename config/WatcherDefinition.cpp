@@ -6,6 +6,7 @@
 #include "config/IniFile.h"
 #include "config/ProfileFile.h"
 #include "config/TextEncoding.h"
+#include "platform/PathRules.h"
 
 #include <filesystem>
 
@@ -32,7 +33,7 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (a == b)
         return true;
     std::error_code ec;
-    return fs::equivalent(a, b, ec);
+    return fs::equivalent(platform::nativePath(a), platform::nativePath(b), ec);
 }
 
 } // namespace
@@ -119,7 +120,7 @@ std::string WatcherDefinition::saveEdit() {
     if (target.empty()) {
         target = nextDefinitionFilename(folder_, [&](const std::string& candidate) {
             std::error_code ec;
-            const bool exists = fs::exists(fs::symlink_status(candidate, ec));
+            const bool exists = fs::exists(fs::symlink_status(platform::nativePath(candidate), ec));
             return exists && !(!retired.empty() && sameFile(candidate, retired));
         });
     }
@@ -127,7 +128,7 @@ std::string WatcherDefinition::saveEdit() {
     save(target);
     if (!retired.empty() && !retiredIsTarget) {
         std::error_code ignored;
-        fs::remove(retired, ignored);
+        fs::remove(platform::nativePath(retired), ignored);
     }
     filename_ = target;
     originalFolder_ = folder_;

@@ -13,6 +13,7 @@
 #include "pipeline/CommandLauncher.h"
 #include "pipeline/FormatCommand.h"
 #include "pipeline/WatcherRegistry.h"
+#include "platform/PathRules.h"
 
 #include <filesystem>
 #include <vector>
@@ -97,7 +98,8 @@ void printArguments(const WatcherDefinition& loader, const std::string& path,
 bool printSettings(std::ostream& out) {
     const std::string file = settingsFilePath();
     out << "Settings: " << escapeArgument(file)
-        << (std::filesystem::exists(file) ? "" : " (missing: the defaults apply)") << "\n";
+        << (std::filesystem::exists(platform::nativePath(file)) ? "" : " (missing: the defaults apply)")
+        << "\n";
     Settings settings(file);
     settings.load();
     // A start says so too, and goes on with the defaults.
@@ -194,7 +196,7 @@ int runCheckMode(const std::optional<std::string>& file, std::ostream& out,
     bool allStart = printSettings(out);
     std::optional<std::string> given;
     if (file)
-        given = std::filesystem::absolute(*file).lexically_normal().string();
+        given = platform::textPath(std::filesystem::absolute(platform::nativePath(*file)).lexically_normal());
     int watchers = 0;
     int wouldStart = 0;
     int enabled = 0;

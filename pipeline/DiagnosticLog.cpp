@@ -167,16 +167,17 @@ void DiagnosticLog::saveTo(const std::string& fileName) const {
     const std::string path = platform::withTrailingSeparator(dataFolder_) + fileName;
 
     std::error_code ignored;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(platform::nativePath(path), ignored))) {
         std::string backup;
         for (unsigned long long n = 1;; ++n) {
             backup = path + ".bak" + std::to_string(n);
-            if (!std::filesystem::exists(std::filesystem::symlink_status(backup, ignored)))
+            if (!std::filesystem::exists(
+                    std::filesystem::symlink_status(platform::nativePath(backup), ignored)))
                 break;
         }
         // The old log is never overwritten: when it cannot be moved aside, nothing is saved.
         std::error_code moveError;
-        std::filesystem::rename(path, backup, moveError);
+        std::filesystem::rename(platform::nativePath(path), platform::nativePath(backup), moveError);
         if (moveError)
             throw std::runtime_error("Cannot move \"" + path + "\" aside to \"" + backup + "\". " +
                                      moveError.message() + "; the log was not saved");
@@ -184,7 +185,7 @@ void DiagnosticLog::saveTo(const std::string& fileName) const {
 
     const std::string content = "\xff\xfe" + utf16LeFromUtf8(text());
     errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::nativePath(path), std::ios::binary | std::ios::trunc);
     if (!out) {
         const int error = errno;
         throw std::runtime_error("Cannot create file \"" + path + "\". " +
@@ -195,7 +196,7 @@ void DiagnosticLog::saveTo(const std::string& fileName) const {
     if (!out) {
         // A short write (full disk) must not pass for a saved log.
         const int error = errno;
-        std::filesystem::remove(path, ignored);
+        std::filesystem::remove(platform::nativePath(path), ignored);
         throw std::runtime_error("Cannot write file \"" + path + "\". " +
                                  (error != 0 ? errorMessage(error) : std::string("Unknown error")));
     }

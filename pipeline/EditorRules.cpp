@@ -33,7 +33,7 @@ std::string saveRefusal(const WatcherDefinition& definition, const std::string& 
         return "The folder is not a full path";
     std::error_code ec;
     const bool unchanged = !savedFolder.empty() && folder == savedFolder;
-    if (!unchanged && (isBlank(folder) || !std::filesystem::is_directory(folder, ec)))
+    if (!unchanged && (isBlank(folder) || !std::filesystem::is_directory(platform::nativePath(folder), ec)))
         return "The folder does not exist";
     if (const std::string error = maskError(definition.mask()); !error.empty())
         return "The mask is not valid: " + error;

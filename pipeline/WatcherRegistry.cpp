@@ -24,7 +24,7 @@ std::string pollNotice(std::chrono::milliseconds every) {
 
 bool isDirectory(const std::string& path) {
     std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
+    return std::filesystem::is_directory(platform::nativePath(path), ignored);
 }
 
 // Only an absolute path has a root; the platform says what that root is.
@@ -87,14 +87,14 @@ void WatcherRegistry::armRetry() {
 std::vector<std::string> WatcherRegistry::definitionFiles() {
     std::vector<std::string> files;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(dataFolderPath(), error), end; !error && it != end;
-         it.increment(error)) {
+    for (std::filesystem::directory_iterator it(platform::nativePath(dataFolderPath()), error), end;
+         !error && it != end; it.increment(error)) {
         std::error_code typeError;
         if (it->is_directory(typeError))
             continue;
-        const std::string name = it->path().filename().string();
+        const std::string name = platform::textPath(it->path().filename());
         if (matchesDefinitionPattern(name))
-            files.push_back(it->path().string());
+            files.push_back(platform::textPath(it->path()));
     }
     return files;
 }

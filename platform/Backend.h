@@ -3,6 +3,7 @@
 #include "platform/ChangeNotification.h"
 #include "platform/Directory.h"
 #include "platform/FileLocks.h"
+#include "platform/FileSync.h"
 #include "platform/Shell.h"
 
 #include <functional>
@@ -17,5 +18,6 @@ std::unique_ptr<ChangeNotificationFactory> makeChangeNotificationFactory();
 // bringToFront is what the program does to raise its window; none does nothing.
 std::unique_ptr<Shell> makeShell(std::function<void(OwnerWindow)> bringToFront = {});
 std::unique_ptr<FileLocks> makeFileLocks();
+std::unique_ptr<FileSync> makeFileSync();
 
 } // namespace quorandel::platform

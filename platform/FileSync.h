@@ -17,6 +17,8 @@ public:
 
     // The file's content; the system's code when it cannot be made durable.
     virtual Result<void> syncFile(const std::string& path) = 0;
+    // Puts the synced file from in the place of to in one step, replacing what is there.
+    virtual Result<void> replace(const std::string& from, const std::string& to) = 0;
     // The folder's entries, once a file was renamed into it.
     virtual Result<void> syncFolder(const std::string& path) = 0;
     // Gives the replacement file to the owner and group of the file it is to replace, where they differ

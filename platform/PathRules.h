@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ bool exceedsNameLimit(std::string_view name);
 std::size_t lastPathSeparator(std::string_view path);
 // folder ending with a separator: one is added when it has none; an empty folder stays empty.
 std::string withTrailingSeparator(std::string folder);
+// A path held as text (UTF-8 where the system's names are Unicode) as the standard library's path, and
+// back. Every file the core opens goes through these: on Windows a narrow path would otherwise pass
+// through the ANSI code page and lose every character outside it.
+std::filesystem::path nativePath(const std::string& path);
+std::string textPath(const std::filesystem::path& path);
 
 // ---- Command lines
 

@@ -4,6 +4,7 @@
 #include "platform/linux/GioShell.h"
 #include "platform/linux/InotifyChangeNotification.h"
 #include "platform/linux/PosixDirectory.h"
+#include "platform/linux/PosixFileSync.h"
 
 namespace quorandel::platform {
 
@@ -21,6 +22,10 @@ std::unique_ptr<Shell> makeShell(std::function<void(OwnerWindow)> bringToFront) 
 
 std::unique_ptr<FileLocks> makeFileLocks() {
     return std::make_unique<platform_linux::FileLockProbe>();
+}
+
+std::unique_ptr<FileSync> makeFileSync() {
+    return std::make_unique<platform_linux::PosixFileSync>();
 }
 
 } // namespace quorandel::platform

@@ -4,6 +4,7 @@
 #include "platform/linux/UniqueFd.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,12 @@ int syncPath(const std::string& path, int flags) {
 platform::Result<void> PosixFileSync::syncFile(const std::string& path) {
     if (const int error = syncPath(path, O_NOFOLLOW); error != 0)
         return errnoCode(error);
+    return {};
+}
+
+platform::Result<void> PosixFileSync::replace(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return errnoCode();
     return {};
 }
 

@@ -44,4 +44,12 @@ std::string withTrailingSeparator(std::string folder) {
     return folder;
 }
 
+std::filesystem::path nativePath(const std::string& path) {
+    return std::filesystem::path(path);
+}
+
+std::string textPath(const std::filesystem::path& path) {
+    return path.string();
+}
+
 } // namespace quorandel::platform

@@ -119,6 +119,10 @@ TEST(AutostartEntry, OnAndOffLeaveAtMostOneEntry) {
 
 // A folder the user may not write to: both directions say so and leave what is there.
 TEST(AutostartEntry, AFolderClosedToTheUserIsReportedAndKeptAsItIs) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "a folder is closed to its user here through POSIX permission bits, which Windows does not have";
+#endif
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);
     const std::string folder = dir.str() + "/autostart/";

@@ -3,8 +3,10 @@
 #include "config/AtomicFile.h"
 #include "config/IniFile.h"
 #include "config/IniInteger.h"
+#include "platform/Backend.h"
 #include "platform/FileSync.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnderWine.h"
 #include "tests/support/Unprivileged.h"
 
 #include <filesystem>
@@ -13,9 +15,14 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <sys/mount.h>
 #include <system_error>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mount.h>
+#endif
 
 namespace quorandel {
 namespace {
@@ -217,7 +224,12 @@ TEST(ProfileFileWrite, FailedWriteRaisesWithFullPath) {
         ini.save();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), ("Unable to write to " + path + ": Not a directory").c_str());
+#ifdef _WIN32
+        const std::string why = "No such file or directory"; // Windows' code for a file taken as a folder
+#else
+        const std::string why = "Not a directory";
+#endif
+        EXPECT_EQ(e.what(), "Unable to write to " + path + ": " + why);
     }
     EXPECT_EQ(dir.read("plain-file"), "x");
 }
@@ -241,15 +253,32 @@ TEST(ProfileFileWrite, ReplacedFileKeepsItsAccessRights) {
     namespace fs = std::filesystem;
     TempDir dir;
     const std::string path = dir.write("a.ini", "[S]\n");
+#ifdef _WIN32
+    // What a user gives a file there are its attributes.
+    SetFileAttributesW(fs::path(path).wstring().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+#else
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+#endif
+    // As the program writes: through the system's own replacement.
+    const auto sync = platform::makeFileSync();
+    setFileSync(sync.get());
     ProfileFile ini(path);
     ini.writeString("S", "k", "v");
     ini.save();
+    setFileSync(nullptr);
+    EXPECT_EQ(dir.read("a.ini"), "[S]\nk=v\n");
+#ifdef _WIN32
+    EXPECT_EQ(GetFileAttributesW(fs::path(path).wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN,
+              FILE_ATTRIBUTE_HIDDEN);
+#else
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 // Only the file's own permissions forbid the write: its folder is open to everyone.
 TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
+    if (testing::underWine())
+        GTEST_SKIP() << "Wine keeps the read-only attribute as permission bits, which root may write";
     namespace fs = std::filesystem;
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);
@@ -274,6 +303,9 @@ TEST(ProfileFileWrite, AFileReadOnlyToThisUserIsNotReplaced) {
 }
 
 TEST(ProfileFileWrite, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#endif
     namespace fs = std::filesystem;
     TempDir dir;
     fs::create_directory(dir.path() / "real");
@@ -304,6 +336,13 @@ TEST(ProfileFileWrite, TheFileIsSyncedBeforeTheRenameAndItsFolderAfter) {
             steps.push_back("file " + content(path) + " target " + content(target));
             return {};
         }
+        platform::Result<void> replace(const std::string& from, const std::string& to) override {
+            std::error_code error;
+            std::filesystem::rename(from, to, error);
+            if (error)
+                return error;
+            return {};
+        }
         platform::Result<void> syncFolder(const std::string& path) override {
             steps.push_back("folder " + path + " target " + content(target));
             return {};
@@ -329,8 +368,16 @@ TEST(ProfileFileWrite, AFullDiskIsNamed) {
         platform::Result<void> syncFile(const std::string&) override {
             return std::make_error_code(std::errc::no_space_on_device);
         }
+        platform::Result<void> replace(const std::string& from, const std::string& to) override {
+            std::error_code error;
+            std::filesystem::rename(from, to, error);
+            if (error)
+                return error;
+            return {};
+        }
         platform::Result<void> syncFolder(const std::string&) override { return {}; }
     } fullAtSync;
+#ifndef _WIN32
     struct Mount {
         std::string at;
         bool mounted;
@@ -341,11 +388,14 @@ TEST(ProfileFileWrite, AFullDiskIsNamed) {
                 ::umount2(at.c_str(), MNT_DETACH);
         }
     };
+#endif
     TempDir dir;
     fs::create_directory(dir.path() / "small");
     fs::create_directory(dir.path() / "at-sync");
+#ifndef _WIN32
     const Mount small(dir.str() + "/small");
-    const std::string big(64 * 1024, 'v');
+#endif
+    [[maybe_unused]] const std::string big(64 * 1024, 'v');
     const auto attempt = [&](const std::string& name, const std::string& value) {
         const std::string path = dir.write(name, "[S]\nk=old\n");
         ProfileFile ini(path);
@@ -363,9 +413,13 @@ TEST(ProfileFileWrite, AFullDiskIsNamed) {
     setFileSync(&fullAtSync);
     attempt("at-sync/a.ini", "new");
     setFileSync(nullptr);
+#ifdef _WIN32
+    GTEST_SKIP() << "no small disk to mount on Windows: the write's own full disk is not tried";
+#else
     if (!small.mounted)
         GTEST_SKIP() << "no tmpfs for this user: the write's own full disk is not tried";
     attempt("small/a.ini", big);
+#endif
 }
 
 TEST(MyIniFile, QuotesRoundTrip) {

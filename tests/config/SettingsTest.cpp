@@ -1,6 +1,7 @@
 #include "config/Settings.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/UnderWine.h"
 #include "tests/support/Unprivileged.h"
 
 #include <filesystem>
@@ -134,6 +135,8 @@ TEST(Settings, FileTypesSplitAtEveryBar) {
 
 // A settings file made read-only is refused, but every value it holds is still used for this run.
 TEST(Settings, ARefusedWriteIsReportedAndLosesNothing) {
+    if (testing::underWine())
+        GTEST_SKIP() << "Wine keeps the read-only attribute as permission bits, which root may write";
     namespace fs = std::filesystem;
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);
@@ -158,6 +161,9 @@ TEST(Settings, ARefusedWriteIsReportedAndLosesNothing) {
 // A complete file is left alone, whatever its values, rights or link; an incomplete one gets only its
 // missing lines, keeps its rights and its link, and one nobody may write stays as it is, for root too.
 TEST(Settings, TheFileIsWrittenOnlyWhenItLacksAKey) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the file's POSIX rights and a symbolic link are what this checks";
+#endif
     namespace fs = std::filesystem;
     const std::string longTypes = "*.a|" + std::string(4000, 'b');
     const std::string complete = "[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=1\nEXECUTE_QUEUE_DELAY=2\n"
@@ -215,6 +221,10 @@ TEST(Settings, TheFileIsWrittenOnlyWhenItLacksAKey) {
 
 // A settings file this user may write but not read is never replaced by the defaults.
 TEST(Settings, AnUnreadableFileIsNeverWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file is made unreadable or read-only here through POSIX permission bits, which "
+                    "Windows does not have";
+#endif
     namespace fs = std::filesystem;
     TempDir dir;
     fs::permissions(dir.path(), fs::perms::all);

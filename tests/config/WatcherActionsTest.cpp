@@ -104,6 +104,10 @@ TEST_F(WatcherActionsTest, EnableDisableChangesOnlyTheEnabledLine) {
 // A file this user may write but not read is never replaced or retired on the strength of the blanks a
 // load of it gives: Enable/Disable, Duplicate and a save from the editor refuse, naming it.
 TEST_F(WatcherActionsTest, AFileThatCannotBeReadIsNeverWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file is made unreadable or read-only here through POSIX permission bits, which "
+                    "Windows does not have";
+#endif
     namespace fs = std::filesystem;
     fs::permissions(data.dir().path(), fs::perms::all);
     writeWatcher("secret", true);
@@ -157,6 +161,9 @@ TEST_F(WatcherActionsTest, VanishedFileIsReportedAndNothingIsWritten) {
 }
 
 TEST_F(WatcherActionsTest, CommandsActOnTheFileTheRowWasListedFrom) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names that differ only in case name one file";
+#endif
     // Two files of one caption, told apart by the case of their suffix.
     writeWatcher("scans", true);
     data.dir().write("scans.QD.INI", testing::definitionText("/srv/other", "*.txt", 0, 0, "cat %s", true));

@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "config/Captions.h"
+#include "platform/PathRules.h"
 #include "tests/support/ConfigDataFolder.h"
 
 #include <filesystem>
@@ -66,7 +67,8 @@ TEST(WatcherDefinition, CaptionsTakeTheLowestFreeNumberOfTheLastFolderName) {
         {"/a/Inbox", "Inbox-1"},
         {"/b/Inbox/", "Inbox-2"},
         {"relative", "relative-1"},
-        {"/w/C:\\dir", "C:\\dir-1"},
+        // The last name as the system separates names: a backslash does only on Windows.
+        {"/w/C:\\dir", platform::isPathSeparator('\\') ? "dir-1" : "C:\\dir-1"},
         {"", "-3"},
     };
     for (const Step& step : steps)
@@ -80,6 +82,9 @@ TEST(WatcherDefinition, CaptionsTakeTheLowestFreeNumberOfTheLastFolderName) {
 // A folder's name may take all of NAME_MAX (255 bytes); its caption gives way so that "-N.qd.ini" fits,
 // cut between characters of one, two, three or four bytes.
 TEST(WatcherDefinition, ALongFolderNameStillGivesASavableWatcher) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a whole path past MAX_PATH (260) is refused before any name limit counts";
+#endif
     ConfigDataFolder data;
     const auto repeated = [](const std::string& piece, std::size_t bytes) {
         std::string name;
@@ -121,7 +126,7 @@ TEST(WatcherDefinition, CaptionsAndFileNames) {
         EXPECT_EQ(filenameToCaption(c.filename), c.caption) << c.filename;
     EXPECT_EQ(captionToFilename("Inbox-1"), data.file("Inbox-1.qd.ini"));
     EXPECT_EQ(captionToFilename("X.QD.INI"), data.file("X.QD.INI.qd.ini"));
-    EXPECT_EQ(dataFolderPath().back(), '/');
+    EXPECT_TRUE(platform::isPathSeparator(dataFolderPath().back()));
 }
 
 TEST(WatcherDefinition, EditingKeepsTheFileUnlessTheFolderChanges) {
@@ -169,12 +174,17 @@ TEST(WatcherDefinition, FailedSaveNeverLosesTheWatcher) {
 
     const std::string blocked = data.dir().write("not-a-folder", "x");
     setDataFolderPath(blocked);
+#ifdef _WIN32
+    const std::string why = "No such file or directory"; // Windows' code for a file taken as a folder
+#else
+    const std::string why = "Not a directory";
+#endif
     try {
         def.saveEdit();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(),
-                     ("Unable to write to " + blocked + "/Moved-1.qd.ini: Not a directory").c_str());
+        EXPECT_EQ(e.what(),
+                  "Unable to write to " + testing::joinPath(blocked, "Moved-1.qd.ini") + ": " + why);
     }
     EXPECT_EQ(data.dir().read("Inbox-1.qd.ini"), before);
     EXPECT_EQ(def.filename(), old);

@@ -1,4 +1,5 @@
 #include "engine/FileChangesMonitor.h"
+#include "platform/PathRules.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/NamesUnknownNotifications.h"
 #include "tests/support/TempDir.h"
@@ -44,7 +45,9 @@ protected:
     testing::NamesUnknownNotifications notifications;
     EngineServices services{harness.ui, notifications, *harness.directory, harness.threads};
     testing::TempDir dir;
-    std::string at(const std::string& name) const { return dir.str() + "/" + name; }
+    std::string at(const std::string& name) const {
+        return platform::withTrailingSeparator(dir.str()) + name;
+    }
 };
 
 TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
@@ -54,7 +57,7 @@ TEST_F(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
     touch(at("old.txt"), 1000);
     FileChangesMonitor monitor(services);
     monitor.watch(dir.str(), "*.txt", true, true);
-    EXPECT_EQ(monitor.folder(), dir.str() + "/");
+    EXPECT_EQ(monitor.folder(), platform::withTrailingSeparator(dir.str()));
 
     auto first = handOver(monitor);
     EXPECT_TRUE(first.added.empty());

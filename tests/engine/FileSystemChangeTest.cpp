@@ -1,4 +1,5 @@
 #include "engine/FileChangesMonitor.h"
+#include "platform/PathRules.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TempDir.h"
 
@@ -81,7 +82,8 @@ TEST(FileSystemChangeTest, TheSnapshotFollowsTheFileSystemTheFolderLiesOn) {
     notifications.endWatch = true;
     dir.write("on-the-other.txt");
     ASSERT_TRUE(harness.pumpUntil([&] { return !notices.empty() && handOvers > 0; }));
-    EXPECT_EQ(notices.back(), "The folder lies on another file system now: " + dir.str() + "/");
+    EXPECT_EQ(notices.back(),
+              "The folder lies on another file system now: " + platform::withTrailingSeparator(dir.str()));
     EXPECT_EQ(reported, Files{});
     dir.write("added-there.txt");
     ASSERT_TRUE(harness.pumpUntil([&] { return !reported.empty(); }));

@@ -1,8 +1,10 @@
 #include "engine/FolderMonitor.h"
 
 #include "engine/FileChangesMonitor.h"
+#include "platform/PathRules.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnderWine.h"
 #include "tests/support/WaitFor.h"
 
 #include <atomic>
@@ -57,7 +59,7 @@ TEST_F(FolderMonitorTest, ChangesInTheFolderAreHandedOverWithTheMonitorAsSender)
         callbackThread = std::this_thread::get_id();
     });
     monitor.watch(dir.str());
-    EXPECT_EQ(monitor.folder(), dir.str() + "/");
+    EXPECT_EQ(monitor.folder(), platform::withTrailingSeparator(dir.str()));
     ASSERT_TRUE(testing::waitFor([&] { return harness.ui.requested == 0; })); // armed without hand-over
     // The watch is armed before watch returns.
     dir.write("a.txt", "x");
@@ -69,36 +71,40 @@ TEST_F(FolderMonitorTest, ChangesInTheFolderAreHandedOverWithTheMonitorAsSender)
 TEST_F(FolderMonitorTest, AFileCreatedRightAfterTheStartIsReported) {
     // Repeated, since the window between the first listing and the thread's start is short.
     for (int round = 0; round < 20; ++round) {
-        const std::string folder = dir.str() + "/r" + std::to_string(round);
+        const std::string folder = dir.at("r") + std::to_string(round);
         fs::create_directory(folder);
         FileChangesMonitor monitor(harness.services);
         Recorder recorder;
         recorder.attach(monitor);
         monitor.watch(folder, "*", false, true);
-        std::ofstream(folder + "/new") << "x";
-        ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(folder + "/new"); })) << round;
+        std::ofstream(testing::joinPath(folder, "new")) << "x";
+        ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(folder, "new")); }))
+            << round;
     }
 }
 
 TEST_F(FolderMonitorTest, AFolderCreatedLaterIsWatchedOnceItExists) {
-    const std::string later = dir.str() + "/later";
+    const std::string later = dir.at("later");
     FileChangesMonitor monitor(harness.services);
     Recorder recorder;
     recorder.attach(monitor);
     // The plain monitor starts on a folder that does not exist yet; the snapshot is empty.
     monitor.FolderMonitor::watch(later);
     ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
-    EXPECT_EQ(recorder.errors[0], "The folder is not available: " + later + "/ (No such file or directory)");
+    EXPECT_EQ(recorder.errors[0], "The folder is not available: " + platform::withTrailingSeparator(later) +
+                                      " (No such file or directory)");
     fs::create_directory(later);
     dir.write("later/early.txt");
-    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(later + "/early.txt"); }))
+    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(later, "early.txt")); }))
         << recorder.handOvers << " " << (recorder.errors.empty() ? "" : recorder.errors[0]);
     dir.write("later/next.txt");
-    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(later + "/next.txt"); }));
+    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(later, "next.txt")); }));
 }
 
 TEST_F(FolderMonitorTest, AFolderDeletedAndRecreatedIsWatchedAgainWithoutLosingFiles) {
-    const std::string watched = dir.str() + "/w";
+    if (testing::underWine())
+        GTEST_SKIP() << "Wine never completes a change read on a folder that was deleted";
+    const std::string watched = dir.at("w");
     fs::create_directory(watched);
     dir.write("w/before.txt");
     FileChangesMonitor monitor(harness.services);
@@ -111,10 +117,10 @@ TEST_F(FolderMonitorTest, AFolderDeletedAndRecreatedIsWatchedAgainWithoutLosingF
     fs::create_directory(watched);
     dir.write("w/before.txt");
     dir.write("w/meanwhile.txt");
-    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(watched + "/meanwhile.txt"); }));
+    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(watched, "meanwhile.txt")); }));
     dir.write("w/after.txt");
-    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(watched + "/after.txt"); }));
-    EXPECT_FALSE(recorder.has(watched + "/before.txt"));
+    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(watched, "after.txt")); }));
+    EXPECT_FALSE(recorder.has(testing::joinPath(watched, "before.txt")));
     EXPECT_EQ(recorder.errors.size(), 1u);
 }
 
@@ -216,8 +222,8 @@ TEST_F(FolderMonitorTest, AFailingHandOverKeepsTheSnapshotAndTheNextChangeReport
     failing = false;
     dir.write("two");
     // The failed hand-over renewed nothing: the next one still finds the first file.
-    ASSERT_TRUE(harness.pumpUntil(
-        [&] { return recorder.has(dir.str() + "/one") && recorder.has(dir.str() + "/two"); }));
+    ASSERT_TRUE(
+        harness.pumpUntil([&] { return recorder.has(dir.at("one")) && recorder.has(dir.at("two")); }));
     failing = true;
     dir.write("three");
     ASSERT_TRUE(harness.pumpUntil([&] { return recorder.errors.size() == 2; }));

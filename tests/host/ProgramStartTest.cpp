@@ -1,5 +1,6 @@
 #include "host/Program.h"
 #include "pipeline/FormatCommand.h"
+#include "platform/PathRules.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/FakeCommandRunner.h"
 #include "tests/support/FakeTimer.h"
@@ -103,8 +104,9 @@ TEST_F(ProgramStartTest, EveryStartListsEachWatcherWithItsMark) {
 
 TEST_F(ProgramStartTest, WithoutAnyWatcherItSaysWhereOneGoes) {
     start("").init();
-    EXPECT_TRUE(logHas("No watcher yet: each watcher is a file <caption>.qd.ini in " + dataDir() +
-                       "/ (README.md, \"Writing a watcher by hand\", shows one)"));
+    EXPECT_TRUE(logHas("No watcher yet: each watcher is a file <caption>.qd.ini in " +
+                       platform::withTrailingSeparator(dataDir()) +
+                       " (README.md, \"Writing a watcher by hand\", shows one)"));
 }
 
 // A second start shows the list, rebuilt from the definitions on disk; other commands do nothing.
@@ -132,11 +134,11 @@ TEST_F(ProgramStartTest, TheStopRunsWhatIsStillQueued) {
     const auto in = folder("in");
     writeDefinition("in-1", in, "cmd %s");
     start("").init();
-    std::ofstream(in + "/a") << "a";
+    std::ofstream(testing::joinPath(in, "a")) << "a";
     ASSERT_TRUE(ui.pumpUntil([this] { return logHas("new file(s): 1"); }));
     EXPECT_TRUE(runner.calls.empty());
     program->stop();
-    const std::string run = "run " + formatCommand("cmd %s", in + "/a");
+    const std::string run = "run " + formatCommand("cmd %s", testing::joinPath(in, "a"));
     EXPECT_NE(std::find(runner.calls.begin(), runner.calls.end(), run), runner.calls.end());
 }
 
@@ -150,9 +152,9 @@ TEST_F(ProgramStartTest, ALaunchFailureGoesToTheLogAndTheFailureHandler) {
     program->setFailureHandler([&](const std::string& watcher, const std::string& text) {
         failures.push_back(watcher + " | " + text);
     });
-    const std::string line = formatCommand("cmd %s", in + "/a");
+    const std::string line = formatCommand("cmd %s", testing::joinPath(in, "a"));
     runner.failures[line] = 2;
-    std::ofstream(in + "/a") << "a";
+    std::ofstream(testing::joinPath(in, "a")) << "a";
     ASSERT_TRUE(ui.pumpUntil([&] { return !failures.empty(); }));
     EXPECT_EQ(failures, std::vector<std::string>{"in-1 | cannot start - " + line + ": error 2"});
     EXPECT_TRUE(logHas("in-1: cannot start - " + line + ": error 2"));

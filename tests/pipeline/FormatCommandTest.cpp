@@ -10,6 +10,8 @@
 namespace quorandel {
 namespace {
 
+#ifndef _WIN32
+
 using Words = std::vector<std::string>;
 
 TEST(ShellWordsTest, SplitsLikeAShellWithoutExpansion) {
@@ -174,6 +176,102 @@ TEST(BatchSplitTest, RunsFitTheLimitsAndKeepTheOrder) {
         EXPECT_EQ(runs, c.runs) << c.command << " " << c.limits.total;
     }
 }
+
+#else
+
+using Words = std::vector<std::string>;
+
+// Windows: the program token by CreateProcessW's rules, every later word by the C runtime's; nothing
+// else (no %VARIABLE%, no & or |) means anything.
+TEST(WindowsWordsTest, SplitsLikeTheCRuntime) {
+    const struct {
+        std::string line;
+        Words words;
+    } cases[] = {
+        {"", {}},
+        {" \t ", {}},
+        {"prog a  b\tc", {"prog", "a", "b", "c"}},
+        {"\"C:\\Program Files\\x.exe\" \"a b\" c", {"C:\\Program Files\\x.exe", "a b", "c"}},
+        {"\"C:\\a b\"\\x.exe y", {"C:\\a b\\x.exe", "y"}},
+        {"C:\\dir\\x.exe C:\\in\\ \\\\srv\\s", {"C:\\dir\\x.exe", "C:\\in\\", "\\\\srv\\s"}},
+        {"p \"a\\\"b\" \"c\\\\\" d\\\\\\\"e", {"p", "a\"b", "c\\", "d\\\"e"}},
+        {"p a\"b c\"d", {"p", "ab cd"}},
+        {"p \"\" \"a\"\"b\"", {"p", "", "a\"b"}},
+        {"p \"unclosed x", {"p", "unclosed x"}},
+        {"p a\nb", {"p", "a\nb"}},
+        {"p %PATH% a&b|c 'x y'", {"p", "%PATH%", "a&b|c", "'x", "y'"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::splitCommandLine(c.line), c.words) << c.line;
+}
+
+TEST(FormatCommandTest, ReplacesMetaVariablesWithoutRegardToCase) {
+    EXPECT_EQ(formatCommand("view %s", "C:\\pics\\a.jpg"), "view C:\\pics\\a.jpg");
+    EXPECT_EQ(formatCommand("view %S %FP %Fn %fN", "C:\\pics\\a.jpg"),
+              "view C:\\pics\\a.jpg C:\\pics\\ a.jpg a.jpg");
+    EXPECT_EQ(formatCommand("cp \"%s\" \"%fp%fn.bak\"", "C:\\pics\\a.jpg"),
+              "cp \"C:\\pics\\a.jpg\" \"C:\\pics\\a.jpg.bak\"");
+    // A folder's trailing backslash must not escape the closing quote.
+    EXPECT_EQ(formatCommand("cp x \"%fp\"", "C:\\pics\\a.jpg"), "cp x \"C:\\pics\\\\\"");
+    EXPECT_EQ(formatCommand("x %fp|%fn", "noslash"), "x \"\"|noslash");
+    EXPECT_EQ(formatCommand("100% %f %x", "C:\\a"), "100% %f %x");
+}
+
+// Every hostile name a Windows file can have, in every place, comes back as exactly its text inside the
+// word where its meta-variable stood, and every other word stays as it was.
+TEST(FormatCommandTest, HostileNamesStayInsideTheirWord) {
+    for (const auto& name : testing::hostileFileNames()) {
+        // A separator would move where %fp ends; no Windows name holds one.
+        if (name.find_first_of("\\/") != std::string::npos)
+            continue;
+        const std::string folder = "C:\\watch\\sub dir\\";
+        const std::string path = folder + name;
+        const struct {
+            std::string command;
+            Words words;
+        } cases[] = {
+            {"prog %s -x", {"prog", path, "-x"}},
+            {"prog \"%s\" -x", {"prog", path, "-x"}},
+            {"prog pre%fnpost \"in %fp dq\" --out=%fn",
+             {"prog", "pre" + name + "post", "in " + folder + " dq", "--out=" + name}},
+            {"prog C:\\dir\\%fn \"C:\\dir\\%fn\" \"%fp\"",
+             {"prog", "C:\\dir\\" + name, "C:\\dir\\" + name, folder}},
+            {"prog %fp%fn \"x\"", {"prog", path, "x"}},
+        };
+        for (const auto& c : cases) {
+            const auto line = formatCommand(c.command, path);
+            EXPECT_EQ(platform::splitCommandLine(line), c.words) << c.command << " => " << line;
+        }
+        // The file as the program: no Windows name holds a double quote.
+        if (name.find('"') == std::string::npos) {
+            for (const std::string command : {"%s -x", "\"%s\" -x"})
+                EXPECT_EQ(platform::splitCommandLine(formatCommand(command, path)), (Words{path, "-x"}))
+                    << command;
+        }
+    }
+}
+
+TEST(FormatCommandTest, BatchGivesOneWordPerFileAndTheLastFolder) {
+    Words names;
+    for (const auto& name : testing::hostileFileNames())
+        if (name.find_first_of("\\/") == std::string::npos)
+            names.push_back(name);
+    Words files;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        files.push_back((i % 2 ? "C:\\one\\" : "C:\\two words\\") + names[i]);
+    const std::string lastFolder = files.back().substr(0, files.back().rfind('\\') + 1);
+    Words expected{"prog"};
+    expected.insert(expected.end(), files.begin(), files.end());
+    expected.push_back("end");
+    for (const std::string command : {"prog %s end", "prog \"%s\" end", "prog %S end"})
+        EXPECT_EQ(platform::splitCommandLine(formatBatchCommand(command, files)), expected) << command;
+    EXPECT_EQ(platform::splitCommandLine(formatBatchCommand("prog %fp %fn \"%fp\"", files)),
+              (Words{"prog", lastFolder, "%fn", lastFolder}));
+    EXPECT_EQ(formatBatchCommand("prog %s", {"C:\\a\\1.jpg", "C:\\a\\2 b.jpg"}),
+              "prog C:\\a\\1.jpg \"C:\\a\\2 b.jpg\"");
+}
+
+#endif
 
 } // namespace
 } // namespace quorandel

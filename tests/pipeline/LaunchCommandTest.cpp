@@ -42,6 +42,10 @@ public:
 // The template is filled in and split once; the shell is asked once, with the words, and its answer is
 // the result. No second or third try.
 TEST(LaunchCommandTest, TheShellGetsTheWordsOnceAndItsAnswerIsTheResult) {
+#ifdef _WIN32
+    GTEST_SKIP() << "its templates use POSIX quoting; the Windows rules are tested in FormatCommandTest and "
+                    "tests/win32";
+#endif
     const struct {
         std::string command;
         std::error_code openError;
@@ -78,6 +82,9 @@ TEST(LaunchCommandTest, AVerbGoesToTheShellWithThePath) {
 }
 
 TEST(LaunchCommandTest, systemErrorText) {
+#ifdef _WIN32
+    GTEST_SKIP() << "errno texts of the C library on Linux";
+#endif
     EXPECT_EQ(systemErrorText(std::error_code(ENOENT, std::system_category())), "No such file or directory");
     EXPECT_EQ(systemErrorText(std::make_error_code(std::errc::permission_denied)), "Permission denied");
 }

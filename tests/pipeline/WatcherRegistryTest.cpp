@@ -5,6 +5,7 @@
 #include "pipeline/FormatCommand.h"
 #include "platform/PathRules.h"
 #include "tests/pipeline/PipelineFixture.h"
+#include "tests/support/UnderWine.h"
 #include "tests/support/Unprivileged.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
     const auto in = folder("in");
     writeDefinition("running", in, ".txt", 2, 0, "cmd %s");
     writeDefinition("off", in, "*", 0, 0, "cmd", false);
-    writeDefinition("gone", dir.str() + "/missing", "*", 0, 0, "cmd");
+    writeDefinition("gone", dir.at("missing"), "*", 0, 0, "cmd");
     writeDefinition("relative", "some/folder", "*", 0, 0, "cmd");
     writeDefinition("blank", "  ", "*", 0, 0, "cmd");
     writeDefinition("no-command", in, "*", 0, 0, "");
@@ -109,6 +110,10 @@ TEST_F(WatcherRegistryTest, EachRowTellsWhyItsMonitorIsNotRunning) {
 
 // A definition this user cannot read says so, instead of the blanks a load of it gives.
 TEST_F(WatcherRegistryTest, AnUnreadableDefinitionSaysWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file is made unreadable or read-only here through POSIX permission bits, which "
+                    "Windows does not have";
+#endif
     namespace fs = std::filesystem;
     fs::permissions(dir.path(), fs::perms::all);
     writeDefinition("secret", folder("in"), "*", 0, 0, "cmd %s");
@@ -170,7 +175,7 @@ TEST_F(WatcherRegistryTest, StartedMonitorsReportAndAReloadReplacesThem) {
     const auto in = folder("in");
     writeDefinition("in-1", in, "*", 0, 0, "cmd");
     EXPECT_FALSE(registry().init(30000, [] {}));
-    touch(in + "/a");
+    touch(testing::joinPath(in, "a"));
     ASSERT_TRUE(ui.pumpUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports.front(), "in-1");
     registry().loadWatchers(false);
@@ -196,16 +201,17 @@ TEST_F(WatcherRegistryTest, FilesThatArriveDuringAReloadAreStillReported) {
                                               found.push_back("changed " + f);
                                       m.resetFileLists();
                                   }});
-    touch(in + "/old");
+    touch(testing::joinPath(in, "old"));
     registry().loadWatchers(true);
     // Nothing is pumped: the old monitors' hand-overs never run, and the reload replaces them.
-    touch(in + "/arrived");
-    std::filesystem::last_write_time(in + "/old",
+    touch(testing::joinPath(in, "arrived"));
+    std::filesystem::last_write_time(testing::joinPath(in, "old"),
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     registry().loadWatchers(false);
     ASSERT_TRUE(ui.pumpUntil([&] { return found.size() >= 2; }));
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{"changed " + in + "/old", "new " + in + "/arrived"}));
+    EXPECT_EQ(found, (std::vector<std::string>{"changed " + testing::joinPath(in, "old"),
+                                               "new " + testing::joinPath(in, "arrived")}));
     // A watcher whose folder saw nothing hands over nothing.
     EXPECT_EQ(std::count(log.begin(), log.end(), "Starting Monitor: other-1"), 1);
 }
@@ -213,9 +219,9 @@ TEST_F(WatcherRegistryTest, FilesThatArriveDuringAReloadAreStillReported) {
 TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
     const auto in = folder("in");
     writeDefinition("a", in, "*", 0, 0, "cmd");
-    std::ofstream(dataDir() + "/X.QD.INI") << "[FolderInfo]\ntxtFolder=" << in << "\n";
-    std::ofstream(dataDir() + "/notes.ini") << "";
-    std::filesystem::create_directories(dataDir() + "/sub.qd.ini");
+    std::ofstream(testing::joinPath(dataDir(), "X.QD.INI")) << "[FolderInfo]\ntxtFolder=" << in << "\n";
+    std::ofstream(testing::joinPath(dataDir(), "notes.ini")) << "";
+    std::filesystem::create_directories(testing::joinPath(dataDir(), "sub.qd.ini"));
     registry().loadWatchers(false);
     std::vector<std::string> captions;
     for (const auto& r : registry().rows())
@@ -227,8 +233,9 @@ TEST_F(WatcherRegistryTest, DefinitionFilesAreFoundWithoutRegardToCase) {
 // "Upper.QD.INI" and "Upper.QD.INI.qd.ini" share a caption; each watcher runs only its own command.
 TEST_F(WatcherRegistryTest, TheDispatchRunsTheDefinitionTheWatcherWasStartedWith) {
     const auto a = folder("a"), b = folder("b");
-    std::ofstream(dataDir() + "/Upper.QD.INI") << definitionText(a, "*", 0, 0, "own %s");
-    std::ofstream(dataDir() + "/Upper.QD.INI.qd.ini") << definitionText(b, "*", 0, 0, "foreign %s");
+    std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI")) << definitionText(a, "*", 0, 0, "own %s");
+    std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI.qd.ini"))
+        << definitionText(b, "*", 0, 0, "foreign %s");
     std::unique_ptr<ChangeQueue> queue;
     registry_ = std::make_unique<WatcherRegistry>(WatcherRegistry::Services{
         engine, timers, logSink(), [&](FileChangesMonitor& m) { queue->monitorChanged(m); }});
@@ -246,23 +253,28 @@ TEST_F(WatcherRegistryTest, TheDispatchRunsTheDefinitionTheWatcherWasStartedWith
     queue->setDelay(1000);
     registry().loadWatchers(false);
     ASSERT_EQ(registry().runningMonitors().size(), 2u);
-    EXPECT_EQ(row("Upper.QD.INI").config, dataDir() + "/Upper.QD.INI");
+    EXPECT_EQ(row("Upper.QD.INI").config, testing::joinPath(dataDir(), "Upper.QD.INI"));
 
-    touch(a + "/1");
+    touch(testing::joinPath(a, "1"));
     ASSERT_TRUE(ui.pumpUntil([&] { return queue->queuedFiles().size() == 1; }));
-    touch(b + "/2");
+    touch(testing::joinPath(b, "2"));
     ASSERT_TRUE(ui.pumpUntil([&] { return queue->queuedFiles().size() == 2; }));
     // Edited by hand after the start: the running watchers keep what they were started with.
-    std::ofstream(dataDir() + "/Upper.QD.INI") << definitionText(a, "*", 0, 0, "rm -f %s");
+    std::ofstream(testing::joinPath(dataDir(), "Upper.QD.INI")) << definitionText(a, "*", 0, 0, "rm -f %s");
     queue->dispatchPending();
-    EXPECT_EQ(runner.calls, (std::vector<std::string>{"run own " + formatCommand("%s", a + "/1"),
-                                                      "run foreign " + formatCommand("%s", b + "/2")}));
+    EXPECT_EQ(runner.calls,
+              (std::vector<std::string>{"run own " + formatCommand("%s", testing::joinPath(a, "1")),
+                                        "run foreign " + formatCommand("%s", testing::joinPath(b, "2"))}));
 }
 
 // The folder appears after the start, or after a reload: the watcher starts at the next retry, without a
 // reload, and its row and the log say so. The files already there are its snapshot.
 TEST_F(WatcherRegistryTest, AMissingFolderStartsWhenItAppears) {
-    const std::string in = dir.str() + "/later";
+    if (testing::underWine())
+        GTEST_SKIP()
+            << "Wine keeps a watched folder that was deleted until its watch lets go, and never tells "
+               "the watch";
+    const std::string in = dir.at("later");
     writeDefinition("later", in, "*", 0, 0, "cmd");
     int rowsChanged = 0;
     registry_ = std::make_unique<WatcherRegistry>(WatcherRegistry::Services{
@@ -282,7 +294,7 @@ TEST_F(WatcherRegistryTest, AMissingFolderStartsWhenItAppears) {
         EXPECT_TRUE(registry().runningMonitors().empty());
         EXPECT_TRUE(retryTimer().enabled());
         std::filesystem::create_directories(in);
-        touch(in + "/there-before");
+        touch(testing::joinPath(in, "there-before"));
         const int changedBefore = rowsChanged;
         ASSERT_TRUE(retryTimer().fire());
         ASSERT_EQ(registry().runningMonitors().size(), 1u) << reload;
@@ -308,23 +320,27 @@ TEST_F(WatcherRegistryTest, AWatcherWhoseFolderIsBrieflyGoneAtAReloadComesBackWi
                                           found.push_back(f);
                                       m.resetFileLists();
                                   }});
-    touch(in + "/old");
+    touch(testing::joinPath(in, "old"));
     EXPECT_FALSE(registry().init(500, [] {}));
     std::filesystem::rename(in, in + "-away");
     registry().loadWatchers(false);
     EXPECT_EQ(row("in-1").loadErr, LoadError::LE_PATH);
     EXPECT_TRUE(registry().runningMonitors().empty());
     std::filesystem::rename(in + "-away", in);
-    touch(in + "/arrived");
+    touch(testing::joinPath(in, "arrived"));
     ASSERT_TRUE(retryTimer().fire());
     ASSERT_EQ(registry().runningMonitors().size(), 1u);
     ASSERT_TRUE(ui.pumpUntil([&] { return !found.empty(); }));
-    EXPECT_EQ(found, std::vector<std::string>{in + "/arrived"});
+    EXPECT_EQ(found, std::vector<std::string>{testing::joinPath(in, "arrived")});
 }
 
 // A folder that fails when it is listed at the start is classed by the failure's code, not by another
 // look at the disk (where, here, every folder is still there).
 TEST_F(WatcherRegistryTest, AFailedStartIsClassedByItsCode) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file is made unreadable or read-only here through POSIX permission bits, which "
+                    "Windows does not have";
+#endif
     struct FailingListing final : platform::Directory {
         platform::Directory& real;
         std::map<std::string, std::errc> failures; // folder with its trailing "/" -> the code of its listing

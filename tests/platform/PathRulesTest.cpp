@@ -6,6 +6,8 @@
 namespace quorandel {
 namespace {
 
+#ifndef _WIN32
+
 // Linux: "/" alone separates names and roots absolute paths; a backslash or a colon is part of a name.
 TEST(PathRules, OnlyTheSlashSeparatesAndRoots) {
     const struct {
@@ -61,6 +63,70 @@ TEST(PathRules, LimitsAreLinuxsOwnAtTheirEdges) {
     for (const auto& c : cases)
         EXPECT_EQ(platform::exceedsPathLimits(c.path), c.tooLong) << c.path.size();
 }
+
+#else
+
+// Windows: "\" and "/" both separate; a root is a drive, a share, or the current drive's root.
+TEST(PathRules, DrivesSharesAndBothSlashesRoot) {
+    const struct {
+        std::string path;
+        std::string root;
+        std::size_t lastSeparator;
+        std::string withSeparator;
+    } cases[] = {
+        {"", "", std::string::npos, ""},
+        {"C:\\", "C:\\", 2, "C:\\"},
+        {"C:\\data\\in", "C:\\", 7, "C:\\data\\in\\"},
+        {"c:/data/in/", "c:/", 10, "c:/data/in/"},
+        {"C:data", "C:", std::string::npos, "C:data\\"},
+        {"\\\\server\\share\\in", "\\\\server\\share", 14, "\\\\server\\share\\in\\"},
+        {"//server/share", "//server/share", 8, "//server/share\\"},
+        {"\\\\server", "", 1, "\\\\server\\"},
+        {"\\\\server\\", "", 8, "\\\\server\\"},
+        {"\\data", "\\", 0, "\\data\\"},
+        {"data\\in", "", 4, "data\\in\\"},
+        {" C:\\data", "", 3, " C:\\data\\"},
+        {"\\\\?\\C:\\x", "\\\\?\\C:\\", 6, "\\\\?\\C:\\x\\"},
+        {"\\\\?\\UNC\\srv\\sh\\x", "\\\\?\\UNC\\srv\\sh", 14, "\\\\?\\UNC\\srv\\sh\\x\\"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::pathRoot(c.path), c.root) << c.path;
+        EXPECT_EQ(platform::lastPathSeparator(c.path), c.lastSeparator) << c.path;
+        EXPECT_EQ(platform::withTrailingSeparator(c.path), c.withSeparator) << c.path;
+    }
+    EXPECT_TRUE(platform::isPathSeparator('/'));
+    EXPECT_TRUE(platform::isPathSeparator('\\'));
+    EXPECT_FALSE(platform::isPathSeparator(':'));
+}
+
+// Fewer than MAX_PATH (260) characters unless the path has the extended-length prefix; a name at most
+// 255 characters either way. Characters are UTF-16 units, not bytes.
+TEST(PathRules, LimitsAreWindowsOwnAtTheirEdges) {
+    const std::string name255(255, 'n');
+    const std::string e = "\xc3\xa9";             // one unit, two bytes
+    const std::string smile = "\xf0\x9f\x98\x80"; // two units, four bytes
+    std::string accented;
+    for (int i = 0; i < 255; ++i)
+        accented += e;
+    const struct {
+        std::string path;
+        bool tooLong;
+    } cases[] = {
+        {"C:\\" + std::string(256, 'a'), true},
+        {"C:\\" + std::string(100, 'a') + "\\" + std::string(155, 'b'), false}, // 259
+        {"C:\\" + std::string(100, 'a') + "\\" + std::string(156, 'b'), true},  // 260
+        {"C:\\" + std::string(100, 'a') + "\\" + accented.substr(0, 2 * 155), false},
+        {"C:\\" + smile + std::string(253, 'a'), false}, // 258
+        {"C:\\" + smile + std::string(254, 'a'), true},  // 259 units but a 256-unit name
+        {"\\\\?\\C:\\" + std::string(200, 'a') + "\\" + name255, false},
+        {"\\\\?\\C:\\" + name255 + "n", true},
+        {"\\\\?\\C:\\" + accented, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::exceedsPathLimits(c.path), c.tooLong) << c.path.size();
+}
+
+#endif
 
 } // namespace
 } // namespace quorandel

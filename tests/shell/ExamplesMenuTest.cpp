@@ -78,8 +78,14 @@ TEST(ExamplesMenu, FixedExamplesPassAnyFileNameAsOneWord) {
     EXPECT_EQ(captions,
               (Lines{"Make Read-only", "Open with Text Editor", "Run File", "Echo at command line"}));
 
+#ifdef _WIN32
+    // A file run as the program ("Run File") has no way to hold a double quote; no Windows name does.
+    const Lines names{"C:\\data\\a.txt", "C:\\data\\it's a test %PATH% !x! `id`; x^|y &.txt", "C:\\data\\-rf",
+                      "C:\\data\\new\nline"};
+#else
     const Lines names{"/data/a.txt", "/data/it's a \"test\" $(rm -rf ~) `id`; x|y &.txt", "/data/-rf",
                       "/data/new\nline"};
+#endif
     for (const auto& example : examples) {
         const auto plain = platform::splitCommandLine(formatCommand(example.command, "/data/a.txt"));
         for (const auto& name : names) {

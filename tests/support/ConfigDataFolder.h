@@ -12,7 +12,7 @@ class ConfigDataFolder {
 public:
     ConfigDataFolder() : oldFolder_(dataFolderPath()), oldSettings_(settingsFilePath()) {
         setDataFolderPath(dir_.str());
-        setSettingsFilePath(dir_.str() + "/quorandel.ini");
+        setSettingsFilePath(dir_.at("quorandel.ini"));
     }
     ~ConfigDataFolder() {
         setDataFolderPath(oldFolder_);

@@ -32,10 +32,10 @@ protected:
         ui.shutdown();
     }
 
-    std::string dataDir() const { return dir.str() + "/data"; }
+    std::string dataDir() const { return dir.at("data"); }
     // A folder beside the data folder, created when missing.
     std::string folder(const std::string& name) const {
-        const std::string path = dir.str() + "/" + name;
+        const std::string path = dir.at(name);
         std::filesystem::create_directories(path);
         return path;
     }

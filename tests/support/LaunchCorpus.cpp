@@ -36,11 +36,19 @@ std::vector<std::string> hostileFileNames() {
 
 LaunchProbeOutput::LaunchProbeOutput(const std::string& file) : file_(file) {
     std::remove(file_.c_str());
+#ifdef _WIN32
+    _putenv_s("QUORANDEL_PROBE_OUT", file_.c_str());
+#else
     setenv("QUORANDEL_PROBE_OUT", file_.c_str(), 1);
+#endif
 }
 
 LaunchProbeOutput::~LaunchProbeOutput() {
+#ifdef _WIN32
+    _putenv_s("QUORANDEL_PROBE_OUT", "");
+#else
     unsetenv("QUORANDEL_PROBE_OUT");
+#endif
 }
 
 } // namespace quorandel::testing

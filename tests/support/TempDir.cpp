@@ -1,17 +1,38 @@
 #include "tests/support/TempDir.h"
 
+#include "platform/PathRules.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace quorandel::testing {
 
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return platform::withTrailingSeparator(folder) + name;
+}
+
 TempDir::TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a random name, taken only when creating it succeeds.
+    std::random_device random;
+    for (int attempt = 0; path_.empty(); ++attempt) {
+        const auto candidate = std::filesystem::temp_directory_path() /
+                               ("quorandel-test-" + std::to_string(random()) + std::to_string(attempt));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error))
+            path_ = candidate;
+        else if (attempt > 100)
+            throw std::runtime_error("cannot create a temporary folder");
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "quorandel-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {

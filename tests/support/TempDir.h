@@ -5,6 +5,9 @@
 
 namespace quorandel::testing {
 
+// folder and name joined with the system's separator (one is added only when folder lacks it).
+std::string joinPath(const std::string& folder, const std::string& name);
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
@@ -15,6 +18,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::string str() const { return path_.string(); }
+    // The path of name inside the folder, joined as the system joins paths.
+    std::string at(const std::string& name) const { return joinPath(str(), name); }
     // Writes content to name inside the folder and returns the full path.
     std::string write(const std::string& name, const std::string& content = {}) const;
     std::string read(const std::string& name) const;

@@ -1,5 +1,18 @@
 #include "tests/support/Unprivileged.h"
 
+#ifdef _WIN32
+
+namespace quorandel::testing {
+
+// Windows has no root to shed: a user's own attributes bind the user.
+std::string runUnprivileged(const std::function<std::string()>& body) {
+    return body();
+}
+
+} // namespace quorandel::testing
+
+#else
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,3 +49,5 @@ std::string runUnprivileged(const std::function<std::string()>& body) {
 }
 
 } // namespace quorandel::testing
+
+#endif

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/ChangeNotification.h"
+#include "platform/win32/UniqueHandle.h"
+
+#include <atomic>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+#include <windows.h>
+
+namespace quorandel::platform_win32 {
+
+// ReadDirectoryChangesW on the folder, overlapped: a wait sleeps on the read's event and on a stop event,
+// so an idle watcher never wakes and a stop takes effect at once. The read stays issued between waits, so
+// a change made while a hand-over runs wakes the next wait. Lost events (a full buffer,
+// ERROR_NOTIFY_ENUM_DIR) make the names unknown, so the next hand-over looks at every file.
+class Win32ChangeNotification final : public platform::ChangeNotification {
+public:
+    Win32ChangeNotification();
+    ~Win32ChangeNotification() override;
+
+    platform::Result<void> arm(const std::string& folder) override;
+    void disarm() override;
+    platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override;
+    std::optional<std::vector<std::string>> takeChangedNames() override;
+    void forgetChangedNames() override;
+    void stop() override;
+    bool stopRequested() const override { return stopRequested_; }
+
+private:
+    enum class Read { Changed, Gone };
+    // Issues the next read; false when the folder can no longer be read.
+    bool issueRead();
+    // Takes a completed read's result.
+    Read collect();
+
+    std::string folder_;
+    UniqueHandle directory_;
+    UniqueHandle readDone_;
+    UniqueHandle stopEvent_;
+    OVERLAPPED overlapped_{};
+    bool reading_ = false;
+    std::vector<DWORD> buffer_; // DWORD-aligned, as the call requires
+
+    std::mutex namesMutex_;
+    std::unordered_set<std::string> changedNames_;
+    bool namesKnown_ = false;
+    std::atomic<bool> stopRequested_{false};
+};
+
+class Win32ChangeNotificationFactory final : public platform::ChangeNotificationFactory {
+public:
+    std::unique_ptr<platform::ChangeNotification> create() override {
+        return std::make_unique<Win32ChangeNotification>();
+    }
+};
+
+} // namespace quorandel::platform_win32

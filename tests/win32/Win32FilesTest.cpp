@@ -1,0 +1,180 @@
+#include "engine/FolderListing.h"
+#include "platform/PathRules.h"
+#include "platform/win32/DataLocation.h"
+#include "platform/win32/ShareModeProbe.h"
+#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/Win32ChangeNotification.h"
+#include "platform/win32/Win32Directory.h"
+#include "platform/win32/Win32FileSync.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+#include <windows.h>
+
+namespace quorandel {
+namespace {
+
+namespace fs = std::filesystem;
+using platform_win32::wide;
+
+// Folders and files named in Cyrillic, CJK and emoji: every path passes as UTF-16.
+const std::string kCyrillic = "\xd0\x9f\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0";
+const std::string kCjk = "\xe5\x86\x99\xe7\x9c\x9f";
+const std::string kEmoji = "\xf0\x9f\x93\xb7";
+
+void writeFile(const std::string& path, const std::string& content = "x") {
+    std::ofstream(platform::nativePath(path), std::ios::binary) << content;
+}
+
+TEST(Win32Paths, TextAndPathsRoundTripThroughUtf16) {
+    for (const std::string& text : {kCyrillic, kCjk, kEmoji, std::string("\xed\xa0\x80 lone surrogate")})
+        EXPECT_EQ(platform_win32::narrow(platform_win32::wide(text)), text);
+    EXPECT_EQ(platform_win32::wide("bad \xff byte"), L"bad \uFFFD byte");
+    EXPECT_EQ(platform::textPath(platform::nativePath("C:\\" + kEmoji)), "C:\\" + kEmoji);
+}
+
+TEST(Win32Directory, ListsUnicodeNamesWithTheirTimesAndNoFolders) {
+    testing::TempDir dir;
+    const std::string folder = dir.at(kCyrillic + " " + kEmoji);
+    fs::create_directories(platform::nativePath(folder) / "sub");
+    writeFile(testing::joinPath(folder, kCjk + ".txt"));
+    writeFile(testing::joinPath(folder, "plain.TXT"));
+    writeFile(testing::joinPath(folder, "other.bin"));
+    platform_win32::Win32Directory directory;
+    const auto files = listMatchingFiles(directory, folder, "*.txt", true);
+    std::set<std::string> paths;
+    for (const auto& file : files) {
+        paths.insert(file.path);
+        EXPECT_GT(file.lastWrite, 1'600'000'000'000'000'000LL) << file.path;
+    }
+    EXPECT_EQ(paths, (std::set<std::string>{testing::joinPath(folder, kCjk + ".txt"),
+                                            testing::joinPath(folder, "plain.TXT")}));
+    EXPECT_TRUE(directory.isDirectory(folder));
+    EXPECT_FALSE(directory.isDirectory(testing::joinPath(folder, "plain.TXT")));
+    const auto final = directory.finalPath(folder);
+    ASSERT_TRUE(final);
+    EXPECT_EQ(platform::lastPathSeparator(*final), final->size() - (kCyrillic + " " + kEmoji).size() - 1)
+        << *final;
+    // One entry, as the listing has it.
+    const auto one = directory.entry(folder, kCjk + ".txt", true);
+    ASSERT_TRUE(one);
+    ASSERT_TRUE(one->has_value());
+    EXPECT_EQ((*one)->name, kCjk + ".txt");
+    EXPECT_FALSE((*one)->directory);
+    EXPECT_GT((*one)->lastWriteNs, 1'600'000'000'000'000'000LL);
+    const auto none = directory.entry(folder, "absent.txt", true);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->has_value());
+    EXPECT_FALSE(directory.entry(dir.at("missing"), "a.txt", false));
+    const auto missing = directory.list(
+        dir.at("missing"), [](std::string_view) { return true; }, false);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+}
+
+TEST(Win32ChangeNotification, ReportsTheNamesOfChangesInAUnicodeFolderAndStopsAtOnce) {
+    testing::TempDir dir;
+    const std::string folder = dir.at(kCjk);
+    fs::create_directories(platform::nativePath(folder) / "sub");
+    platform_win32::Win32ChangeNotification notification;
+    ASSERT_TRUE(notification.arm(folder));
+    EXPECT_EQ(notification.takeChangedNames(), std::nullopt); // a fresh watch knows nothing yet
+    EXPECT_EQ(notification.wait(std::chrono::milliseconds(50)), platform::ChangeWait::TimedOut);
+    writeFile(testing::joinPath(folder, kEmoji + ".jpg"));
+    std::set<std::string> names;
+    ASSERT_TRUE(testing::waitFor([&] {
+        if (notification.wait(std::chrono::milliseconds(200)) != platform::ChangeWait::Changed)
+            return names.count(kEmoji + ".jpg") != 0;
+        for (auto& name : notification.takeChangedNames().value_or(std::vector<std::string>{}))
+            names.insert(name);
+        return names.count(kEmoji + ".jpg") != 0;
+    }));
+    notification.forgetChangedNames();
+    EXPECT_EQ(notification.takeChangedNames(), std::nullopt);
+
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        notification.stop();
+    });
+    EXPECT_EQ(notification.wait(std::nullopt), platform::ChangeWait::Stopped);
+    stopper.join();
+    EXPECT_TRUE(notification.stopRequested());
+    EXPECT_FALSE(notification.arm(dir.at("missing")));
+}
+
+// Locked while the writer shares no reading; a writer that shares reading (a log being appended) is not
+// seen by the share-mode probe, as on Windows.
+TEST(ShareModeProbe, AFileIsLockedWhileItsWriterSharesNoReading) {
+    testing::TempDir dir;
+    const std::string path = dir.at(kCyrillic + ".bin");
+    writeFile(path);
+    platform_win32::ShareModeProbe probe;
+    EXPECT_FALSE(probe.isLocked(path));
+    {
+        const platform_win32::UniqueHandle writer(
+            CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(writer);
+        EXPECT_TRUE(probe.isLocked(path));
+        EXPECT_TRUE(probe.exists(path));
+    }
+    EXPECT_FALSE(probe.isLocked(path));
+    EXPECT_TRUE(probe.exists(path));
+    EXPECT_FALSE(probe.exists(dir.at("gone")));
+}
+
+TEST(Win32FileSync, ReplacesInOneStepKeepsAttributesAndRefusesReadOnly) {
+    testing::TempDir dir;
+    platform_win32::Win32FileSync sync;
+    const std::string target = dir.at(kEmoji + ".ini");
+    const std::string fresh = dir.at("fresh.tmp");
+    writeFile(fresh, "new");
+    ASSERT_TRUE(sync.syncFile(fresh));
+    ASSERT_TRUE(sync.replace(fresh, target)); // no file there yet
+    EXPECT_EQ(GetFileAttributesW(wide(fresh).c_str()), INVALID_FILE_ATTRIBUTES);
+    SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    writeFile(fresh, "newer");
+    ASSERT_TRUE(sync.replace(fresh, target));
+    EXPECT_NE(GetFileAttributesW(wide(target).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(GetFileAttributesW(wide(fresh).c_str()), INVALID_FILE_ATTRIBUTES);
+
+    SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_READONLY);
+    writeFile(fresh, "refused");
+    const auto refused = sync.replace(fresh, target);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), std::errc::permission_denied);
+    SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::ifstream in(platform::nativePath(target));
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "newer");
+}
+
+TEST(Win32DataLocation, TheExecutablesFolderOnlyWhenItHoldsItsSettings) {
+    testing::TempDir dir;
+    const std::string bin = dir.at(kCyrillic);
+    fs::create_directories(platform::nativePath(bin));
+    const std::string exe = testing::joinPath(bin, "quorandel.exe");
+    const std::string appData = dir.at("AppData");
+    fs::create_directories(platform::nativePath(appData));
+
+    const auto roaming = platform_win32::resolveDataLocation(exe, appData);
+    EXPECT_EQ(roaming.dataFolder, testing::joinPath(appData, "Quorandel\\"));
+    EXPECT_EQ(roaming.settingsFile, testing::joinPath(appData, "Quorandel\\quorandel.ini"));
+    EXPECT_TRUE(fs::is_directory(platform::nativePath(roaming.dataFolder)));
+
+    writeFile(exe + ".ini", "");
+    const auto portable = platform_win32::resolveDataLocation(exe, appData);
+    EXPECT_EQ(portable.dataFolder, bin + "\\");
+    EXPECT_EQ(portable.settingsFile, exe + ".ini");
+    EXPECT_THROW(platform_win32::resolveDataLocation(testing::joinPath(dir.at("other"), "q.exe"), ""),
+                 std::runtime_error);
+}
+
+} // namespace
+} // namespace quorandel
