@@ -46,7 +46,8 @@ exe=$root/fs/usr/bin/quorandel
 mapfile -t needed < <(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 ((${#needed[@]})) || fail "the program links no library?"
 for library in "${needed[@]}"; do
-  path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && /x86-64|x86_64/ {print $NF; exit}')
+  # awk reads to the end: a reader that leaves early would kill ldconfig with SIGPIPE under pipefail.
+  path=$(ldconfig -p | awk -v lib="$library" '!found && $1 == lib && /x86-64|x86_64/ {print $NF; found = 1}')
   [ -n "$path" ] || fail "$library is not found on this system"
   owner=""
   for candidate in "$path" "$(readlink -f "$path")"; do
@@ -58,7 +59,8 @@ for library in "${needed[@]}"; do
 done
 echo "libraries: ${#needed[@]}, each from a package in Depends"
 
-"$exe" --version | grep -q "^quorandel $(dpkg-deb -f "$deb" Version)$" || fail "the packaged program does not run"
+version=$("$exe" --version) || fail "the packaged program does not run"
+[ "$version" = "quorandel $(dpkg-deb -f "$deb" Version)" ] || fail "the packaged program says \"$version\""
 grep -qxF "ExecStart=/usr/bin/quorandel --headless" "$root/fs/usr/lib/systemd/user/quorandel.service" ||
   fail "the user unit does not start /usr/bin/quorandel"
 

@@ -74,7 +74,7 @@ grep -q '<svg' "$PREFIX/share/icons/hicolor/scalable/apps/$id.svg" || fail "the 
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/autostart"
-"$PREFIX/bin/quorandel" --version | grep -q '^quorandel ' || fail "the installed program does not run"
+version=$("$PREFIX/bin/quorandel" --version) && [[ $version == "quorandel "* ]] || fail "the installed program does not run"
 "$PREFIX/bin/quorandel" --check >/dev/null || true
 [ -f "$XDG_CONFIG_HOME/quorandel/quorandel.ini" ] && fail "--check wrote a settings file"
 [ -z "$(ls "$PREFIX/bin" | grep -v '^quorandel$')" ] || fail "the program wrote beside itself: $(ls "$PREFIX/bin")"
