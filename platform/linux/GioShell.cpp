@@ -1,5 +1,6 @@
 #include "platform/linux/GioShell.h"
 
+#include "platform/UrlScheme.h"
 #include "platform/linux/ErrnoCode.h"
 #include "platform/linux/UniqueFd.h"
 
@@ -16,20 +17,6 @@ extern char** environ;
 
 namespace quorandel::platform_linux {
 namespace {
-
-// "scheme:" with a scheme of two characters or more, so that no path is taken for a URL by accident.
-bool looksLikeUrl(const std::string& text) {
-    const auto colon = text.find(':');
-    if (colon == std::string::npos || colon < 2)
-        return false;
-    for (std::size_t i = 0; i < colon; ++i) {
-        const char c = text[i];
-        const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!(alpha || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))))
-            return false;
-    }
-    return true;
-}
 
 // A program is a regular file we may execute that the kernel can run as such (a binary or a script
 // with "#!"); a document with a stray execute bit (common on foreign file systems) opens instead.
@@ -95,7 +82,7 @@ platform::Result<void> GioShell::open(platform::OwnerWindow, const std::string& 
     const std::string& file = words.front();
     if (verb.empty() && file.find('/') == std::string::npos) {
         // A program name: never a file of the current folder, never a document to open.
-        if (looksLikeUrl(file))
+        if (platform::looksLikeUrl(file))
             return resultOf(fileTypes_.openUrl(file, spawner_));
         const auto program = programOnPath(file);
         if (!program)
@@ -107,7 +94,8 @@ platform::Result<void> GioShell::open(platform::OwnerWindow, const std::string& 
     struct stat info {};
     const bool exists = stat(file.c_str(), &info) == 0;
     if (!exists)
-        return looksLikeUrl(file) ? resultOf(fileTypes_.openUrl(file, spawner_)) : errnoCode(ENOENT);
+        return platform::looksLikeUrl(file) ? resultOf(fileTypes_.openUrl(file, spawner_))
+                                            : errnoCode(ENOENT);
     if (!verb.empty())
         return resultOf(fileTypes_.runVerb(fileTypes_.classOfFile(file), verb, file, spawner_));
     if (isProgramFile(file))

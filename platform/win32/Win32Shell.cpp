@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "platform/PathRules.h"
+#include "platform/UrlScheme.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Error.h"
 
@@ -11,20 +12,6 @@
 
 namespace quorandel::platform_win32 {
 namespace {
-
-// "scheme:" with a scheme of two characters or more, so that a drive letter is never taken for one.
-bool looksLikeUrl(const std::string& text) {
-    const auto colon = text.find(':');
-    if (colon == std::string::npos || colon < 2)
-        return false;
-    for (std::size_t i = 0; i < colon; ++i) {
-        const char c = text[i];
-        const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!(alpha || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))))
-            return false;
-    }
-    return true;
-}
 
 std::string extensionOf(const std::string& path) {
     const auto slash = platform::lastPathSeparator(path);
@@ -192,7 +179,7 @@ platform::Result<void> Win32Shell::open(platform::OwnerWindow, const std::string
     }
     const bool found = exists(file);
     if (!verb.empty()) {
-        if (!found && !looksLikeUrl(file))
+        if (!found && !platform::looksLikeUrl(file))
             return win32Error(ERROR_FILE_NOT_FOUND);
         return shellExecute(verb, file, showCommand);
     }
@@ -201,7 +188,7 @@ platform::Result<void> Win32Shell::open(platform::OwnerWindow, const std::string
             return startProgram(file, arguments, nullptr);
         return shellExecute({}, file, showCommand);
     }
-    if (looksLikeUrl(file))
+    if (platform::looksLikeUrl(file))
         return shellExecute({}, file, showCommand);
     return win32Error(ERROR_FILE_NOT_FOUND);
 }
