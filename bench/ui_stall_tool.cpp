@@ -61,17 +61,17 @@ void writeDefinition(const fs::path& file, const fs::path& folder, const std::st
                         << "txtCommand=" << command << "\n[Misc]\nenabled=1\n";
 }
 
-// A writer in a process of its own: creates the file, writes a line, keeps it open for holdMs, closes it.
-pid_t holdFile(const fs::path& file, int holdMs) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd >= 0 && write(fd, "data\n", 5) < 0)
-            _exit(1);
-        timespec hold{holdMs / 1000, (holdMs % 1000) * 1000000L};
-        nanosleep(&hold, nullptr);
-        _exit(0);
-    }
+// Writers in processes of their own, started by one shell (spawned, not forked from this process, whose
+// UI thread is being measured): each creates its file, writes a line, keeps it open for holdSeconds and
+// closes it. Returns the shell's pid.
+pid_t holdFiles(const fs::path& folder, int count, int holdSeconds) {
+    const std::string script = "cd \"$1\" && i=0; while [ $i -lt " + std::to_string(count) +
+                               " ]; do ( exec 3>held$i; echo data >&3; sleep " + std::to_string(holdSeconds) +
+                               " ) & i=$((i+1)); done; wait";
+    std::string sh = "/bin/sh", c = "-c", name = "holders", dir = folder.string(), text = script;
+    char* argv[] = {sh.data(), c.data(), text.data(), name.data(), dir.data(), nullptr};
+    pid_t pid = 0;
+    posix_spawn(&pid, sh.c_str(), nullptr, nullptr, argv, environ);
     return pid;
 }
 
@@ -98,9 +98,13 @@ Stall measure(const std::string& settingsText, const std::function<void(const fs
     DiagnosticLog log;
     log.setWindowExists(true);
     std::atomic<int> started{0};
-    log.addObserver([&started](const std::string& line) {
+    const bool printLog = std::getenv("STALL_LOG") != nullptr;
+    const auto origin = Clock::now();
+    log.addObserver([&started, printLog, origin](const std::string& line) {
         if (line.find("Multiple Execute - ") != std::string::npos)
             ++started;
+        if (printLog)
+            std::fprintf(stderr, "%8.1f %s\n", msSince(origin), line.c_str());
     });
     Settings settings((data / "quorandel.ini").string());
     settings.loadAndComplete();
@@ -153,8 +157,14 @@ Stall measure(const std::string& settingsText, const std::function<void(const fs
         work(root / "in");
         for (int i = 0; i < 120000 && started < commands; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        measuring = false;
-        loop.quit();
+        // Ended on the UI thread: a stall that lasts till now counts too.
+        loop.post([&] {
+            const auto now = Clock::now();
+            stall.longestGapMs =
+                std::max(stall.longestGapMs, std::chrono::duration<double, std::milli>(now - last).count());
+            measuring = false;
+            loop.quit();
+        });
     });
     loop.run();
     driver.join();
@@ -164,8 +174,6 @@ Stall measure(const std::string& settingsText, const std::function<void(const fs
     program.stop();
     loop.shutdown();
     notifierThreads.joinAll();
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
     fs::remove_all(root);
     return stall;
 }
@@ -185,16 +193,11 @@ void burst() {
 
 void heldFiles() {
     constexpr int kFiles = 50;
-    std::vector<pid_t> writers;
+    pid_t writers = 0;
     const Stall s = measure(
         "[EXECUTE_SETTINGS]\nEXECUTE_QUEUE_DELAY=100\nNOLOCK_WAIT_MS=5000\nRETRY_TIME_MS=30000\n",
-        [&writers](const fs::path& folder) {
-            for (int i = 0; i < kFiles; ++i)
-                writers.push_back(holdFile(folder / ("held" + std::to_string(i)), 2000));
-        },
-        kFiles);
-    for (const pid_t pid : writers)
-        waitpid(pid, nullptr, 0);
+        [&writers](const fs::path& folder) { writers = holdFiles(folder, kFiles, 2); }, kFiles);
+    waitpid(writers, nullptr, 0);
     std::printf(
         "b) %d files held open 2 s each, NOLOCK_WAIT_MS=5000: longest UI-thread gap %.1f ms (5 ms tick), "
         "%d commands in %.0f ms\n",
@@ -236,9 +239,7 @@ void secondStart(const std::string& exe) {
          ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    std::vector<pid_t> writers;
-    for (int i = 0; i < 3; ++i)
-        writers.push_back(holdFile(root / "in" / ("held" + std::to_string(i)), 4000));
+    const pid_t writers = holdFiles(root / "in", 3, 4);
     // The quiet time has passed: the writers are being waited for.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const auto begin = Clock::now();
@@ -248,8 +249,7 @@ void secondStart(const std::string& exe) {
     const double took = msSince(begin);
     std::printf("c) second start while 3 held files are waited for: %.0f ms (exit %d)\n", took,
                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    for (const pid_t pid : writers)
-        waitpid(pid, nullptr, 0);
+    waitpid(writers, nullptr, 0);
     kill(first, SIGTERM);
     waitpid(first, nullptr, 0);
     fs::remove_all(root);
