@@ -3,6 +3,7 @@
 #include "config/Captions.h"
 #include "pipeline/WatcherDispatch.h"
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <utility>
@@ -28,6 +29,10 @@ struct ChangeQueue::WatcherQueue {
     std::unique_ptr<platform::Timer> quietTimer;
     // Counts from the first file queued after a dispatch; never restarted by later reports.
     std::unique_ptr<platform::Timer> maxWaitTimer;
+    // Files put back by a dispatch whose definition a reload has replaced since: they were reported under
+    // that definition and run with it, before the files queued.
+    std::vector<WatcherDispatch> heldOver;
+    bool pending() const { return !files.empty() || !heldOver.empty(); }
     // Dispatches handed to the lane and not yet ended; more than one only after a reload changed the
     // definition while one was under way.
     int underWay = 0;
@@ -62,10 +67,22 @@ void ChangeQueue::setMaxWait(long long milliseconds) {
     }
 }
 
+namespace {
+
+// What a watcher's queue holds, in the order it runs.
+void appendQueued(std::vector<std::string>& to, const std::vector<WatcherDispatch>& heldOver,
+                  const std::deque<std::string>& files) {
+    for (const auto& held : heldOver)
+        to.insert(to.end(), held.files.begin(), held.files.end());
+    to.insert(to.end(), files.begin(), files.end());
+}
+
+} // namespace
+
 std::vector<std::string> ChangeQueue::queuedFiles() const {
     std::vector<std::string> files;
     for (const auto& queue : queues_)
-        files.insert(files.end(), queue->files.begin(), queue->files.end());
+        appendQueued(files, queue->heldOver, queue->files);
     return files;
 }
 
@@ -73,7 +90,7 @@ std::vector<std::string> ChangeQueue::queuedFiles(const std::string& watcher) co
     std::vector<std::string> files;
     for (const auto& queue : queues_)
         if (queue->name == watcher)
-            files.insert(files.end(), queue->files.begin(), queue->files.end());
+            appendQueued(files, queue->heldOver, queue->files);
     return files;
 }
 
@@ -165,7 +182,7 @@ void ChangeQueue::setPaused(bool paused) {
         if (paused) {
             queue->quietTimer->setEnabled(false);
             queue->maxWaitTimer->setEnabled(false);
-        } else if (!queue->files.empty()) {
+        } else if (queue->pending()) {
             onQuietTimeElapsed(*queue);
         }
     }
@@ -186,7 +203,7 @@ void ChangeQueue::dispatchPending() {
     paused_ = false;
     finalRun_ = true;
     for (const auto& queue : queues_)
-        if (!queue->files.empty())
+        if (queue->pending())
             onQuietTimeElapsed(*queue);
     finishDispatches();
     finalRun_ = false;
@@ -202,7 +219,7 @@ void ChangeQueue::finishDispatches() {
 void ChangeQueue::dispatch(WatcherQueue& queue, bool behindUnderWay) {
     queue.quietTimer->setEnabled(false);
     queue.maxWaitTimer->setEnabled(false);
-    if (paused_ || queue.files.empty())
+    if (paused_ || !queue.pending())
         return;
     if (queue.underWay > 0 && !behindUnderWay) {
         // One after another: this one starts when the one under way has ended, with all files till then.
@@ -213,16 +230,26 @@ void ChangeQueue::dispatch(WatcherQueue& queue, bool behindUnderWay) {
 }
 
 void ChangeQueue::startDispatch(WatcherQueue& queue) {
-    WatcherDispatch job{.watcher = queue.name,
-                        .definition = queue.definition,
-                        .files = {},
-                        .nolockWaitMs = services_.nolockWaitMs(),
-                        .finalRun = finalRun_};
-    job.files.assign(std::make_move_iterator(queue.files.begin()),
-                     std::make_move_iterator(queue.files.end()));
-    queue.files.clear();
-    queue.queued.clear();
+    const long long wait = services_.nolockWaitMs();
     queue.due = false;
+    // The lane runs them in this order, one after another.
+    std::vector<WatcherDispatch> jobs = std::move(queue.heldOver);
+    queue.heldOver.clear();
+    if (!queue.files.empty()) {
+        jobs.push_back(WatcherDispatch{.watcher = queue.name, .definition = queue.definition, .files = {}});
+        jobs.back().files.assign(std::make_move_iterator(queue.files.begin()),
+                                 std::make_move_iterator(queue.files.end()));
+        queue.files.clear();
+        queue.queued.clear();
+    }
+    for (auto& job : jobs) {
+        job.nolockWaitMs = wait;
+        job.finalRun = finalRun_;
+        launch(queue, std::move(job));
+    }
+}
+
+void ChangeQueue::launch(WatcherQueue& queue, WatcherDispatch job) {
     if (!queue.lane)
         queue.lane = services_.executor.createLane();
     ++queue.underWay;
@@ -244,16 +271,27 @@ void ChangeQueue::startDispatch(WatcherQueue& queue) {
         } catch (const std::exception& e) {
             log(job.watcher + ": " + e.what(), LogSeverity::Failure);
         }
-        executor.post([alive, target, putBack = std::move(putBack)] {
+        executor.post([alive, target, definition = job.definition, putBack = std::move(putBack)] {
             if (const auto queue = alive.lock())
-                (*queue)->dispatchEnded(*target, putBack);
+                (*queue)->dispatchEnded(*target, definition, putBack);
         });
     });
 }
 
-void ChangeQueue::dispatchEnded(WatcherQueue& queue, const std::vector<std::string>& putBack) {
+void ChangeQueue::dispatchEnded(WatcherQueue& queue, const WatcherDefinition& definition,
+                                std::vector<std::string> putBack) {
     --queue.underWay;
-    if (!putBack.empty()) {
+    const bool anyPutBack = !putBack.empty();
+    if (anyPutBack && !sameRun(queue.definition, definition)) {
+        // A reload replaced the definition meanwhile: these were reported under the dispatch's, and run
+        // with it. A file reported again since runs once, with the older.
+        for (const auto& path : putBack)
+            if (queue.queued.erase(path) != 0)
+                queue.files.erase(std::find(queue.files.begin(), queue.files.end(), path));
+        queue.heldOver.push_back(
+            WatcherDispatch{.watcher = queue.name, .definition = definition, .files = std::move(putBack)});
+    } else if (anyPutBack) {
+        // Before what was reported meanwhile: they were reported first.
         std::deque<std::string> files;
         std::unordered_set<std::string> queued;
         for (const auto& path : putBack)
@@ -265,11 +303,11 @@ void ChangeQueue::dispatchEnded(WatcherQueue& queue, const std::vector<std::stri
         queue.files = std::move(files);
         queue.queued = std::move(queued);
     }
-    if (queue.underWay > 0 || queue.files.empty() || paused_)
+    if (queue.underWay > 0 || !queue.pending() || paused_)
         return;
     if (queue.due)
         onQuietTimeElapsed(queue);
-    else if (!putBack.empty())
+    else if (anyPutBack)
         // Files put back while their writer is at work come round again after a quiet time.
         queue.quietTimer->setEnabled(true);
 }

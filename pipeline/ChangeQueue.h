@@ -5,6 +5,7 @@
 #include "pipeline/CommandRunner.h"
 #include "pipeline/DispatchExecutor.h"
 #include "pipeline/LogSink.h"
+#include "pipeline/WatcherDispatch.h"
 #include "platform/Timer.h"
 
 #include <deque>
@@ -90,8 +91,10 @@ private:
     void dispatch(WatcherQueue& queue, bool behindUnderWay);
     // Hands the queued files to the watcher's lane.
     void startDispatch(WatcherQueue& queue);
+    void launch(WatcherQueue& queue, WatcherDispatch job);
     // Back on the UI thread: the files put back go first, before what was reported meanwhile.
-    void dispatchEnded(WatcherQueue& queue, const std::vector<std::string>& putBack);
+    void dispatchEnded(WatcherQueue& queue, const WatcherDefinition& definition,
+                       std::vector<std::string> putBack);
     // Waits for every lane, then runs what their dispatches posted.
     void finishDispatches();
 

@@ -471,6 +471,40 @@ TEST(ChangeQueueTest, ADispatchRunsTheDefinitionTheWatcherWasStartedWith) {
                                                   each("new %s", "/in/c")}));
 }
 
+// A reload that replaces the definition while a dispatch is under way: the dispatch keeps its copy, and a
+// file it puts back because its writer is still at work runs with that copy too, once, even when reported
+// again meanwhile; what was reported after the reload runs with the new definition.
+TEST(ChangeQueueTest, AReloadDuringADispatchLeavesItsFilesTheirDefinition) {
+    QueueBench q;
+    const auto definition = [](const std::string& command) {
+        WatcherDefinition d;
+        d.setCommand(command);
+        return d;
+    };
+    q.startedWith["in-1"] = definition("old %s");
+    q.nolockWait = [] { return 5000LL; };
+    FakeMonitor& monitor = q.watch("in-1");
+    q.report(monitor, {"/in/a", "/in/b"});
+    q.runner.stillHeld["/in/a"] = UnlockWait::StillWriting;
+    bool reloaded = false;
+    q.runner.whileRunning = [&] {
+        if (std::exchange(reloaded, true))
+            return;
+        q.startedWith["in-1"] = definition("new %s");
+        q.report(monitor, {"/in/c", "/in/a"});
+    };
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), std::vector<std::string>{each("old %s", "/in/b")});
+    EXPECT_EQ(q.queued(), (std::vector<std::string>{"/in/a", "/in/c"}));
+    EXPECT_TRUE(q.timer().enabled()) << "the file put back never comes round again";
+
+    q.runner.stillHeld.erase("/in/a");
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), (std::vector<std::string>{each("old %s", "/in/b"), each("old %s", "/in/a"),
+                                                  each("new %s", "/in/c")}));
+    EXPECT_TRUE(q.queued().empty());
+}
+
 TEST(ChangeQueueTest, AFailedLaunchNeverHoldsUpTheNextFile) {
     QueueBench q;
     q.define("in-1", 0, "probe %s");
