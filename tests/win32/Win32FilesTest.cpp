@@ -1,4 +1,5 @@
 #include "engine/FolderListing.h"
+#include "pipeline/FileUnlock.h"
 #include "platform/PathRules.h"
 #include "platform/win32/DataLocation.h"
 #include "platform/win32/ShareModeProbe.h"
@@ -9,6 +10,7 @@
 #include "platform/win32/Win32FileSync.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
+#include "tests/win32/Win32Programs.h"
 
 #include <filesystem>
 #include <fstream>
@@ -126,6 +128,65 @@ TEST(ShareModeProbe, AFileIsLockedWhileItsWriterSharesNoReading) {
     EXPECT_FALSE(probe.isLocked(path));
     EXPECT_TRUE(probe.exists(path));
     EXPECT_FALSE(probe.exists(dir.at("gone")));
+}
+
+// The test program that holds a file without sharing it, in a process of its own, until a release file
+// appears; with growEveryMs it keeps appending to it.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, const std::string& release, int growEveryMs) : release_(release) {
+        std::wstring line = L"\"" + wide(testing::holdFileProgram()) + L"\" \"" + wide(path) + L"\" \"" +
+                            wide(release) + L"\" 120000";
+        if (growEveryMs > 0)
+            line += L" " + std::to_wstring(growEveryMs);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &started)) {
+            CloseHandle(started.hThread);
+            process_.reset(started.hProcess);
+        }
+    }
+    ~HeldFile() {
+        writeFile(release_);
+        if (process_)
+            WaitForSingleObject(process_.get(), 30000);
+    }
+    bool started() const { return static_cast<bool>(process_); }
+
+private:
+    std::string release_;
+    platform_win32::UniqueHandle process_;
+};
+
+// The limit counts from the writer's last change: a file that keeps growing under a writer that shares
+// nothing is still being written, one whose writer only holds it is held idle, and either runs at once
+// when let go.
+TEST(ShareModeProbe, TellsAGrowingFileFromOneThatIsOnlyHeld) {
+    testing::TempDir dir;
+    platform_win32::ShareModeProbe probe;
+    for (const int growEveryMs : {100, 0}) {
+        SCOPED_TRACE(growEveryMs);
+        const std::string path = dir.at(kCjk + std::to_string(growEveryMs) + ".bin");
+        const std::string release = dir.at("release" + std::to_string(growEveryMs));
+        writeFile(path);
+        {
+            HeldFile held(path, release, growEveryMs);
+            ASSERT_TRUE(held.started());
+            ASSERT_TRUE(testing::waitFor([&] { return probe.isLocked(path); }));
+            const auto before = probe.stamp(path);
+            EXPECT_GE(before.size, 1);
+            const auto waited = waitForFileUnlock(path, 1000, probe);
+            EXPECT_EQ(waited, growEveryMs > 0 ? UnlockWait::StillWriting : UnlockWait::HeldIdle);
+            if (growEveryMs > 0)
+                EXPECT_GT(probe.stamp(path).size, before.size);
+            else
+                EXPECT_EQ(probe.stamp(path), before);
+        }
+        EXPECT_EQ(waitForFileUnlock(path, 1000, probe), UnlockWait::Unlocked);
+    }
+    EXPECT_EQ(probe.stamp(dir.at("gone")), platform::FileLocks::Stamp{});
 }
 
 TEST(Win32FileSync, ReplacesInOneStepKeepsAttributesAndRefusesReadOnly) {
