@@ -2,6 +2,7 @@
 #include "pipeline/FileUnlock.h"
 #include "platform/PathRules.h"
 #include "platform/win32/DataLocation.h"
+#include "platform/win32/NetworkFolder.h"
 #include "platform/win32/ShareModeProbe.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WideText.h"
@@ -108,6 +109,30 @@ TEST(Win32ChangeNotification, ReportsTheNamesOfChangesInAUnicodeFolderAndStopsAt
     stopper.join();
     EXPECT_TRUE(notification.stopRequested());
     EXPECT_FALSE(notification.arm(dir.at("missing")));
+    EXPECT_EQ(notification.fileSystem(), 0u);
+}
+
+// The volume an armed folder lies on tells a drive swapped under the folder; a local folder is not
+// polled, a share (or a drive mapped to one) is.
+TEST(Win32ChangeNotification, TellsTheVolumeAndPollsOnlyShares) {
+    testing::TempDir dir;
+    const std::string folder = dir.at("watched");
+    fs::create_directories(platform::nativePath(folder));
+    platform_win32::Win32ChangeNotificationFactory factory;
+    factory.setPollInterval(std::chrono::milliseconds(300));
+    const auto notification = factory.create();
+    EXPECT_EQ(notification->fileSystem(), 0u);
+    ASSERT_TRUE(notification->arm(folder));
+    EXPECT_NE(notification->fileSystem(), 0u);
+    EXPECT_EQ(notification->pollInterval(), std::nullopt);
+    EXPECT_EQ(notification->wait(std::chrono::milliseconds(600)), platform::ChangeWait::TimedOut);
+    notification->disarm();
+    EXPECT_EQ(notification->fileSystem(), 0u);
+
+    for (const char* share : {"\\\\server\\share\\in", "//server/share", "\\\\?\\UNC\\server\\share\\in"})
+        EXPECT_TRUE(platform_win32::isNetworkFolder(share)) << share;
+    for (const std::string& local : {folder, "\\\\?\\" + folder, std::string("relative")})
+        EXPECT_FALSE(platform_win32::isNetworkFolder(local)) << local;
 }
 
 // Locked while the writer shares no reading; a writer that shares reading (a log being appended) is not
