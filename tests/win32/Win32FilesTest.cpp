@@ -1,13 +1,16 @@
 #include "engine/FolderListing.h"
 #include "pipeline/FileUnlock.h"
+#include "pipeline/FolderProblem.h"
 #include "platform/PathRules.h"
 #include "platform/win32/DataLocation.h"
 #include "platform/win32/NetworkFolder.h"
 #include "platform/win32/ShareModeProbe.h"
+#include "platform/win32/SystemMessage.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32ChangeNotification.h"
 #include "platform/win32/Win32Directory.h"
+#include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32FileSync.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -79,6 +82,49 @@ TEST(Win32Directory, ListsUnicodeNamesWithTheirTimesAndNoFolders) {
         dir.at("missing"), [](std::string_view) { return true; }, false);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+}
+
+// Windows' codes keep their value and text, compare as the portable conditions the core asks about, and
+// give a watcher's row its mark: a drive, medium or share that is not there is the drive offline, a
+// missing folder under one that is there is the path not found.
+TEST(Win32Errors, ClassifyFoldersByTheirCode) {
+    const struct {
+        DWORD code;
+        LoadError mark;
+    } cases[] = {
+        {ERROR_FILE_NOT_FOUND, LoadError::LE_PATH},    {ERROR_PATH_NOT_FOUND, LoadError::LE_PATH},
+        {ERROR_DIRECTORY, LoadError::LE_PATH},         {ERROR_INVALID_DRIVE, LoadError::LE_DRIVE},
+        {ERROR_NOT_READY, LoadError::LE_DRIVE},        {ERROR_BAD_NETPATH, LoadError::LE_DRIVE},
+        {ERROR_BAD_NET_NAME, LoadError::LE_DRIVE},     {ERROR_NETNAME_DELETED, LoadError::LE_DRIVE},
+        {ERROR_ACCESS_DENIED, LoadError::LE_OTHER},    {ERROR_SHARING_VIOLATION, LoadError::LE_OTHER},
+        {ERROR_NOT_ENOUGH_MEMORY, LoadError::LE_OTHER}};
+    for (const auto& c : cases) {
+        const std::error_code error = platform_win32::win32Error(c.code);
+        EXPECT_EQ(folderProblem(error), c.mark) << c.code;
+        EXPECT_EQ(error.value(), static_cast<int>(c.code));
+        EXPECT_EQ(error.message(), platform_win32::systemMessage(c.code));
+        // Whatever only asks whether something is there finds a drive that is not there missing too.
+        EXPECT_EQ(error == std::errc::no_such_file_or_directory, c.mark == LoadError::LE_DRIVE ||
+                                                                     c.code == ERROR_FILE_NOT_FOUND ||
+                                                                     c.code == ERROR_PATH_NOT_FOUND)
+            << c.code;
+    }
+
+    // Listed for real: a folder missing on a drive that is there, and one on a drive letter that is not.
+    testing::TempDir dir;
+    platform_win32::Win32Directory directory;
+    const auto all = [](std::string_view) { return true; };
+    const auto missing = directory.list(dir.at("missing\\deeper"), all, false);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(folderProblem(missing.error()), LoadError::LE_PATH);
+    const DWORD drives = GetLogicalDrives();
+    char letter = 'Z';
+    while (letter > 'D' && (drives & (1u << (letter - 'A'))) != 0)
+        --letter;
+    ASSERT_GT(letter, 'D') << "every drive letter is taken";
+    const auto offline = directory.list(std::string(1, letter) + ":\\photos", all, false);
+    ASSERT_FALSE(offline);
+    EXPECT_EQ(folderProblem(offline.error()), LoadError::LE_DRIVE) << offline.error().value();
 }
 
 TEST(Win32ChangeNotification, ReportsTheNamesOfChangesInAUnicodeFolderAndStopsAtOnce) {

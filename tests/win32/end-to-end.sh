@@ -2,7 +2,8 @@
 # The real quorandel.exe under Wine, driven from the Linux side: two watchers on folders under a temporary
 # folder; files with hostile names dropped from Linux run their command once each with their exact path; a
 # file held open without sharing (only a Windows program can hold one) is waited for; a second start hands
-# over; Ctrl+C runs what is queued and ends with status 0.
+# over; a command that cannot start is logged with Windows' own text; Ctrl+C runs what is queued and ends
+# with status 0.
 #   end-to-end.sh <quorandel.exe> <quorandel_probe.exe> <quorandel_hold_file.exe>
 set -euo pipefail
 exe=$1 probe=$2 hold=$3
@@ -42,7 +43,8 @@ runs_with() {
 app=$root/app
 in1="$root/in one"
 in2="$root/in Жук 日本"
-mkdir -p "$app" "$in1" "$in2"
+in3="$root/in three"
+mkdir -p "$app" "$in1" "$in2" "$in3"
 cp "$exe" "$app/quorandel.exe"
 cp "$probe" "$app/probe tool.exe"
 # A portable copy, with a long unlock wait and a short quiet time.
@@ -53,12 +55,14 @@ printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\n
   "$(win "$in1")" "$probe_win" >"$app/one.qd.ini"
 printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.txt\n[Event]\ncbxEvent=2\n[Action]\ncbxAction=0\ntxtCommand="%s" %%s\n' \
   "$(win "$in2")" "$probe_win" >"$app/two.qd.ini"
+printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand=qd-no-such-tool %%s\n' \
+  "$(win "$in3")" >"$app/three.qd.ini"
 
 export QUORANDEL_PROBE_OUT
 QUORANDEL_PROBE_OUT=$(win "$root/probe.log")
 (cd "$root" && exec wine "$app/quorandel.exe" --headless 2>"$root/stderr") &
 pid=$!
-wait_for 'grep -q "2 watcher(s) running" "$root/stderr"'
+wait_for 'grep -q "3 watcher(s) running" "$root/stderr"'
 
 names=("two words.txt" "it's.txt" "a & b ^ c.txt" "100% %PATH% !x!.txt" "(x) [y] {z}.txt"
        "Жук 日本 😀.txt" "-rf.txt" "trail ; semi,comma=eq.txt")
@@ -83,6 +87,15 @@ touch "$root/release"
 wait "$held_pid" || true
 held_pid=""
 wait_for "[ \"\$(runs_with \"\$(win \"\$in1/held.bin\")\")\" -ge 1 ]"
+
+# A program that is not there: the log says why in Windows' words (FormatMessageW's, which Wine has too),
+# not the C runtime's.
+printf 'x' >"$in3/orphan.txt"
+wait_for 'grep -q "cannot start - .*orphan.txt" "$root/stderr"'
+reason=$(grep "cannot start - .*orphan.txt" "$root/stderr" | head -1 | sed 's/.*orphan\.txt[^:]*: //')
+case "$reason" in
+  "" | *"No such file"* | *"Unknown error"* | *.) fail "the failed start says \"$reason\"" ;;
+esac
 
 # A second start hands over and ends; the first lists its watchers.
 (cd "$root" && wine "$app/quorandel.exe" --headless 2>"$root/second") || fail "the second start failed: $(cat "$root/second")"
