@@ -2,7 +2,8 @@
 # The real quorandel.exe under Wine, driven from the Linux side: two watchers on folders under a temporary
 # folder; files with hostile names dropped from Linux run their command once each with their exact path; a
 # file held open without sharing (only a Windows program can hold one) is waited for; a second start hands
-# over; a command that cannot start is logged with Windows' own text; Ctrl+C runs what is queued and ends
+# over; a missing folder and a missing drive are told apart; a command that cannot start is logged with
+# Windows' own text; Ctrl+C runs what is queued and ends
 # with status 0.
 #   end-to-end.sh <quorandel.exe> <quorandel_probe.exe> <quorandel_hold_file.exe>
 set -euo pipefail
@@ -57,12 +58,22 @@ printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.txt\n[Event]\ncbxEvent=2\n[Action]
   "$(win "$in2")" "$probe_win" >"$app/two.qd.ini"
 printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand=qd-no-such-tool %%s\n' \
   "$(win "$in3")" >"$app/three.qd.ini"
+# Two that cannot start: a folder that is missing, and one on a drive letter that Wine does not have.
+for letter in q r s t u v w x y; do
+  [ -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/$letter:" ] || break
+done
+for watcher in "missing=$(win "$root")\\not here" "offline=$letter:\\photos"; do
+  printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand=x %%s\n' \
+    "${watcher#*=}" >"$app/${watcher%%=*}.qd.ini"
+done
 
 export QUORANDEL_PROBE_OUT
 QUORANDEL_PROBE_OUT=$(win "$root/probe.log")
 (cd "$root" && exec wine "$app/quorandel.exe" --headless 2>"$root/stderr") &
 pid=$!
 wait_for 'grep -q "3 watcher(s) running" "$root/stderr"'
+grep -q "Watcher: missing   \[PATH NOT FOUND\]" "$root/stderr" || fail "the missing folder is not marked so"
+grep -q "Watcher: offline   \[DRIVE OFFLINE\]" "$root/stderr" || fail "the folder on no drive is not marked so"
 
 names=("two words.txt" "it's.txt" "a & b ^ c.txt" "100% %PATH% !x!.txt" "(x) [y] {z}.txt"
        "Жук 日本 😀.txt" "-rf.txt" "trail ; semi,comma=eq.txt")
