@@ -32,22 +32,12 @@ public:
     const char* name() const noexcept override { return "win32"; }
     std::string message(int code) const override { return systemMessage(static_cast<unsigned long>(code)); }
 
+    // The C++ library's own mapping of Windows codes (a missing file or folder, an invalid name, a
+    // refusal, ...), with every drive or share that is not there as "no such device".
     std::error_condition default_error_condition(int code) const noexcept override {
-        switch (static_cast<DWORD>(code)) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return std::errc::no_such_file_or_directory;
-        case ERROR_DIRECTORY:
-            return std::errc::not_a_directory;
-        case ERROR_FILENAME_EXCED_RANGE:
-            return std::errc::filename_too_long;
-        case ERROR_ACCESS_DENIED:
-            return std::errc::permission_denied;
-        default:
-            if (isUnreachableVolume(static_cast<DWORD>(code)))
-                return std::errc::no_such_device;
-            return {code, *this};
-        }
+        if (isUnreachableVolume(static_cast<DWORD>(code)))
+            return std::errc::no_such_device;
+        return std::system_category().default_error_condition(code);
     }
 
     // A folder on a drive that is not there is missing as well: callers that only ask whether something

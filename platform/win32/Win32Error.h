@@ -6,8 +6,9 @@
 
 namespace quorandel::platform_win32 {
 
-// Windows' own error codes, with Windows' own texts (FormatMessageW, without the closing full stop). The
-// errors the core tells apart compare equal to their portable conditions: a missing file or folder
+// Windows' own error codes, with Windows' own texts: FormatMessageW's, in the user's language and in
+// UTF-8 (never through the ANSI code page), without the closing full stop. The codes compare
+// equal to the portable conditions the core asks about: a missing file or folder
 // (std::errc::no_such_file_or_directory), a drive or share that is not there (std::errc::no_such_device,
 // which also counts as missing), a name too long, a refusal.
 const std::error_category& win32Category();
