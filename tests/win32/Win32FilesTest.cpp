@@ -181,6 +181,42 @@ TEST(Win32ChangeNotification, TellsTheVolumeAndPollsOnlyShares) {
         EXPECT_FALSE(platform_win32::isNetworkFolder(local)) << local;
 }
 
+// Other machines' changes to a share raise no event: a folder on a network drive wakes every poll interval
+// with its names unknown, so the whole folder is compared. Wine shows a drive as a network one where its
+// prefix says so (tools/test-windows.sh makes N: one).
+TEST(Win32ChangeNotification, AFolderOnANetworkDriveIsComparedEveryPollInterval) {
+    std::string root;
+    for (char letter = 'C'; letter <= 'Z' && root.empty(); ++letter)
+        if (const std::string candidate = std::string(1, letter) + ":\\";
+            GetDriveTypeW(wide(candidate).c_str()) == DRIVE_REMOTE)
+            root = candidate;
+    if (root.empty())
+        GTEST_SKIP() << "no network drive here";
+    const std::string folder = root + "quorandel-polled-" + std::to_string(GetCurrentProcessId());
+    fs::create_directories(platform::nativePath(folder));
+    EXPECT_TRUE(platform_win32::isNetworkFolder(folder));
+    platform_win32::Win32ChangeNotificationFactory factory;
+    factory.setPollInterval(std::chrono::milliseconds(200));
+    {
+        const auto notification = factory.create();
+        ASSERT_TRUE(notification->arm(folder));
+        EXPECT_EQ(notification->pollInterval(), std::chrono::milliseconds(200));
+        EXPECT_EQ(notification->takeChangedNames(), std::nullopt);
+        EXPECT_EQ(notification->takeChangedNames(), std::vector<std::string>{}); // known from here on
+        EXPECT_EQ(notification->wait(std::chrono::seconds(30)), platform::ChangeWait::Changed);
+        EXPECT_EQ(notification->takeChangedNames(), std::nullopt);
+        EXPECT_EQ(notification->wait(std::nullopt), platform::ChangeWait::Changed);
+    }
+    factory.setPollInterval(std::chrono::milliseconds(0)); // never: events only
+    const auto eventsOnly = factory.create();
+    ASSERT_TRUE(eventsOnly->arm(folder));
+    EXPECT_EQ(eventsOnly->pollInterval(), std::nullopt);
+    EXPECT_EQ(eventsOnly->wait(std::chrono::milliseconds(400)), platform::ChangeWait::TimedOut);
+    eventsOnly->disarm();
+    std::error_code ignored;
+    fs::remove_all(platform::nativePath(folder), ignored);
+}
+
 // Locked while the writer shares no reading; a writer that shares reading (a log being appended) is not
 // seen by the share-mode probe, as on Windows.
 TEST(ShareModeProbe, AFileIsLockedWhileItsWriterSharesNoReading) {

@@ -66,12 +66,23 @@ for watcher in "missing=$(win "$root")\\not here" "offline=$letter:\\photos"; do
   printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand=x %%s\n' \
     "${watcher#*=}" >"$app/${watcher%%=*}.qd.ini"
 done
+# A watcher on a network drive, where the prefix has one (tools/test-windows.sh makes N: one): its folder
+# is also compared as a whole every POLL_INTERVAL_MS, and the log says so.
+network=""
+running=3
+if [ -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/n:" ]; then
+  network="$(readlink -f "${WINEPREFIX:-$HOME/.wine}/dosdevices/n:")/e2e-$$"
+  mkdir -p "$network"
+  running=4
+  printf '[FolderInfo]\ntxtFolder=N:\\e2e-%s\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand="%s" %%s\n' \
+    "$$" "$probe_win" >"$app/four.qd.ini"
+fi
 
 export QUORANDEL_PROBE_OUT
 QUORANDEL_PROBE_OUT=$(win "$root/probe.log")
 (cd "$root" && exec wine "$app/quorandel.exe" --headless 2>"$root/stderr") &
 pid=$!
-wait_for 'grep -q "3 watcher(s) running" "$root/stderr"'
+wait_for 'grep -q "$running watcher(s) running" "$root/stderr"'
 grep -q "Watcher: missing   \[PATH NOT FOUND\]" "$root/stderr" || fail "the missing folder is not marked so"
 grep -q "Watcher: offline   \[DRIVE OFFLINE\]" "$root/stderr" || fail "the folder on no drive is not marked so"
 
@@ -98,6 +109,13 @@ touch "$root/release"
 wait "$held_pid" || true
 held_pid=""
 wait_for "[ \"\$(runs_with \"\$(win \"\$in1/held.bin\")\")\" -ge 1 ]"
+
+if [ -n "$network" ]; then
+  grep -q "four: polled every 2 s (network file system)" "$root/stderr" || fail "the network folder is not polled"
+  printf 'x' >"$network/shared.txt"
+  wait_for '[ "$(runs_with "N:\\e2e-$$\\shared.txt")" -ge 1 ]'
+  echo "end to end: a folder on the network drive N: is polled"
+fi
 
 # A program that is not there: the log says why in Windows' words (FormatMessageW's, which Wine has too),
 # not the C runtime's.
@@ -131,6 +149,10 @@ for name in "${names[@]}"; do
   [ "$(runs_with "$(win "$in2/$name")")" = "$expected" ] ||
     fail "$in2/$name ran $(runs_with "$(win "$in2/$name")") times, not $expected"
 done
+if [ -n "$network" ]; then
+  [ "$(runs_with "N:\\e2e-$$\\shared.txt")" = 1 ] || fail "the file on the network drive did not run once"
+  rm -rf "$network"
+fi
 if grep '^record ' "$root/probe.log" | grep -vqx 'record 2'; then
   fail "a run got other than one argument"
 fi
