@@ -154,6 +154,7 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
         services_.appendLog("loadMonitor: " + message, LogSeverity::Failure);
         return false;
     }
+    // A relative folder lies on no drive; it is never watched relative to wherever the program started.
     if (folderRootProblem(folder) != LoadError::LE_NONE) {
         if (rule)
             rule->loadErr = LoadError::LE_DRIVE;
