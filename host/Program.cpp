@@ -18,6 +18,7 @@ Program::Program(Services services)
                   if (failureHandler_)
                       failureHandler_(watcher, text);
               }}),
+      catchUp_([this](const std::string& s, LogSeverity severity) { appendLog(s, severity); }),
       queue_(ChangeQueue::Services{
           .timers = services_.timers,
           .runner = commands_,
@@ -35,7 +36,8 @@ Program::Program(Services services)
               [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
           .definitionOf = [this](const ChangeSource& monitor) { return registry_.definitionOf(monitor); },
           .dataFolder = dataFolderPath(),
-          .readDefinition = ChangeQueue::loadDefinitionFile}),
+          .readDefinition = ChangeQueue::loadDefinitionFile,
+          .onDispatched = [this](const std::string& file) { saveCatchUp(file); }}),
       registry_(WatcherRegistry::Services{
           services_.engine, services_.timers,
           [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
@@ -43,6 +45,14 @@ Program::Program(Services services)
           [this] {
               if (services_.refreshWindow)
                   services_.refreshWindow();
+          },
+          [this](const std::string& file, const WatcherDefinition& definition) {
+              return catchUp_.baseline(file, definition);
+          },
+          [this](const std::string& file, FileChangesMonitor& monitor, const WatcherDefinition& definition,
+                 bool continued) {
+              if (catchUp_.needsSaveAfterStart(file, definition, continued))
+                  catchUp_.save(file, definition, monitor.snapshotFiles(), {});
           }}),
       definitionWatch_(DefinitionFolderWatch::Services{services_.engine, services_.timers,
                                                        [this] { reloadChangedDefinitions(); },
@@ -53,6 +63,10 @@ void Program::init() {
     if (!maxRunning.error.empty())
         appendLog(maxRunning.error, LogSeverity::Failure);
     commands_.setLimit(maxRunning.value);
+    const CatchUpSetting catchUp = readCatchUpSetting(services_.settings);
+    if (!catchUp.error.empty())
+        appendLog(catchUp.error, LogSeverity::Failure);
+    catchUp_.setEnabled(catchUp.enabled);
     // Every setting the run depends on is checked before any watcher starts.
     const Settings::StartTimings timings = services_.settings.startTimings();
     services_.engine.notifications.setPollInterval(std::chrono::milliseconds(timings.pollIntervalMs));
@@ -121,10 +135,36 @@ void Program::onInstanceCommand(InstanceCommand command) {
 
 void Program::stop() {
     definitionWatch_.stop();
+    // The snapshots outlive their monitors: they are saved once the queued files have run.
+    struct Kept {
+        std::string file;
+        WatcherDefinition definition;
+        std::vector<ListedFile> snapshot;
+    };
+    std::vector<Kept> kept;
+    if (catchUp_.enabled())
+        for (const auto& monitor : registry_.runningMonitors())
+            if (auto definition = registry_.definitionOf(*monitor))
+                kept.push_back(
+                    {registry_.definitionFileOf(*monitor), std::move(*definition), monitor->snapshotFiles()});
     registry_.stopAll();
     // What is queued was reported and is owed its run; a clean stop does not drop it.
     queue_.dispatchPending();
     commands_.startOwed();
+    for (auto& watcher : kept)
+        catchUp_.save(watcher.file, watcher.definition, std::move(watcher.snapshot),
+                      queue_.queuedFiles(filenameToCaption(watcher.file)));
+}
+
+void Program::saveCatchUp(const std::string& definitionFile) {
+    if (!catchUp_.enabled())
+        return;
+    const std::string caption = filenameToCaption(definitionFile);
+    FileChangesMonitor* monitor = registry_.findMonitor(caption);
+    if (!monitor || registry_.definitionFileOf(*monitor) != definitionFile)
+        return;
+    if (auto definition = registry_.definitionOf(*monitor))
+        catchUp_.save(definitionFile, *definition, monitor->snapshotFiles(), queue_.queuedFiles(caption));
 }
 
 std::string watcherStatusText(const WatcherRow& rule) {

@@ -202,6 +202,7 @@ void ChangeQueue::dispatch(WatcherQueue& queue) {
     queue.maxWaitTimer->setEnabled(false);
     if (paused_)
         return;
+    const bool any = !queue.files.empty();
     setBusy(true);
     try {
         runQueued(queue);
@@ -210,6 +211,8 @@ void ChangeQueue::dispatch(WatcherQueue& queue) {
         throw;
     }
     setBusy(false);
+    if (any && services_.onDispatched)
+        services_.onDispatched(queue.definitionFile);
 }
 
 void ChangeQueue::runQueued(WatcherQueue& queue) {
