@@ -159,8 +159,7 @@ TEST_F(CatchUpStartTest, AStateThatDoesNotFitStartsAfresh) {
     program->stop();
 }
 
-// The program's own state files never make the definition folder's watch reload the watchers, and a
-// reload (not a start) never catches up.
+// The program's own state files never make the definition folder's watch reload the watchers.
 TEST_F(CatchUpStartTest, SavingCausesNoReload) {
     const auto in = folder("in");
     writeDefinition("in-1", in, "*", 0, 0, "cmd %s");
