@@ -125,6 +125,29 @@ TEST_F(CatchUpStartTest, ACrashAfterADispatchLosesNothing) {
     program->stop();
 }
 
+// A file that a dispatch put back in its queue (its writer still at work) has not run: a crash then
+// leaves it owed, and the next start runs it.
+TEST_F(CatchUpStartTest, AFileStillQueuedAtACrashRunsAtTheNextStart) {
+    settingsFile = dir.write("quorandel.ini",
+                             "[EXECUTE_SETTINGS]\nCATCH_UP=1\nEXECUTE_QUEUE_DELAY=0\nNOLOCK_WAIT_MS=100\n");
+    const auto in = folder("in");
+    writeDefinition("in-1", in, "*", 0, 0, "cmd %s");
+    start();
+    runner.stillHeld[in + "/busy"] = UnlockWait::StillWriting;
+    write(in + "/busy");
+    write(in + "/done");
+    ASSERT_TRUE(ui.pumpUntil(
+        [&] { return logHas("Still being written - run when its writer is done: " + in + "/busy"); }));
+    expectRuns({in + "/done"});
+    ASSERT_EQ(program->registry().runningMonitors().size(), 1u);
+    crash();
+
+    runner.stillHeld.clear();
+    start();
+    expectRuns({in + "/busy"});
+    program->stop();
+}
+
 // A state that does not fit the watcher means no catch-up, with a line naming both; the start saves a
 // fresh one, so the next start catches up again.
 TEST_F(CatchUpStartTest, AStateThatDoesNotFitStartsAfresh) {
