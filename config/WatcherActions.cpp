@@ -30,11 +30,6 @@ bool toggleWatcherEnabled(const std::string& file) {
     if (definition.readError())
         throw unreadableFile(file, definition.readError());
     definition.setEnabledAndSave(!definition.enabled());
-    if (!definition.enabled()) {
-        // Files that arrive while it is off are not owed a run when it is switched on again.
-        std::error_code ignored;
-        std::filesystem::remove(platform::nativePath(catchUpFilePath(file)), ignored);
-    }
     return definition.enabled();
 }
 

@@ -76,6 +76,7 @@ void Program::init() {
         queue_.setDelay(timings.queueDelayMs);
         queue_.setMaxWait(timings.queueMaxWaitMs);
     });
+    forgetSwitchedOff();
     // Edits by hand take effect on their own. Watched from here on: what changed before was read above.
     try {
         definitionWatch_.start(dataFolderPath());
@@ -92,6 +93,16 @@ void Program::init() {
 void Program::reloadWatchers() {
     definitionWatch_.loading();
     registry_.loadWatchers(false);
+    forgetSwitchedOff();
+}
+
+void Program::forgetSwitchedOff() {
+    if (!catchUp_.enabled())
+        return;
+    for (const WatcherRow& row : registry_.rows())
+        // A missing folder shows as switched off too; that watcher still owes what arrives meanwhile.
+        if (!row.config.empty() && !row.enabled && row.loadErr == LoadError::LE_NONE)
+            catchUp_.forget(row.config);
 }
 
 void Program::reloadChangedDefinitions() {

@@ -70,6 +70,8 @@ private:
     }
     // Each row of the last load as one log line; with no watcher at all, where to put one.
     void logWatcherList();
+    // Drops the catch-up state of the watchers the last load found switched off.
+    void forgetSwitchedOff();
     // Saves the catch-up state of the watcher of a definition file while its monitor runs.
     void saveCatchUp(const std::string& definitionFile);
 

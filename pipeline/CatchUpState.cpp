@@ -2,8 +2,10 @@
 
 #include "config/AtomicFile.h"
 #include "config/Captions.h"
+#include "platform/PathRules.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <system_error>
 #include <unordered_set>
@@ -67,8 +69,10 @@ CatchUpRecord CatchUpState::identity(const WatcherDefinition& definition) {
 
 std::optional<std::vector<ListedFile>> CatchUpState::baseline(const std::string& definitionFile,
                                                               const WatcherDefinition& definition) {
-    if (!enabled_)
+    if (!enabled_) {
+        forget(definitionFile);
         return std::nullopt;
+    }
     const std::string caption = filenameToCaption(definitionFile);
     const std::string path = catchUpFilePath(definitionFile);
     const auto noCatchUp = [&](const std::string& why) {
@@ -99,6 +103,14 @@ std::optional<std::vector<ListedFile>> CatchUpState::baseline(const std::string&
     savedFor_[definitionFile] = std::move(record);
     appendLog_(caption + ": catching up on files that arrived while the program was stopped (" + path + ")");
     return files;
+}
+
+void CatchUpState::forget(const std::string& definitionFile) {
+    savedFor_.erase(definitionFile);
+    std::error_code error;
+    if (std::filesystem::remove(platform::nativePath(catchUpFilePath(definitionFile)), error))
+        appendLog_(filenameToCaption(definitionFile) + ": its catch-up state is removed, as " +
+                   (enabled_ ? "the watcher is switched off" : "CATCH_UP is off"));
 }
 
 bool CatchUpState::needsSaveAfterStart(const std::string& definitionFile, const WatcherDefinition& definition,

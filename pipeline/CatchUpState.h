@@ -44,6 +44,9 @@ public:
     // replaces saves its fresh snapshot at once, so a crash before its first dispatch loses nothing.
     bool needsSaveAfterStart(const std::string& definitionFile, const WatcherDefinition& definition,
                              bool continued) const;
+    // A state that is not kept up to date would make a later start run again what ran meanwhile: the
+    // state of a watcher switched off, or of every watcher that starts while catch-up is off, is removed.
+    void forget(const std::string& definitionFile);
     // Replaces the watcher's state file; a failure is logged.
     void save(const std::string& definitionFile, const WatcherDefinition& definition,
               std::vector<ListedFile> snapshot, const std::vector<std::string>& queued);

@@ -40,10 +40,7 @@ protected:
 
 TEST_F(WatcherActionsTest, EnableDisableFlipsTheStoredFlagAndKeepsEveryOtherValue) {
     writeWatcher("scans", true);
-    data.dir().write("scans.qd.ini.catchup", "state");
     EXPECT_FALSE(toggleWatcherEnabled(data.file("scans.qd.ini")));
-    // Switched off, it no longer keeps track: what arrives meanwhile is not caught up on later.
-    EXPECT_FALSE(std::filesystem::exists(data.file("scans.qd.ini.catchup")));
     auto stored = loaded(data.file("scans.qd.ini"));
     EXPECT_FALSE(stored.enabled());
     EXPECT_EQ(stored.folder(), "/srv/in");

@@ -182,6 +182,31 @@ TEST_F(CatchUpStartTest, AStateThatDoesNotFitStartsAfresh) {
     program->stop();
 }
 
+// A state that stops being kept up to date is removed, or a later start would run again what ran
+// meanwhile: that of a watcher switched off, and that of every watcher started while CATCH_UP is 0.
+TEST_F(CatchUpStartTest, AStateNoLongerKeptIsRemoved) {
+    const auto in = folder("in");
+    writeDefinition("in-1", in, "*", 0, 0, "cmd %s");
+    const std::string state = catchUpFilePath(captionToFilename("in-1"));
+    start();
+    ASSERT_TRUE(std::filesystem::exists(state));
+    writeDefinition("in-1", in, "*", 0, 0, "cmd %s", false);
+    program->reloadWatchers();
+    EXPECT_FALSE(std::filesystem::exists(state));
+    EXPECT_TRUE(logHas("in-1: its catch-up state is removed, as the watcher is switched off"));
+    program->stop();
+
+    writeDefinition("in-1", in, "*", 0, 0, "cmd %s");
+    start();
+    program->stop();
+    ASSERT_TRUE(std::filesystem::exists(state));
+    settingsFile = dir.write("quorandel.ini", "[EXECUTE_SETTINGS]\nCATCH_UP=0\nEXECUTE_QUEUE_DELAY=0\n");
+    start();
+    EXPECT_FALSE(std::filesystem::exists(state));
+    EXPECT_TRUE(logHas("in-1: its catch-up state is removed, as CATCH_UP is off"));
+    program->stop();
+}
+
 // The program's own state files never make the definition folder's watch reload the watchers.
 TEST_F(CatchUpStartTest, SavingCausesNoReload) {
     const auto in = folder("in");
