@@ -66,6 +66,41 @@ void FileChangesMonitor::watch(const std::string& f, const std::string& extensio
     startNotifier(behind);
 }
 
+void FileChangesMonitor::watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
+                               bool watchNewFiles, std::vector<ListedFile> baseline) {
+    extensionMask_ = extensionMask.empty() ? "*.*" : extensionMask;
+    watchesAttributes_ = watchAttributes;
+    watchesNewFiles_ = watchNewFiles;
+    snapshotIndex_.clear();
+    snapshotNames_.clear();
+    snapshotData_.clear();
+    listing_.reset();
+    armWatch(f);
+    snapshotFileSystem_ = watchedFileSystem();
+    keptSnapshots_.clear();
+    takeChangedNames();
+    pendingNames_.emplace();
+    try {
+        // Read only for its errors: a folder or mask that cannot be listed starts nothing.
+        listMatchingFiles(services().directory, f, extensionMask_, watchesAttributes_);
+    } catch (...) {
+        discardWatch();
+        throw;
+    }
+    takeSnapshot(std::move(baseline));
+    // What changed since the baseline raised no event: the first hand-over lists the whole folder.
+    forgetChangedNames();
+    startNotifier(true);
+}
+
+std::vector<ListedFile> FileChangesMonitor::snapshotFiles() const {
+    std::vector<ListedFile> files;
+    files.reserve(snapshotNames_.size());
+    for (std::size_t i = 0; i < snapshotNames_.size(); ++i)
+        files.push_back({snapshotNames_[i], watchesAttributes_ ? snapshotData_[i].lastWrite : 0});
+    return files;
+}
+
 std::vector<ListedFile> FileChangesMonitor::listFolder() {
     return listMatchingFiles(services().directory, folder(), extensionMask_, watchesAttributes_);
 }

@@ -35,6 +35,12 @@ public:
     // by a first hand-over instead of being absorbed into a fresh snapshot.
     void watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
                bool watchNewFiles, const FileChangesMonitor* previous);
+    // The same, starting from baseline (a snapshot saved earlier) instead of what the folder holds now:
+    // the first hand-over runs at once and reports every file new or changed against it.
+    void watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
+               bool watchNewFiles, std::vector<ListedFile> baseline);
+    // A copy of the snapshot; lastWrite is 0 unless changed files are watched.
+    std::vector<ListedFile> snapshotFiles() const;
 
     void setName(const std::string& caption) { name_ = caption; }
     const std::string& name() const override { return name_; }
