@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Wake-ups of the real program when idle, headless and with windows, in the same run. Each run is a
+# portable copy in a folder of its own with one idle watcher; it is left to settle, then its context
+# switches (voluntary and not, of all its threads, from /proc/PID/task/*/status) are counted over the
+# idle seconds. The windowed runs are under Xvfb with a window manager and a session bus of their own:
+# once without a notification area (the window shows), once with a StatusNotifierItem host on the bus
+# (the smoke tests' fake watcher, when built), once with an XEmbed tray (trayer, when installed). Peer in
+# the same run: a process that sleeps one second at a time, to show what a once-a-second poll costs.
+# Usage: bench/idle_wakeups.sh [PROGRAM] [SECONDS] [SETTLE_SECONDS] [FAKE_SNI_WATCHER]
+#   (build/app/quorandel, 10, 5, build/tests/ui_smoke/quorandel_fake_status_notifier_watcher)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=$(realpath "${1:-build/app/quorandel}")
+seconds=${2:-10}
+settle=${3:-5}
+sni_watcher=${4:-build/tests/ui_smoke/quorandel_fake_status_notifier_watcher}
+
+for tool in Xvfb openbox dbus-daemon; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: tools/setup.sh --tests installs it" >&2; exit 1; }
+done
+
+root=$(mktemp -d /tmp/quorandel-idle.XXXXXX)
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+wait_until() {
+  local condition=$1 deadline=$((SECONDS + ${2:-20}))
+  until eval "$condition"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+# All context switches of all threads of a process so far.
+switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null |
+    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
+}
+
+# Per thread name, for the record of who woke.
+switches_by_thread() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    awk -v name="$(cat "$task/comm" 2>/dev/null)" \
+      '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print name, n + 0 }' "$task/status" 2>/dev/null
+  done | sort
+}
+
+# The peer: a process that wakes once a second.
+measure_peer() {
+  python3 -c 'import time
+while True: time.sleep(1)' &
+  local pid=$!
+  pids+=("$pid")
+  sleep 1
+  local before after
+  before=$(switches "$pid")
+  sleep "$seconds"
+  after=$(switches "$pid")
+  printf '%-28s %6d wake-ups in %ss\n' "peer: a 1 s sleep loop" $((after - before)) "$seconds"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+# One measured run: NAME, then the program's arguments.
+measure() {
+  local name=$1
+  shift
+  local work=$root/$name
+  mkdir -p "$work/app" "$work/in" "$work/run" "$work/config"
+  chmod 700 "$work/run"
+  cp "$program" "$work/app/quorandel"
+  : >"$work/app/quorandel.ini"
+  printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.txt\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand=true %%s\n[Misc]\nenabled=1\n' \
+    "$work/in" >"$work/app/idle.qd.ini"
+  XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config "$work/app/quorandel" "$@" >"$work/log" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  wait_until 'grep -q "watcher(s) running" "$work/log"' 30 || { cat "$work/log" >&2; echo "$name: did not start" >&2; exit 1; }
+  sleep "$settle"
+  local before_threads before after
+  before_threads=$(switches_by_thread "$pid")
+  before=$(switches "$pid")
+  sleep "$seconds"
+  after=$(switches "$pid")
+  local threads
+  threads=$(ls /proc/"$pid"/task | wc -l)
+  printf '%-28s %6d wake-ups in %ss (%d threads)\n' "$name" $((after - before)) "$seconds" "$threads"
+  # Threads that woke, with their counts over the window.
+  join -a2 <(echo "$before_threads" | awk '{ c[$1] += $2 } END { for (t in c) print t, c[t] }' | sort) \
+    <(switches_by_thread "$pid" | awk '{ c[$1] += $2 } END { for (t in c) print t, c[t] }' | sort) |
+    awk 'NF == 3 && $3 > $2 { printf "    %-24s %d\n", $1, $3 - $2 } NF == 2 && $2 > 0 { printf "    %-24s %d (new)\n", $1, $2 }'
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+measure headless --headless
+
+# A display, a window manager and a session bus of our own.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+pids+=($!)
+wait_until '[ -s "$root/display" ]' || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$root/display")"
+unset WAYLAND_DISPLAY
+openbox >"$root/openbox.log" 2>&1 &
+pids+=($!)
+dbus-daemon --session --nofork --print-address=1 >"$root/bus-address" 2>"$root/dbus.log" &
+pids+=($!)
+wait_until '[ -s "$root/bus-address" ]' || { echo "dbus-daemon did not start" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$root/bus-address")
+sleep 1
+
+measure "windowed, no tray"
+if [ -x "$sni_watcher" ]; then
+  "$sni_watcher" "$root/items.txt" >"$root/sni.log" 2>&1 &
+  sni=$!
+  pids+=("$sni")
+  wait_until 'grep -q ready "$root/sni.log"' || { echo "the StatusNotifierWatcher did not start" >&2; exit 1; }
+  measure "windowed, SNI host"
+  kill "$sni"
+  wait "$sni" 2>/dev/null || true
+fi
+if command -v trayer >/dev/null; then
+  trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
+    --transparent false >"$root/trayer.log" 2>&1 &
+  pids+=($!)
+  sleep 1
+  measure "windowed, XEmbed tray"
+fi
+measure_peer
