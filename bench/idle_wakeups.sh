@@ -70,21 +70,50 @@ while True: time.sleep(1)' &
   wait "$pid" 2>/dev/null || true
 }
 
-# One measured run: NAME, then the program's arguments.
+# A file type of our own whose desktop application touches "<file>.opened", for a run that opens one
+# document through the desktop's launcher before it idles (GIO then has its own threads).
+desktop_data() {
+  local work=$1
+  mkdir -p "$work/data/mime/packages" "$work/data/applications"
+  cat >"$work/data/mime/packages/quorandel-idle.xml" <<'XML'
+<?xml version="1.0"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-quorandel-idle"><comment>idle</comment><glob pattern="*.qidle"/></mime-type>
+</mime-info>
+XML
+  printf '[Desktop Entry]\nType=Application\nName=Idle Opener\nExec=sh -c '"'"'touch "$0.opened"'"'"' %%f\nMimeType=application/x-quorandel-idle;\n' \
+    >"$work/data/applications/idle-opener.desktop"
+  printf '[Default Applications]\napplication/x-quorandel-idle=idle-opener.desktop\n' >"$work/config/mimeapps.list"
+  update-mime-database "$work/data/mime" >/dev/null 2>&1
+  update-desktop-database "$work/data/applications" >/dev/null 2>&1 || true
+}
+
+# One measured run: NAME, then the program's arguments. With OPEN_DOCUMENT=1 the watcher opens each
+# new *.qidle file with its desktop application, and one is opened before the program idles.
 measure() {
   local name=$1
   shift
   local work=$root/$name
-  mkdir -p "$work/app" "$work/in" "$work/run" "$work/config"
+  mkdir -p "$work/app" "$work/in" "$work/run" "$work/config" "$work/data"
   chmod 700 "$work/run"
   cp "$program" "$work/app/quorandel"
   : >"$work/app/quorandel.ini"
-  printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.txt\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand=true %%s\n[Misc]\nenabled=1\n' \
-    "$work/in" >"$work/app/idle.qd.ini"
-  XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config "$work/app/quorandel" "$@" >"$work/log" 2>&1 &
+  local mask='*.txt' command='true %s'
+  if [ "${OPEN_DOCUMENT:-0}" = 1 ]; then
+    desktop_data "$work"
+    mask='*.qidle' command='%s'
+  fi
+  printf '[FolderInfo]\ntxtFolder=%s\ncbxType=%s\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand=%s\n[Misc]\nenabled=1\n' \
+    "$work/in" "$mask" "$command" >"$work/app/idle.qd.ini"
+  XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \
+    "$work/app/quorandel" "$@" >"$work/log" 2>&1 &
   local pid=$!
   pids+=("$pid")
-  wait_until 'grep -q "watcher(s) running" "$work/log"' 30 || { cat "$work/log" >&2; echo "$name: did not start" >&2; exit 1; }
+  wait_until 'grep -qs "watcher(s) running" "$work/log"' 30 || { cat "$work/log" >&2; echo "$name: did not start" >&2; exit 1; }
+  if [ "${OPEN_DOCUMENT:-0}" = 1 ]; then
+    echo x >"$work/in/a.qidle"
+    wait_until '[ -e "$work/in/a.qidle.opened" ]' 30 || { cat "$work/log" >&2; echo "$name: the document was not opened" >&2; exit 1; }
+  fi
   sleep "$settle"
   local before_threads before after
   before_threads=$(switches_by_thread "$pid")
@@ -103,6 +132,7 @@ measure() {
 }
 
 measure headless --headless
+OPEN_DOCUMENT=1 measure "headless, a document opened" --headless
 
 # A display, a window manager and a session bus of our own.
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
@@ -125,6 +155,7 @@ if [ -x "$sni_watcher" ]; then
   pids+=("$sni")
   wait_until 'grep -q ready "$root/sni.log"' || { echo "the StatusNotifierWatcher did not start" >&2; exit 1; }
   measure "windowed, SNI host"
+  [ -s "$root/items.txt" ] || echo "    (no icon was registered with the host)"
   kill "$sni"
   wait "$sni" 2>/dev/null || true
 fi
@@ -134,5 +165,6 @@ if command -v trayer >/dev/null; then
   pids+=($!)
   sleep 1
   measure "windowed, XEmbed tray"
+  OPEN_DOCUMENT=1 measure "windowed, a document opened"
 fi
 measure_peer
