@@ -182,8 +182,9 @@ platform::Result<void> GioFileTypes::runVerb(const std::string& className, const
             continue;
         if (startNothing_)
             return {};
-        return resolved.action.empty() ? launchApplication(resolved.app.get(), file)
-                                       : launchAction(resolved.app.get(), resolved.action, file);
+        const std::string uri = fileUri(file);
+        return resolved.action.empty() ? launchApplication(resolved.app.get(), uri)
+                                       : launchAction(resolved.app.get(), resolved.action, uri);
     }
     // No application has it: the file cannot be opened this way.
     return errnoCode(EACCES);

@@ -83,16 +83,7 @@ void resetChild(gpointer) {
     setpgid(0, 0);
 }
 
-// The URI GIO hands on: a file's path stays byte for byte what it was, a URL stays as it is.
-std::string uriOf(const std::string& fileOrUrl) {
-    if (!fileOrUrl.empty() && fileOrUrl[0] != '/' && g_uri_peek_scheme(fileOrUrl.c_str()) != nullptr)
-        return fileOrUrl;
-    const GObjectPtr<GFile> file(g_file_new_for_path(fileOrUrl.c_str()));
-    return take(g_file_get_uri(file.get()));
-}
-
-platform::Result<void> launch(GDesktopAppInfo* app, const std::string& fileOrUrl) {
-    std::string uri = uriOf(fileOrUrl);
+platform::Result<void> launch(GDesktopAppInfo* app, std::string uri) {
     GList uris{uri.data(), nullptr, nullptr};
     // Plain: the environment carries the display; an application that asks for startup notification
     // gets what the desktop's context gives.
@@ -142,12 +133,16 @@ std::string actionExec(GDesktopAppInfo* app, const std::string& action) {
     return take(g_key_file_get_string(keys.get(), ("Desktop Action " + action).c_str(), "Exec", nullptr));
 }
 
-platform::Result<void> launchApplication(GDesktopAppInfo* app, const std::string& fileOrUrl) {
-    return launch(app, fileOrUrl);
+std::string fileUri(const std::string& path) {
+    const GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+    return take(g_file_get_uri(file.get()));
 }
 
-platform::Result<void> launchAction(GDesktopAppInfo* app, const std::string& action,
-                                    const std::string& fileOrUrl) {
+platform::Result<void> launchApplication(GDesktopAppInfo* app, const std::string& uri) {
+    return launch(app, uri);
+}
+
+platform::Result<void> launchAction(GDesktopAppInfo* app, const std::string& action, const std::string& uri) {
     const std::string exec = actionExec(app, action);
     const char* file = g_desktop_app_info_get_filename(app);
     if (exec.empty() || file == nullptr)
@@ -172,7 +167,7 @@ platform::Result<void> launchAction(GDesktopAppInfo* app, const std::string& act
     if (!asAction)
         return launchError(g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "%s: the action %s cannot be started",
                                        file, action.c_str()));
-    return launch(asAction.get(), fileOrUrl);
+    return launch(asAction.get(), uri);
 }
 
 } // namespace quorandel::platform_linux
