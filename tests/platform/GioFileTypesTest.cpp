@@ -43,9 +43,9 @@ void writeFile(const std::string& path, const std::string& text) {
 const std::string kSignalsExec = "/bin/sh -c 'exec grep -E \"^Sig(Blk|Ign)\" /proc/self/status > \"$0\"'";
 
 // GLib reads the XDG folders once, so they are in place before any test runs. Besides the shared
-// desktop: qtest applications that run in a terminal, whose working folder is gone, that tells its
-// signals, and a terminal of
-// our own first on PATH (the first name GIO looks for), which runs its command line through the probe.
+// desktop, three qtest applications: one that runs in a terminal, one whose working folder is gone, one
+// that tells its signals; and a terminal of our own first on PATH (the first name GIO looks for), which
+// runs its command line through the probe.
 struct XdgFixture {
     testing::TempDir root;
     XdgFixture() {
