@@ -39,19 +39,29 @@ wait_until() {
   done
 }
 
-# All context switches of all threads of a process so far.
-switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
-}
-
-# Per thread name, for the record of who woke.
-switches_by_thread() {
+# "TID NAME SWITCHES" for every thread of a process: its voluntary and involuntary context switches so far.
+thread_switches() {
   local task
   for task in /proc/"$1"/task/*; do
-    awk -v name="$(cat "$task/comm" 2>/dev/null)" \
-      '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print name, n + 0 }' "$task/status" 2>/dev/null
-  done | sort
+    awk -v tid="${task##*/}" -v name="$(tr ' ' _ <"$task/comm" 2>/dev/null)" \
+      '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print tid, name, n + 0 }' \
+      "$task/status" 2>/dev/null
+  done
+}
+
+# Wake-ups between two snapshots, per thread name and in all: a thread there at both ends counts its
+# difference, a thread that started between counts all of its own; one that ended between is counted
+# out (its last figures are gone with it) and named.
+wake_ups() {
+  awk -v total_only="$3" '
+    FNR == NR { before[$1] = $3; name[$1] = $2; next }
+    { n = ($1 in before) ? $3 - before[$1] : $3; seen[$1] = 1; total += n; by[$2] += n }
+    END {
+      for (t in before) if (!(t in seen)) ended = ended " " name[t]
+      if (total_only) { print total; exit }
+      for (b in by) if (by[b] > 0) printf "    %-24s %d\n", b, by[b]
+      if (ended != "") printf "    threads that ended meanwhile:%s\n", ended
+    }' <(echo "$1") <(echo "$2")
 }
 
 # The peer: a process that wakes once a second.
@@ -62,10 +72,10 @@ while True: time.sleep(1)' &
   pids+=("$pid")
   sleep 1
   local before after
-  before=$(switches "$pid")
+  before=$(thread_switches "$pid")
   sleep "$seconds"
-  after=$(switches "$pid")
-  printf '%-28s %6d wake-ups in %ss\n' "peer: a 1 s sleep loop" $((after - before)) "$seconds"
+  after=$(thread_switches "$pid")
+  printf '%-28s %6d wake-ups in %ss\n' "peer: a 1 s sleep loop" "$(wake_ups "$before" "$after" 1)" "$seconds"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 }
@@ -115,18 +125,13 @@ measure() {
     wait_until '[ -e "$work/in/a.qidle.opened" ]' 30 || { cat "$work/log" >&2; echo "$name: the document was not opened" >&2; exit 1; }
   fi
   sleep "$settle"
-  local before_threads before after
-  before_threads=$(switches_by_thread "$pid")
-  before=$(switches "$pid")
+  local before after threads
+  before=$(thread_switches "$pid")
   sleep "$seconds"
-  after=$(switches "$pid")
-  local threads
-  threads=$(ls /proc/"$pid"/task | wc -l)
-  printf '%-28s %6d wake-ups in %ss (%d threads)\n' "$name" $((after - before)) "$seconds" "$threads"
-  # Threads that woke, with their counts over the window.
-  join -a2 <(echo "$before_threads" | awk '{ c[$1] += $2 } END { for (t in c) print t, c[t] }' | sort) \
-    <(switches_by_thread "$pid" | awk '{ c[$1] += $2 } END { for (t in c) print t, c[t] }' | sort) |
-    awk 'NF == 3 && $3 > $2 { printf "    %-24s %d\n", $1, $3 - $2 } NF == 2 && $2 > 0 { printf "    %-24s %d (new)\n", $1, $2 }'
+  after=$(thread_switches "$pid")
+  threads=$(echo "$after" | wc -l)
+  printf '%-28s %6d wake-ups in %ss (%d threads)\n' "$name" "$(wake_ups "$before" "$after" 1)" "$seconds" "$threads"
+  wake_ups "$before" "$after" ""
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 }
