@@ -91,8 +91,11 @@ TEST_F(FolderMonitorTest, AFolderCreatedLaterIsWatchedOnceItExists) {
     // The plain monitor starts on a folder that does not exist yet; the snapshot is empty.
     monitor.FolderMonitor::watch(later);
     ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
+    // In the system's own words ("No such file or directory" on Linux).
+    const auto missing = harness.notifications->create()->arm(platform::withTrailingSeparator(later));
+    ASSERT_FALSE(missing);
     EXPECT_EQ(recorder.errors[0], "The folder is not available: " + platform::withTrailingSeparator(later) +
-                                      " (No such file or directory)");
+                                      " (" + missing.error().message() + ")");
     fs::create_directory(later);
     dir.write("later/early.txt");
     ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(later, "early.txt")); }))
