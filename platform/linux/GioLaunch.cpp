@@ -2,6 +2,7 @@
 
 #include "platform/linux/ErrnoCode.h"
 #include "platform/linux/GioObjects.h"
+#include "platform/linux/GioStartupContext.h"
 
 #include <csignal>
 #include <map>
@@ -83,11 +84,11 @@ void resetChild(gpointer) {
     setpgid(0, 0);
 }
 
-platform::Result<void> launch(GDesktopAppInfo* app, std::string uri) {
+// entry: the desktop entry the launch stands for, which app may be a modified copy of.
+platform::Result<void> launch(GDesktopAppInfo* app, GDesktopAppInfo* entry, std::string uri) {
     GList uris{uri.data(), nullptr, nullptr};
-    // Plain: the environment carries the display; an application that asks for startup notification
-    // gets what the desktop's context gives.
-    const GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    // The environment carries the display; the context adds startup notification where the host has it.
+    const GObjectPtr<GAppLaunchContext> context = makeLaunchContext(entry);
     GError* error = nullptr;
     if (g_desktop_app_info_launch_uris_as_manager(app, &uris, context.get(), G_SPAWN_SEARCH_PATH, resetChild,
                                                   nullptr, nullptr, nullptr, &error))
@@ -139,7 +140,7 @@ std::string fileUri(const std::string& path) {
 }
 
 platform::Result<void> launchApplication(GDesktopAppInfo* app, const std::string& uri) {
-    return launch(app, uri);
+    return launch(app, app, uri);
 }
 
 platform::Result<void> launchAction(GDesktopAppInfo* app, const std::string& action, const std::string& uri) {
@@ -151,7 +152,7 @@ platform::Result<void> launchAction(GDesktopAppInfo* app, const std::string& act
     // Only over the bus: without one GIO would start the action itself, past resetChild.
     if (!takesFiles(exec) && g_desktop_app_info_get_boolean(app, "DBusActivatable") &&
         sessionBusAvailable()) {
-        const GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+        const GObjectPtr<GAppLaunchContext> context = makeLaunchContext(app);
         g_desktop_app_info_launch_action(app, action.c_str(), context.get());
         return {};
     }
@@ -167,7 +168,7 @@ platform::Result<void> launchAction(GDesktopAppInfo* app, const std::string& act
     if (!asAction)
         return launchError(g_error_new(G_IO_ERROR, G_IO_ERROR_FAILED, "%s: the action %s cannot be started",
                                        file, action.c_str()));
-    return launch(asAction.get(), uri);
+    return launch(asAction.get(), app, uri);
 }
 
 } // namespace quorandel::platform_linux

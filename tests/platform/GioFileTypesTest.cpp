@@ -3,6 +3,7 @@
 #include "pipeline/CommandLauncher.h"
 #include "pipeline/FormatCommand.h"
 #include "platform/linux/GioShell.h"
+#include "platform/linux/StartupNotifier.h"
 #include "shell/FileTypesLookup.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/LaunchCorpus.h"
@@ -18,7 +19,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <regex>
 #include <thread>
+#include <unistd.h>
 
 namespace quorandel {
 namespace {
@@ -42,9 +45,13 @@ void writeFile(const std::string& path, const std::string& text) {
 // the shell blocks every signal while it forks).
 const std::string kSignalsExec = "/bin/sh -c 'exec grep -E \"^Sig(Blk|Ign)\" /proc/self/status > \"$0\"'";
 
+// Replaces the file it opens with the application's environment, at once.
+const std::string kEnvironmentExec = "/bin/sh -c 'env > \"$0.part\" && mv \"$0.part\" \"$0\"'";
+
 // GLib reads the XDG folders once, so they are in place before any test runs. Besides the shared
-// desktop, three qtest applications: one that runs in a terminal, one whose working folder is gone, one
-// that tells its signals; and a terminal of our own first on PATH (the first name GIO looks for), which
+// desktop, qtest applications: one that runs in a terminal, one whose working folder is gone, one that
+// tells its signals, two that tell their environment (one asks for startup notification) and one that
+// asks for it and cannot start; and a terminal of our own first on PATH (the first name GIO looks for), which
 // runs its command line through the probe.
 struct XdgFixture {
     testing::TempDir root;
@@ -61,6 +68,16 @@ struct XdgFixture {
         writeFile(apps + "probe-signals.desktop",
                   "[Desktop Entry]\nType=Application\nName=Probe Signals\nExec=" + kSignalsExec +
                       " %f\nMimeType=application/x-quorandel-test;\n");
+        writeFile(apps + "probe-env.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Probe Env\nExec=" + kEnvironmentExec +
+                      " %f\nMimeType=application/x-quorandel-test;\n");
+        writeFile(apps + "probe-notify.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Probe Notify\nIcon=probe-icon\nExec=" +
+                      kEnvironmentExec + " %f\nStartupNotify=true\nMimeType=application/x-quorandel-test;\n");
+        writeFile(apps + "probe-notify-nowhere.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Probe Notify Nowhere\nExec=" + probe +
+                      " nowhere %f\nPath=" + root.str() +
+                      "/gone\nStartupNotify=true\nMimeType=application/x-quorandel-test;\n");
         [[maybe_unused]] const int updated =
             std::system(("update-desktop-database '" + apps + "' >/dev/null 2>&1").c_str());
         const std::string terminal = root.str() + "/bin/gnome-terminal";
@@ -100,6 +117,9 @@ TEST_F(GioFileTypesTest, VerbsAreTheApplicationsAndActionsWithPercentOne) {
     const std::string probe = std::string("\"") + QUORANDEL_PROBE + "\"";
     EXPECT_EQ(lookup.verbCommands(".qtest"),
               (std::vector<VerbCommand>{{"open", probe + " viewer %1"},
+                                        {"Probe Env", kEnvironmentExec + " %1"},
+                                        {"Probe Notify Nowhere", probe + " nowhere %1"},
+                                        {"Probe Notify", kEnvironmentExec + " %1"},
                                         {"Probe Nowhere", probe + " nowhere %1"},
                                         {"Probe Other", probe + " other %1"},
                                         {"Save & Share", probe + " share %1"},
@@ -219,6 +239,79 @@ TEST_F(GioFileTypesTest, ADryRunFindsTheApplicationAndStartsNothing) {
     // Anything started would have written by now, long after a real start above was seen in other tests.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(testing::readProbeLog(out.file()).empty());
+}
+
+// Stands for the host's X11 notifier: records what the desktop would be told.
+struct RecordingStartupNotifier final : platform_linux::StartupNotifier {
+    std::vector<platform_linux::StartupAnnouncement> announced;
+    std::vector<std::string> cancelled;
+
+    RecordingStartupNotifier() { platform_linux::setStartupNotifier(this); }
+    ~RecordingStartupNotifier() override { platform_linux::setStartupNotifier(nullptr); }
+    std::uint32_t userTime() override { return 4242; }
+    void announce(const platform_linux::StartupAnnouncement& launch) override { announced.push_back(launch); }
+    void cancel(const std::string& id) override { cancelled.push_back(id); }
+};
+
+// Launches the verb on an empty file and returns the startup id the application found in its
+// environment; nullopt when it had none.
+std::optional<std::string> startupIdSeen(platform::Shell& shell, const std::string& verb,
+                                         const std::string& file) {
+    std::ofstream(file, std::ios::trunc).close();
+    EXPECT_TRUE(executeVerb(shell, 0, verb, file)) << verb;
+    std::string text;
+    EXPECT_TRUE(testing::waitFor([&] {
+        std::ifstream in(file);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        return !text.empty();
+    }));
+    const std::string key = "\nDESKTOP_STARTUP_ID=";
+    const auto at = ("\n" + text).find(key);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return text.substr(at + key.size() - 1, text.find('\n', at + key.size() - 1) - (at + key.size() - 1));
+}
+
+TEST_F(GioFileTypesTest, AnApplicationThatAsksForStartupNotificationGetsAnAnnouncedId) {
+    unsetenv("DESKTOP_STARTUP_ID");
+    const auto file = dir.write("a b.qtest", "");
+    RecordingStartupNotifier notifier;
+    std::vector<std::string> ids;
+    for (int run = 0; run < 2; ++run) {
+        const auto seen = startupIdSeen(shell, "Probe Notify", file);
+        ASSERT_TRUE(seen);
+        ASSERT_EQ(notifier.announced.size(), ids.size() + 1);
+        const auto& launch = notifier.announced.back();
+        EXPECT_EQ(*seen, launch.id);
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        const std::string form =
+            "test_platform-" + std::to_string(getpid()) + "-" + host + "-probe-notify-[0-9]+_TIME4242";
+        EXPECT_TRUE(std::regex_match(launch.id, std::regex(form))) << launch.id;
+        EXPECT_EQ(launch.name, "Probe Notify");
+        EXPECT_EQ(launch.binary, "sh");
+        EXPECT_EQ(launch.icon, "probe-icon");
+        EXPECT_EQ(launch.applicationId, fixture.root.str() + "/data/applications/probe-notify.desktop");
+        ids.push_back(launch.id);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_TRUE(notifier.cancelled.empty());
+
+    // An entry that does not ask gets no id, and nothing is announced.
+    EXPECT_EQ(startupIdSeen(shell, "Probe Env", file), std::nullopt);
+    EXPECT_EQ(notifier.announced.size(), 2u);
+
+    // A launch that fails after its announcement takes it back.
+    EXPECT_FALSE(executeVerb(shell, 0, "Probe Notify Nowhere", file));
+    ASSERT_EQ(notifier.announced.size(), 3u);
+    EXPECT_EQ(notifier.cancelled, std::vector<std::string>{notifier.announced.back().id});
+}
+
+// Wayland and headless: the host installs no notifier, and the application gets no id.
+TEST_F(GioFileTypesTest, WithoutANotifierNoApplicationGetsAStartupId) {
+    unsetenv("DESKTOP_STARTUP_ID");
+    const auto file = dir.write("a.qtest", "");
+    EXPECT_EQ(startupIdSeen(shell, "Probe Notify", file), std::nullopt);
 }
 
 } // namespace
