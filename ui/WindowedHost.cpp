@@ -26,6 +26,7 @@
 #include "ui/UpdateCheckDialog.h"
 #include "ui/Version.h"
 #include "ui/WatcherEditor.h"
+#include "ui/X11StartupNotifier.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -53,7 +54,27 @@ bool wantsWindows(int argc, char** argv) {
     return named("DISPLAY") || named("WAYLAND_DISPLAY") || namesQtPlatform(argc, argv);
 }
 
+namespace {
+
+// Startup notification for the applications the program opens, on X11 only, from before the watchers start
+// until the windows go.
+class InstalledStartupNotifier {
+public:
+    InstalledStartupNotifier() : notifier_(X11StartupNotifier::forApplication()) {
+        platform_linux::setStartupNotifier(notifier_.get());
+    }
+    InstalledStartupNotifier(const InstalledStartupNotifier&) = delete;
+    InstalledStartupNotifier& operator=(const InstalledStartupNotifier&) = delete;
+    ~InstalledStartupNotifier() { platform_linux::setStartupNotifier(nullptr); }
+
+private:
+    std::unique_ptr<X11StartupNotifier> notifier_;
+};
+
+} // namespace
+
 struct WindowedHost::Windows {
+    InstalledStartupNotifier startupNotifier;
     // What the editor's dialogs use: the desktop's file types, and a runner of their own for the test
     // dialog's Execute.
     platform_linux::GioFileTypes fileTypes;

@@ -11,6 +11,7 @@ std::unique_ptr<QObject> makeWindowedHostTest();
 std::unique_ptr<QObject> makeFailureNotifierTest();
 std::unique_ptr<QObject> makeMessageBoxesTest();
 std::unique_ptr<QObject> makeAutostartToggleTest();
+std::unique_ptr<QObject> makeStartupNotificationTest();
 
 TestClassList uiMainTestClasses() {
     return {{"MainWindowTest", makeMainWindowTest},
@@ -21,7 +22,8 @@ TestClassList uiMainTestClasses() {
             {"WindowedHostTest", makeWindowedHostTest},
             {"FailureNotifierTest", makeFailureNotifierTest},
             {"MessageBoxesTest", makeMessageBoxesTest},
-            {"AutostartToggleTest", makeAutostartToggleTest}};
+            {"AutostartToggleTest", makeAutostartToggleTest},
+            {"StartupNotificationTest", makeStartupNotificationTest}};
 }
 
 } // namespace quorandel::testing
