@@ -3,6 +3,7 @@
 #include "platform/PathRules.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitFor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -144,18 +145,36 @@ public:
         listings = reads = others = onWatchedThread = 0;
     }
     int total() const { return listings + reads + others; }
+    // While held, reads from other threads than the watched one wait.
+    void hold(bool held) {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+        released_.notify_all();
+    }
+    bool holding() {
+        std::lock_guard lock(mutex_);
+        return waiting_ > 0;
+    }
     std::atomic<int> listings{0}, reads{0}, others{0}, onWatchedThread{0};
 
 private:
     void record(std::atomic<int>& counter) {
         ++counter;
-        std::lock_guard lock(mutex_);
-        if (std::this_thread::get_id() == watched_)
+        std::unique_lock lock(mutex_);
+        if (std::this_thread::get_id() == watched_) {
             ++onWatchedThread;
+            return;
+        }
+        ++waiting_;
+        released_.wait(lock, [this] { return !held_; });
+        --waiting_;
     }
     platform::Directory& real_;
     std::mutex mutex_;
+    std::condition_variable released_;
     std::thread::id watched_;
+    bool held_ = false;
+    int waiting_ = 0;
 };
 
 struct Lists {
@@ -344,6 +363,36 @@ TEST_P(FileChanges, TheUiThreadsStepReadsNothing) {
     EXPECT_GT(directory.total(), 0);
     EXPECT_EQ(GetParam() ? directory.reads > 0 : directory.listings == 2, true);
     EXPECT_EQ(directory.onWatchedThread, 0);
+}
+
+// A reload replaces a monitor while its thread is still reading for a hand-over: the copy of the snapshot
+// and the take-over read it as it stands, the replaced monitor never calls back, and what arrived is
+// reported by its successor once.
+TEST_P(FileChanges, ASnapshotIsTakenOverWhileTheReplacedMonitorsThreadReads) {
+    dir.write("old.txt");
+    watch("*.txt", true, true);
+    directory.watchThread();
+    directory.hold(true);
+    dir.write("new.txt");
+    gate.open(true);
+    ASSERT_TRUE(testing::waitFor([&] { return directory.holding(); }));
+    EXPECT_EQ(sorted(monitor.snapshotFiles()).size(), 1u);
+
+    FileChangesMonitor successor(services);
+    std::vector<Lists> reports;
+    successor.setOnChange([&](FolderMonitor&) {
+        reports.push_back({successor.collectNewFiles(), successor.collectChangedFiles()});
+        successor.resetFileLists();
+    });
+    monitor.cancel();
+    successor.watch(dir.str(), "*.txt", true, true, &monitor);
+    directory.hold(false);
+    ASSERT_TRUE(harness.pumpUntil([&] { return !reports.empty() && harness.threads.running() == 1; }));
+    EXPECT_EQ(reports[0].added, Files{at("new.txt")});
+    EXPECT_EQ(reports[0].changed, Files{});
+    EXPECT_EQ(sorted(successor.snapshotFiles()), listed("*.txt", true));
+    EXPECT_TRUE(handOvers.empty());
+    successor.cancel();
 }
 
 TEST_P(FileChanges, ReadingErrorsCarryTheirCodeAndLeaveTheSnapshotAsItWas) {
