@@ -45,7 +45,8 @@ public:
     // Blocks until a pass is open (its changed flag) or a stop is requested (none).
     std::optional<bool> pass(const platform::ChangeNotification& stopping) {
         std::unique_lock lock(mutex_);
-        while (passes_.empty()) {
+        // A cancelled monitor's thread leaves the passes to the others.
+        while (passes_.empty() || stopping.stopRequested()) {
             if (stopping.stopRequested())
                 return std::nullopt;
             opened_.wait_for(lock, 20ms);
