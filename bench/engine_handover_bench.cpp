@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -23,21 +24,39 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Runs each step at once on the notifier thread that hands it over, timing it: the time a real UI thread
-// would be busy with the hand-over.
+// would be busy with the hand-over. Wall time counts what the other load of the machine takes from the
+// thread too, so the thread's own CPU time is kept beside it.
 class TimedUiThread final : public quorandel::platform::UiThread {
 public:
     bool runAndWait(const std::function<void()>& step) override {
+        std::lock_guard serial(stepping_);
         const auto start = Clock::now();
+        const long long cpuStart = threadCpuNs();
         step();
-        const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
-        stepNs += took;
-        longestNs = std::max<long long>(longestNs, took);
+        const long long cpu = threadCpuNs() - cpuStart;
+        stepNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+        stepCpuNs += cpu;
+        longestCpuNs = std::max<long long>(longestCpuNs, cpu);
         ++steps;
         return true;
     }
     std::atomic<long long> stepNs{0};
-    std::atomic<long long> longestNs{0};
+    std::atomic<long long> stepCpuNs{0};
+    std::atomic<long long> longestCpuNs{0};
     std::atomic<long long> steps{0};
+    // Runs what the UI thread would do between steps, such as cancelling a monitor.
+    void betweenSteps(const std::function<void()>& work) {
+        std::lock_guard serial(stepping_);
+        work();
+    }
+
+private:
+    std::mutex stepping_;
+    static long long threadCpuNs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+    }
 };
 
 // Counts the files the hand-overs reported, for the bench to wait on.
@@ -96,8 +115,12 @@ void takeLists(quorandel::FileChangesMonitor& monitor, Reported& reported) {
 }
 
 void report(benchmark::State& state, const TimedUiThread& ui, long long units) {
-    state.counters["ui_step_ms"] = static_cast<double>(ui.stepNs) / 1e6 / static_cast<double>(units);
-    state.counters["longest_step_ms"] = static_cast<double>(ui.longestNs) / 1e6;
+    const auto perUnit = [units](long long ns) {
+        return static_cast<double>(ns) / 1e6 / static_cast<double>(units);
+    };
+    state.counters["ui_step_ms"] = perUnit(ui.stepNs);
+    state.counters["ui_step_cpu_ms"] = perUnit(ui.stepCpuNs);
+    state.counters["longest_step_cpu_ms"] = static_cast<double>(ui.longestCpuNs) / 1e6;
     state.counters["hand_overs"] = static_cast<double>(ui.steps) / static_cast<double>(units);
 }
 
@@ -126,7 +149,7 @@ template <bool NamesKnown> void BM_HandOver(benchmark::State& state) {
         reported.waitFor(expected);
     }
     report(state, ui, round);
-    monitor.cancel();
+    ui.betweenSteps([&] { monitor.cancel(); });
 }
 
 // The usual hand-over: only the entries that events named are read (ten here).
@@ -171,7 +194,7 @@ void BM_BurstOfNewFiles(benchmark::State& state) {
             std::ofstream(folder / ("burst-" + std::to_string(i) + ".jpg")) << i;
         reported.waitFor(static_cast<std::size_t>(files));
         state.PauseTiming();
-        monitor->cancel();
+        ui.betweenSteps([&] { monitor->cancel(); });
         monitor.reset();
         threads.joinAll();
         ++bursts;
