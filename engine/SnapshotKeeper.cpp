@@ -38,7 +38,8 @@ void SnapshotKeeper::begin(State state, bool namesKnown) {
 
 void SnapshotKeeper::prepare(platform::ChangeNotification& notification, std::uint64_t fileSystem) {
     Offer offer;
-    std::optional<Update> update;
+    Update update;
+    bool readOk = false;
     try {
         // Taken at every hand-over, so the names never pile up in the notification.
         takeNames(notification);
@@ -47,18 +48,20 @@ void SnapshotKeeper::prepare(platform::ChangeNotification& notification, std::ui
         // Whatever this reading misses is named again by later events; until then nothing is pending.
         pendingNames_.emplace();
         update = read(readNames_);
-        offerOf(*update, offer);
+        offerOf(update, offer);
+        readOk = true;
     } catch (...) {
         // The names taken are lost with this reading: the next one lists the whole folder.
         pendingNames_.reset();
         readNames_.reset();
-        update.reset();
+        update = Update{};
         offer = Offer{};
         offer.failure = std::current_exception();
     }
     offer.open = true;
     std::lock_guard lock(mutex_);
     update_ = std::move(update);
+    hasUpdate_ = readOk;
     offer_ = std::move(offer);
 }
 
@@ -66,16 +69,18 @@ void SnapshotKeeper::finish() {
     std::lock_guard lock(mutex_);
     if (!offer_.open)
         return;
-    const bool taken = offer_.taken && update_;
+    const bool taken = offer_.taken && hasUpdate_;
+    const bool readOk = hasUpdate_;
     offer_ = Offer{};
-    std::optional<Update> update = std::move(update_);
-    update_.reset();
+    Update update = std::move(update_);
+    update_ = Update{};
+    hasUpdate_ = false;
     if (taken) {
-        apply(std::move(*update));
+        apply(std::move(update));
         readNames_.reset();
         return;
     }
-    if (!update)
+    if (!readOk)
         return;
     // Not taken: the snapshot stays, and the next reading must look at these entries again.
     if (!readNames_)
@@ -124,7 +129,7 @@ SnapshotKeeper::State SnapshotKeeper::state() const {
 
 std::vector<ListedFile> SnapshotKeeper::filesLocked() const {
     // Lists taken by a step that the thread has not yet applied count as applied.
-    const Update* pending = offer_.taken && update_ ? &*update_ : nullptr;
+    const Update* pending = offer_.taken && hasUpdate_ ? &update_ : nullptr;
     if (pending && !pending->delta)
         return pending->listing;
     std::unordered_set<std::string_view> removed;

@@ -109,7 +109,8 @@ private:
     std::uint64_t fileSystem_ = 0; // the file system the snapshot was taken on (0: not known)
     static constexpr std::size_t kKeptSnapshots = 4;
     std::vector<std::pair<std::uint64_t, Files>> kept_;
-    std::optional<Update> update_;
+    Update update_;
+    bool hasUpdate_ = false; // update_ holds the reading of the offer
     Offer offer_;
 
     // Notifier thread only. Names that events were about since the last reading; none when unknown
