@@ -11,6 +11,7 @@
 #include "host/Program.h"
 #include "pipeline/CommandBound.h"
 #include "pipeline/CommandLauncher.h"
+#include "pipeline/FolderProblem.h"
 #include "pipeline/FormatCommand.h"
 #include "pipeline/WatcherRegistry.h"
 #include "platform/PathRules.h"
@@ -39,17 +40,17 @@ WatcherRow checkRow(const std::string& file, const WatcherDefinition& loader,
         row.loadError = reason;
         return row;
     }
-    row.loadErr = WatcherRegistry::folderProblem(row.folder);
-    if (row.loadErr != LoadError::LE_NONE) {
-        if (row.loadErr == LoadError::LE_PATH)
-            row.enabled = false;
+    row.loadErr = folderRootProblem(row.folder);
+    if (row.loadErr != LoadError::LE_NONE)
         return row;
-    }
     try {
         listMatchingFiles(directory, row.folder, row.filter, false);
     } catch (const std::exception& e) {
-        row.loadErr = LoadError::LE_OTHER;
-        row.loadError = e.what();
+        row.loadErr = folderProblem(e);
+        if (row.loadErr == LoadError::LE_PATH)
+            row.enabled = false;
+        else if (row.loadErr == LoadError::LE_OTHER)
+            row.loadError = e.what();
     }
     return row;
 }

@@ -4,7 +4,7 @@
 #include "config/Captions.h"
 #include "config/DataFolder.h"
 #include "config/ProfileFile.h"
-#include "engine/FolderError.h"
+#include "pipeline/FolderProblem.h"
 #include "platform/PathRules.h"
 
 #include <algorithm>
@@ -20,20 +20,6 @@ std::string pollNotice(std::chrono::milliseconds every) {
     const auto ms = every.count();
     const std::string amount = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
     return "polled every " + amount + " (network file system)";
-}
-
-bool isDirectory(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(platform::nativePath(path), ignored);
-}
-
-// Only an absolute path has a root; the platform says what that root is.
-bool hasExistingRoot(const std::string& folder) {
-    const bool blank = folder.find_first_not_of(" \t") == std::string::npos;
-    const std::string root = platform::pathRoot(folder);
-    if (blank || folder.find('\0') != std::string::npos || root.empty())
-        return false;
-    return isDirectory(root);
 }
 
 std::string joined(const std::vector<std::string>& keys) {
@@ -168,13 +154,10 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
         services_.appendLog("loadMonitor: " + message, LogSeverity::Failure);
         return false;
     }
-    if (const LoadError problem = folderProblem(folder); problem != LoadError::LE_NONE) {
-        if (rule) {
-            rule->loadErr = problem;
-            if (problem == LoadError::LE_PATH)
-                rule->enabled = false; // shown as a switched-off row
-        }
-        // A folder that is created later, a drive mounted later: the watcher starts then.
+    // A relative folder lies on no drive; it is never watched relative to wherever the program started.
+    if (folderRootProblem(folder) != LoadError::LE_NONE) {
+        if (rule)
+            rule->loadErr = LoadError::LE_DRIVE;
         retryList_.push_back(file);
         return false;
     }
@@ -192,22 +175,20 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
         monitor->watch(folder, loader_.matchMask(), loader_.watchesChangedFiles(), loader_.watchesNewFiles(),
                        previous);
     } catch (const std::exception& e) {
-        // Without a row this is the retry of a watcher that failed before.
-        services_.appendLog("loadMonitor: " + filenameToCaption(file) + " (" + folder + "): " + e.what(),
-                            rule ? LogSeverity::Failure : LogSeverity::Warning);
-        // Whatever failed, the watcher starts once it can: a folder made again, a limit raised.
+        // Whatever failed, the watcher starts once it can: a folder made, a drive mounted, a limit raised.
         retryList_.push_back(file);
-        // The folder was there a moment ago: the failure's own code says whether it still is, and a
-        // folder that is gone is shown as one found missing before the start.
-        const auto* failure = dynamic_cast<const FolderError*>(&e);
-        if (failure && (failure->code() == std::errc::no_such_file_or_directory ||
-                        failure->code() == std::errc::not_a_directory)) {
+        // A missing folder or drive is the row's mark alone, not a failure to log at every retry.
+        if (const LoadError problem = folderProblem(e); problem != LoadError::LE_OTHER) {
             if (rule) {
-                rule->loadErr = LoadError::LE_PATH;
-                rule->enabled = false;
+                rule->loadErr = problem;
+                if (problem == LoadError::LE_PATH)
+                    rule->enabled = false; // shown as a switched-off row
             }
             return false;
         }
+        // Without a row this is the retry of a watcher that failed before.
+        services_.appendLog("loadMonitor: " + filenameToCaption(file) + " (" + folder + "): " + e.what(),
+                            rule ? LogSeverity::Failure : LogSeverity::Warning);
         // A refused watch (the system's limit), an unreadable folder, a bad mask: the folder is there.
         if (rule) {
             rule->loadErr = LoadError::LE_OTHER;
@@ -226,12 +207,6 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
     monitorFiles_.push_back(file);
     monitorDefinitions_.push_back(loader_);
     return true;
-}
-
-LoadError WatcherRegistry::folderProblem(const std::string& folder) {
-    if (!hasExistingRoot(folder))
-        return LoadError::LE_DRIVE;
-    return isDirectory(folder) ? LoadError::LE_NONE : LoadError::LE_PATH;
 }
 
 WatcherRow* WatcherRegistry::rowOf(const std::string& file) {

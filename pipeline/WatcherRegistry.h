@@ -44,9 +44,6 @@ public:
     // then tried again every retry interval.
     void loadWatchers(bool onlyMonitors);
     bool loadWatcher(const std::string& file, WatcherRow* rule = nullptr);
-    // Why a watcher of folder cannot start before its folder is even listed: LE_DRIVE without an existing
-    // root, LE_PATH for a missing folder under one, LE_NONE when the folder is there.
-    static LoadError folderProblem(const std::string& folder);
     void onRetryTimeElapsed();
     void stopAll();
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quorandel::platform {
@@ -26,6 +27,9 @@ bool exceedsNameLimit(std::string_view name);
 std::size_t lastPathSeparator(std::string_view path);
 // folder ending with a separator: one is added when it has none; an empty folder stays empty.
 std::string withTrailingSeparator(std::string folder);
+// True when a folder could not be reached because the drive or share it lies on is not there (no such
+// drive, no medium, a server or a mount gone), not because the folder itself is missing.
+bool meansDriveOffline(const std::error_code& error);
 // A path held as text (UTF-8 where the system's names are Unicode) as the standard library's path, and
 // back. Every file the core opens goes through these: on Windows a narrow path would otherwise pass
 // through the ANSI code page and lose every character outside it.

@@ -20,6 +20,15 @@ trap cleanup EXIT
 # and Wine's own services inherit (and hold open) the output pipe of whichever test started them.
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
+# N: is a drive that Wine reports as a network drive, for the tests of folders that are compared as a
+# whole now and then. Wine reads the drive types when its server starts.
+mkdir "$prefix/network-drive"
+ln -s "$prefix/network-drive" "$prefix/dosdevices/n:"
+wine reg add 'HKLM\Software\Wine\Drives' /v n: /d network /f </dev/null >/dev/null 2>&1
+wineserver -k
+wineserver -w
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
 # A Wine process now and then fails to start at all (no output, within milliseconds): such a test gets
 # one more try. A test that fails on its own merits fails twice.
 ctest --test-dir build-windows --output-on-failure -j"${JOBS:-2}" --timeout 300 --repeat until-pass:2 "$@"

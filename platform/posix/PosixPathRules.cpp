@@ -2,6 +2,8 @@
 // a name) and is the root of every absolute path.
 #include "platform/PathRules.h"
 
+#include <cerrno>
+
 namespace quorandel::platform {
 namespace {
 
@@ -32,6 +34,26 @@ bool exceedsPathLimits(std::string_view path) {
 
 bool exceedsNameLimit(std::string_view name) {
     return name.size() > kNameMax;
+}
+
+// A removable disk without its medium, a file system whose device is gone, an NFS export or a FUSE
+// mount whose server went away.
+bool meansDriveOffline(const std::error_code& error) {
+    const std::error_condition condition = error.default_error_condition();
+    if (condition.category() != std::generic_category())
+        return false;
+    switch (condition.value()) {
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+    case ESTALE:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENOTCONN:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::size_t lastPathSeparator(std::string_view path) {

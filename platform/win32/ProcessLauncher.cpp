@@ -58,7 +58,7 @@ platform::Result<void> ProcessLauncher::start(const std::wstring& application,
                                               const std::wstring& commandLine) {
     if (record_) {
         if (GetFileAttributesW(application.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return systemError();
+            return win32Error();
         record_(argumentsOf(commandLine));
         return {};
     }
@@ -70,7 +70,7 @@ platform::Result<void> ProcessLauncher::start(const std::wstring& application,
     if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE,
                         CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
                         &info))
-        return systemError();
+        return win32Error();
     CloseHandle(info.hThread);
     if (observer != nullptr)
         observer->processStarted(info.dwProcessId);

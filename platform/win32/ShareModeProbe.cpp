@@ -27,4 +27,15 @@ bool ShareModeProbe::exists(const std::string& path) {
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME;
 }
 
+platform::FileLocks::Stamp ShareModeProbe::stamp(const std::string& path) {
+    // Attributes only: no share mode refuses them, so a writer that shares nothing is still seen growing.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+        return {};
+    const auto size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const auto ticks = (static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                       data.ftLastWriteTime.dwLowDateTime;
+    return {size, ticks * 100};
+}
+
 } // namespace quorandel::platform_win32

@@ -1,5 +1,6 @@
 #include "platform/win32/Win32ChangeNotification.h"
 
+#include "platform/win32/NetworkFolder.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Error.h"
 
@@ -22,9 +23,10 @@ bool isFolder(const std::wstring& path) {
 
 } // namespace
 
-Win32ChangeNotification::Win32ChangeNotification()
+Win32ChangeNotification::Win32ChangeNotification(std::chrono::milliseconds pollInterval)
     : readDone_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      stopEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), buffer_(kBufferBytes / sizeof(DWORD)) {}
+      stopEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), buffer_(kBufferBytes / sizeof(DWORD)),
+      pollInterval_(pollInterval) {}
 
 Win32ChangeNotification::~Win32ChangeNotification() {
     disarm();
@@ -39,6 +41,13 @@ platform::Result<void> Win32ChangeNotification::arm(const std::string& folder) {
         return win32Error();
     directory_ = std::move(directory);
     folder_ = folder;
+    DWORD serial = 0;
+    if (GetVolumeInformationByHandleW(directory_.get(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        fileSystem_ = serial;
+    if (pollInterval_.count() > 0 && isNetworkFolder(folder)) {
+        polled_ = true;
+        nextPoll_ = std::chrono::steady_clock::now() + pollInterval_;
+    }
     {
         const std::lock_guard lock(namesMutex_);
         changedNames_.clear();
@@ -60,6 +69,8 @@ void Win32ChangeNotification::disarm() {
         reading_ = false;
     }
     directory_.reset();
+    fileSystem_ = 0;
+    polled_ = false;
 }
 
 bool Win32ChangeNotification::issueRead() {
@@ -103,8 +114,20 @@ Win32ChangeNotification::Read Win32ChangeNotification::collect() {
     return Read::Changed;
 }
 
+std::optional<std::chrono::milliseconds> Win32ChangeNotification::pollInterval() const {
+    return polled_ ? std::optional(pollInterval_) : std::nullopt;
+}
+
 platform::ChangeWait Win32ChangeNotification::wait(std::optional<std::chrono::milliseconds> timeout) {
-    const DWORD millis = timeout ? static_cast<DWORD>(std::max<long long>(0, timeout->count())) : INFINITE;
+    using Clock = std::chrono::steady_clock;
+    const bool timed = timeout.has_value();
+    const Clock::time_point deadline = timed ? Clock::now() + *timeout : Clock::time_point::max();
+    // Until the deadline or the next poll, whichever comes first.
+    const auto millisUntil = [](Clock::time_point end) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        return static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
+    };
+    DWORD millis = timed ? millisUntil(deadline) : INFINITE;
     if (stopRequested_)
         return platform::ChangeWait::Stopped;
     if (!directory_) {
@@ -117,11 +140,24 @@ platform::ChangeWait Win32ChangeNotification::wait(std::optional<std::chrono::mi
         return platform::ChangeWait::Gone;
     }
     const HANDLE handles[] = {stopEvent_.get(), readDone_.get()};
-    const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, millis);
+    DWORD woke = WAIT_TIMEOUT;
+    for (;;) {
+        const bool pollFirst = polled_ && nextPoll_ < deadline;
+        millis = pollFirst ? millisUntil(nextPoll_) : timed ? millisUntil(deadline) : INFINITE;
+        woke = WaitForMultipleObjects(2, handles, FALSE, millis);
+        if (woke != WAIT_TIMEOUT)
+            break;
+        if (pollFirst) {
+            // Other machines' changes raise no event: compare every file, as after lost events.
+            nextPoll_ = Clock::now() + pollInterval_;
+            forgetChangedNames();
+            return platform::ChangeWait::Changed;
+        }
+        if (Clock::now() >= deadline)
+            return platform::ChangeWait::TimedOut;
+    }
     if (woke == WAIT_OBJECT_0)
         return platform::ChangeWait::Stopped;
-    if (woke == WAIT_TIMEOUT)
-        return platform::ChangeWait::TimedOut;
     if (woke != WAIT_OBJECT_0 + 1) {
         // The wait itself failed: counts as a change, and the next arm starts afresh.
         forgetChangedNames();

@@ -4,6 +4,8 @@
 #include "platform/win32/UniqueHandle.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -14,10 +16,12 @@ namespace quorandel::platform_win32 {
 // ReadDirectoryChangesW on the folder, overlapped: a wait sleeps on the read's event and on a stop event,
 // so an idle watcher never wakes and a stop takes effect at once. The read stays issued between waits, so
 // a change made while a hand-over runs wakes the next wait. Lost events (a full buffer,
-// ERROR_NOTIFY_ENUM_DIR) make the names unknown, so the next hand-over looks at every file.
+// ERROR_NOTIFY_ENUM_DIR) make the names unknown, so the next hand-over looks at every file. A folder on a
+// share also wakes every poll interval, with the names unknown: other machines' changes raise no event.
 class Win32ChangeNotification final : public platform::ChangeNotification {
 public:
-    Win32ChangeNotification();
+    // pollInterval: how often a folder on a share is compared as a whole; zero: never.
+    explicit Win32ChangeNotification(std::chrono::milliseconds pollInterval = {});
     ~Win32ChangeNotification() override;
 
     platform::Result<void> arm(const std::string& folder) override;
@@ -27,6 +31,9 @@ public:
     void forgetChangedNames() override;
     void stop() override;
     bool stopRequested() const override { return stopRequested_; }
+    // The armed folder's volume serial number.
+    std::uint64_t fileSystem() const override { return fileSystem_; }
+    std::optional<std::chrono::milliseconds> pollInterval() const override;
 
 private:
     enum class Read { Changed, Gone };
@@ -47,12 +54,16 @@ private:
     std::unordered_set<std::string> changedNames_;
     bool namesKnown_ = false;
     std::atomic<bool> stopRequested_{false};
+    std::atomic<std::uint64_t> fileSystem_{0};
+    const std::chrono::milliseconds pollInterval_;
+    std::atomic<bool> polled_{false};
+    std::chrono::steady_clock::time_point nextPoll_;
 };
 
 class Win32ChangeNotificationFactory final : public platform::ChangeNotificationFactory {
 public:
     std::unique_ptr<platform::ChangeNotification> create() override {
-        return std::make_unique<Win32ChangeNotification>();
+        return std::make_unique<Win32ChangeNotification>(pollInterval());
     }
 };
 

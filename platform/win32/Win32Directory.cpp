@@ -54,7 +54,7 @@ Win32Directory::list(const std::string& folder, const std::function<bool(std::st
         // An empty folder has no entry at all only at a drive's root.
         if (error == ERROR_FILE_NOT_FOUND && isDirectory(folder))
             return entries;
-        return win32Error(error);
+        return folderError(error, folder);
     }
     do {
         const std::wstring_view wideName(data.cFileName);

@@ -1,35 +1,25 @@
 #pragma once
 
+#include <string>
 #include <system_error>
 #include <windows.h>
 
 namespace quorandel::platform_win32 {
 
-// A failed call's error as a port reports it: the errors the core tells apart (a missing file or folder,
-// a name too long, a refusal) as their portable conditions, every other one with the system's code and
-// text.
+// Windows' own error codes, with Windows' own texts: FormatMessageW's, in the user's language and in
+// UTF-8 (never through the ANSI code page), without the closing full stop. The codes compare
+// equal to the portable conditions the core asks about: a missing file or folder
+// (std::errc::no_such_file_or_directory), a drive or share that is not there (std::errc::no_such_device,
+// which also counts as missing), a name too long, a refusal.
+const std::error_category& win32Category();
+
+// A failed call's error as a port reports it.
 inline std::error_code win32Error(DWORD error = GetLastError()) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        return std::make_error_code(std::errc::no_such_file_or_directory);
-    case ERROR_DIRECTORY:
-        return std::make_error_code(std::errc::not_a_directory);
-    case ERROR_FILENAME_EXCED_RANGE:
-        return std::make_error_code(std::errc::filename_too_long);
-    case ERROR_ACCESS_DENIED:
-        return std::make_error_code(std::errc::permission_denied);
-    default:
-        return {static_cast<int>(error), std::system_category()};
-    }
+    return {static_cast<int>(error), win32Category()};
 }
 
-// The system's own code and text, for errors that reach the user as they are (a process that cannot start).
-inline std::error_code systemError(DWORD error = GetLastError()) {
-    return {static_cast<int>(error), std::system_category()};
-}
+// A folder that could not be opened or listed: a path not found under a root that is not there (no such
+// drive letter, no such share) is that drive's absence, not the folder's.
+std::error_code folderError(DWORD error, const std::string& folder);
 
 } // namespace quorandel::platform_win32

@@ -98,7 +98,7 @@ platform::Result<void, InstanceError> Win32Instance::tryBecomeFirst() {
     UniqueHandle mutex(CreateMutexW(nullptr, TRUE, wide(name_).c_str()));
     const DWORD error = GetLastError();
     if (!mutex)
-        return failure(InstanceStep::Lock, systemError(error));
+        return failure(InstanceStep::Lock, win32Error(error));
     if (error == ERROR_ALREADY_EXISTS)
         return failure(InstanceStep::LockHeldElsewhere);
     mutex_ = std::move(mutex);
@@ -109,7 +109,7 @@ platform::Result<void, InstanceError>
 Win32Instance::listen(std::function<void(const platform::InstanceMessage&)> onMessage, std::uint8_t answer) {
     const std::wstring sid = currentUserSid();
     if (sid.empty())
-        return failure(InstanceStep::CreateListener, systemError());
+        return failure(InstanceStep::CreateListener, win32Error());
     // Owned by this user (an administrator's objects are otherwise owned by the Administrators group,
     // which a sender would refuse), full access for this user alone.
     const std::wstring descriptor = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
@@ -117,14 +117,14 @@ Win32Instance::listen(std::function<void(const platform::InstanceMessage&)> onMe
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
             descriptor.c_str(), SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&security.memory),
             nullptr))
-        return failure(InstanceStep::Restrict, systemError());
+        return failure(InstanceStep::Restrict, win32Error());
     SECURITY_ATTRIBUTES attributes{sizeof attributes, security.memory, FALSE};
     const HANDLE pipe = CreateNamedPipeW(
         pipeName_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 4096, 4096, 0,
         &attributes);
     if (pipe == INVALID_HANDLE_VALUE)
-        return failure(InstanceStep::CreateListener, systemError());
+        return failure(InstanceStep::CreateListener, win32Error());
     receiver_ = std::thread(
         [this, pipe, answer, onMessage = std::move(onMessage)] { serve(pipe, onMessage, answer); });
     return {};
@@ -198,7 +198,7 @@ platform::Result<void, InstanceError> Win32Instance::send(const platform::Instan
         // Busy with another start, or still setting up: wait a little, within the deadline.
         if ((error != ERROR_PIPE_BUSY && error != ERROR_FILE_NOT_FOUND) ||
             std::chrono::steady_clock::now() >= deadline)
-            return failure(InstanceStep::Connect, systemError(error));
+            return failure(InstanceStep::Connect, win32Error(error));
         Sleep(50);
     }
     // The pipe must be this user's: anyone may create a pipe of any name before the instance does.
@@ -224,10 +224,10 @@ platform::Result<void, InstanceError> Win32Instance::send(const platform::Instan
                                                                      std::chrono::steady_clock::now());
     };
     if (!transfer(pipe.get(), false, bytes.data(), static_cast<DWORD>(bytes.size()), left(), nullptr))
-        return failure(InstanceStep::Send, systemError());
+        return failure(InstanceStep::Send, win32Error());
     std::uint8_t received = 0;
     if (!transfer(pipe.get(), true, &received, 1, left(), nullptr))
-        return failure(InstanceStep::NoAnswer, systemError());
+        return failure(InstanceStep::NoAnswer, win32Error());
     if (answer != nullptr)
         *answer = received;
     return {};

@@ -151,7 +151,7 @@ platform::Result<void> Win32Shell::startProgram(const std::string& program,
         }
         const auto line = batchCommandLine(program, words);
         if (!line)
-            return std::error_code(ERROR_BAD_ARGUMENTS, std::system_category());
+            return win32Error(ERROR_BAD_ARGUMENTS);
         const std::string cmd = platform::withTrailingSeparator(systemFolder()) + "cmd.exe";
         return launcher_.start(wide(cmd), wide(quotedProgram(cmd) + " " + *line));
     }
@@ -195,12 +195,12 @@ platform::Result<void> Win32Shell::open(platform::OwnerWindow, const std::string
 
 platform::Result<void> Win32Shell::startProcess(const std::vector<std::string>& argv) {
     if (argv.empty() || argv.front().empty())
-        return systemError(ERROR_FILE_NOT_FOUND);
+        return win32Error(ERROR_FILE_NOT_FOUND);
     std::string program = argv.front();
     if (isBareName(program)) {
         const auto found = programOnPath(program, environment(L"PATH"), environment(L"PATHEXT"));
         if (!found)
-            return systemError(ERROR_FILE_NOT_FOUND);
+            return win32Error(ERROR_FILE_NOT_FOUND);
         program = *found;
     }
     return startProgram(program, std::vector<std::string>(argv.begin() + 1, argv.end()), nullptr);

@@ -93,6 +93,11 @@ bool exceedsNameLimit(std::string_view name) {
     return utf16Length(name) > kNameMax;
 }
 
+// The backend reports a drive letter, medium or share that is not there as "no such device".
+bool meansDriveOffline(const std::error_code& error) {
+    return error == std::errc::no_such_device;
+}
+
 std::size_t lastPathSeparator(std::string_view path) {
     return path.find_last_of("\\/");
 }

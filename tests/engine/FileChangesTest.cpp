@@ -210,6 +210,12 @@ protected:
     FileChangesMonitor monitor{services};
     std::vector<Lists> handOvers;
     std::vector<std::string> errors;
+    // The threads read through the recording directory until they end.
+    ~FileChanges() override {
+        monitor.cancel();
+        harness.allThreadsEnded();
+    }
+
     // Whether the handler takes the lists (calls the reset) at the next hand-overs.
     bool take = true;
     // Run by the handler after it took the lists.
@@ -594,6 +600,8 @@ TEST(FileChangesNotified, AHandOverReadsOnlyTheEntriesItsEventsNamed) {
     EXPECT_FALSE(reported("ignored.jpg", false));
 
     monitor.cancel();
+    // The thread may still be reading through the counting directory.
+    EXPECT_TRUE(harness.allThreadsEnded());
 }
 
 TEST(FileChangesNotified, AnEmptyFolderGivesEmptyLists) {

@@ -92,8 +92,11 @@ TEST_F(FolderMonitorTest, AFolderCreatedLaterIsWatchedOnceItExists) {
     monitor.setOnError([&](FolderMonitor&, const std::string& message) { errors.push_back(message); });
     monitor.watch(later);
     ASSERT_TRUE(harness.pumpUntil([&] { return !errors.empty(); }));
-    EXPECT_EQ(errors[0], "The folder is not available: " + platform::withTrailingSeparator(later) +
-                             " (No such file or directory)");
+    // In the system's own words ("No such file or directory" on Linux).
+    const auto missing = harness.notifications->create()->arm(platform::withTrailingSeparator(later));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(errors[0], "The folder is not available: " + platform::withTrailingSeparator(later) + " (" +
+                             missing.error().message() + ")");
     fs::create_directory(later);
     dir.write("later/early.txt");
     // Armed at last: one hand-over for whatever arrived meanwhile, then one per change.

@@ -335,15 +335,12 @@ TEST_F(WatcherRegistryTest, AWatcherWhoseFolderIsBrieflyGoneAtAReloadComesBackWi
 }
 
 // A folder that fails when it is listed at the start is classed by the failure's code, not by another
-// look at the disk (where, here, every folder is still there).
+// look at the disk (where, here, every folder is still there): the drive or share not there, the folder
+// missing, or a failure of its own that the row and the log name. Each is tried again.
 TEST_F(WatcherRegistryTest, AFailedStartIsClassedByItsCode) {
-#ifdef _WIN32
-    GTEST_SKIP() << "a file is made unreadable or read-only here through POSIX permission bits, which "
-                    "Windows does not have";
-#endif
     struct FailingListing final : platform::Directory {
         platform::Directory& real;
-        std::map<std::string, std::errc> failures; // folder with its trailing "/" -> the code of its listing
+        std::map<std::string, std::errc> failures; // folder with its trailing separator -> its listing's code
         explicit FailingListing(platform::Directory& d) : real(d) {}
         platform::Result<std::vector<platform::DirectoryEntry>>
         list(const std::string& folder, const std::function<bool(std::string_view)>& wanted, bool withTimes,
@@ -357,27 +354,45 @@ TEST_F(WatcherRegistryTest, AFailedStartIsClassedByItsCode) {
         }
         bool isDirectory(const std::string& path) override { return real.isDirectory(path); }
     } listing(*directory);
-    listing.failures[folder("gone") + "/"] = std::errc::no_such_file_or_directory;
-    listing.failures[folder("closed") + "/"] = std::errc::permission_denied;
-    writeDefinition("gone", folder("gone"), "*", 0, 0, "cmd %s");
-    writeDefinition("closed", folder("closed"), "*", 0, 0, "cmd %s");
+    const struct {
+        std::string caption;
+        std::errc code;
+        LoadError mark;
+        bool enabled;
+    } cases[] = {{"gone", std::errc::no_such_file_or_directory, LoadError::LE_PATH, false},
+                 {"file", std::errc::not_a_directory, LoadError::LE_PATH, false},
+                 {"unplugged", std::errc::no_such_device, LoadError::LE_DRIVE, true},
+                 {"closed", std::errc::permission_denied, LoadError::LE_OTHER, true},
+                 {"broken", std::errc::io_error, LoadError::LE_OTHER, true}};
+    std::vector<std::string> expectedRetries;
+    for (const auto& c : cases) {
+        listing.failures[platform::withTrailingSeparator(folder(c.caption))] = c.code;
+        writeDefinition(c.caption, folder(c.caption), "*", 0, 0, "cmd %s");
+        expectedRetries.push_back(captionToFilename(c.caption));
+    }
     WatcherRegistry failing(WatcherRegistry::Services{EngineServices{ui, *notifications, listing, threads},
                                                       timers, logSink(), [](FileChangesMonitor&) {}});
     failing.loadWatchers(false);
     std::map<std::string, WatcherRow> rows;
     for (const WatcherRow& r : failing.rows())
         rows[r.caption] = r;
-    EXPECT_EQ(rows["gone"].loadErr, LoadError::LE_PATH);
-    EXPECT_FALSE(rows["gone"].enabled);
-    EXPECT_EQ(rows["closed"].loadErr, LoadError::LE_OTHER);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(rows[c.caption].loadErr, c.mark);
+        EXPECT_EQ(rows[c.caption].enabled, c.enabled);
+        // Only a failure of the folder's own is logged (naming the watcher and the folder) and shown; a
+        // missing folder or drive is the row's mark alone, as when it is found missing at every retry.
+        const std::string text = std::make_error_code(c.code).message();
+        const std::size_t logged = std::count(
+            log.begin(), log.end(), "loadMonitor: " + c.caption + " (" + folder(c.caption) + "): " + text);
+        EXPECT_EQ(logged, c.mark == LoadError::LE_OTHER ? 1u : 0u);
+        EXPECT_EQ(rows[c.caption].loadError, c.mark == LoadError::LE_OTHER ? text : "");
+    }
     EXPECT_EQ(rows["closed"].loadError, "Permission denied");
-    // The log names the watcher and the folder; both are tried again.
-    EXPECT_NE(std::find(log.begin(), log.end(),
-                        "loadMonitor: closed (" + folder("closed") + "): Permission denied"),
-              log.end());
     auto retried = failing.retryList();
     std::sort(retried.begin(), retried.end());
-    EXPECT_EQ(retried, (std::vector<std::string>{captionToFilename("closed"), captionToFilename("gone")}));
+    std::sort(expectedRetries.begin(), expectedRetries.end());
+    EXPECT_EQ(retried, expectedRetries);
     EXPECT_TRUE(failing.runningMonitors().empty());
 }
 

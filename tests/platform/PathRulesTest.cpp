@@ -1,6 +1,8 @@
 #include "platform/PathRules.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <ios>
 #include <string>
 
 namespace quorandel {
@@ -62,6 +64,16 @@ TEST(PathRules, LimitsAreLinuxsOwnAtTheirEdges) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::exceedsPathLimits(c.path), c.tooLong) << c.path.size();
+}
+
+// A medium, device, server or mount that is gone is the drive's absence; a missing folder, a refusal or a
+// broken disk are not, nor is any code outside errno's.
+TEST(PathRules, TheDriveIsOfflineWhenItsDeviceOrServerIsGone) {
+    for (const int code : {ENODEV, ENXIO, ENOMEDIUM, ESTALE, EHOSTDOWN, EHOSTUNREACH, ENOTCONN})
+        EXPECT_TRUE(platform::meansDriveOffline({code, std::generic_category()})) << code;
+    for (const int code : {0, ENOENT, ENOTDIR, EACCES, EIO, ELOOP, ENOSPC})
+        EXPECT_FALSE(platform::meansDriveOffline({code, std::generic_category()})) << code;
+    EXPECT_FALSE(platform::meansDriveOffline({ENODEV, std::iostream_category()}));
 }
 
 #else

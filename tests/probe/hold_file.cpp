@@ -1,5 +1,6 @@
 // Holds a file open without sharing it (share mode 0), as a writer that has not finished, until a second
-// file appears or a time passes: hold_file <file> <release-file> <max-ms>. Creates <file> when missing.
+// file appears or a time passes: hold_file <file> <release-file> <max-ms> [<grow-every-ms>]. Creates <file>
+// when missing; with grow-every-ms it appends a byte that often, as a writer still at work.
 // Prints "held" on standard output once the file is held, so the caller knows when to look.
 #include <windows.h>
 // shellapi.h needs windows.h first.
@@ -10,7 +11,7 @@
 int main() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
     const HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -19,9 +20,15 @@ int main() {
     std::printf("held\n");
     std::fflush(stdout);
     const DWORD limit = static_cast<DWORD>(std::stoul(argv[3]));
+    const DWORD growEvery = argc == 5 ? static_cast<DWORD>(std::stoul(argv[4])) : 0;
     for (DWORD waited = 0; waited < limit; waited += 20) {
         if (GetFileAttributesW(argv[2]) != INVALID_FILE_ATTRIBUTES)
             break;
+        if (growEvery != 0 && waited % growEvery < 20) {
+            DWORD written = 0;
+            SetFilePointer(file, 0, nullptr, FILE_END);
+            WriteFile(file, "x", 1, &written, nullptr);
+        }
         Sleep(20);
     }
     CloseHandle(file);

@@ -120,6 +120,30 @@ TEST_F(Win32LaunchTest, ABatchFileGetsQuotedNamesOrARefusal) {
               "/d /v:off /s /c \"\"C:\\x.bat\" \"a b\" \"c&d\"\"");
 }
 
+// A start that fails says why in Windows' own words, as the log shows it: the missing program's code and
+// FormatMessageW's text without its full stop, not the C runtime's; a missing one still counts as missing.
+TEST_F(Win32LaunchTest, AFailedStartCarriesWindowsCodeAndText) {
+    std::ofstream(platform::nativePath(dir.at("run.cmd"))) << "@exit 0\r\n";
+    const struct {
+        Words words;
+        DWORD code;
+    } cases[] = {{{dir.at("no such program.exe"), "x"}, ERROR_FILE_NOT_FOUND},
+                 {{"qd-no-such-program", "x"}, ERROR_FILE_NOT_FOUND},
+                 {{dir.at("run.cmd"), "100%PATH%"}, ERROR_BAD_ARGUMENTS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        const auto started = executeCommand(shell, 0, c.words);
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error().value(), static_cast<int>(c.code));
+        const std::string text = systemErrorText(started.error());
+        EXPECT_EQ(text, platform_win32::systemMessage(c.code));
+        EXPECT_NE(text.find_first_not_of("0123456789 "), std::string::npos);
+        EXPECT_NE(text.back(), '.');
+        EXPECT_EQ(text.find("No such file"), std::string::npos); // the C runtime's words
+        EXPECT_EQ(started.error() == std::errc::no_such_file_or_directory, c.code == ERROR_FILE_NOT_FOUND);
+    }
+}
+
 // Every start and end reaches the observer, with the exit code.
 TEST_F(Win32LaunchTest, ExitCodesAreReported) {
     struct Observer final : platform::ProcessObserver {

@@ -2,7 +2,9 @@
 # The real quorandel.exe under Wine, driven from the Linux side: two watchers on folders under a temporary
 # folder; files with hostile names dropped from Linux run their command once each with their exact path; a
 # file held open without sharing (only a Windows program can hold one) is waited for; a second start hands
-# over; Ctrl+C runs what is queued and ends with status 0.
+# over; a missing folder and a missing drive are told apart; a command that cannot start is logged with
+# Windows' own text; Ctrl+C runs what is queued and ends
+# with status 0.
 #   end-to-end.sh <quorandel.exe> <quorandel_probe.exe> <quorandel_hold_file.exe>
 set -euo pipefail
 exe=$1 probe=$2 hold=$3
@@ -42,7 +44,8 @@ runs_with() {
 app=$root/app
 in1="$root/in one"
 in2="$root/in Жук 日本"
-mkdir -p "$app" "$in1" "$in2"
+in3="$root/in three"
+mkdir -p "$app" "$in1" "$in2" "$in3"
 cp "$exe" "$app/quorandel.exe"
 cp "$probe" "$app/probe tool.exe"
 # A portable copy, with a long unlock wait and a short quiet time.
@@ -53,12 +56,35 @@ printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\n
   "$(win "$in1")" "$probe_win" >"$app/one.qd.ini"
 printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.txt\n[Event]\ncbxEvent=2\n[Action]\ncbxAction=0\ntxtCommand="%s" %%s\n' \
   "$(win "$in2")" "$probe_win" >"$app/two.qd.ini"
+printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand=qd-no-such-tool %%s\n' \
+  "$(win "$in3")" >"$app/three.qd.ini"
+# Two that cannot start: a folder that is missing, and one on a drive letter that Wine does not have.
+for letter in q r s t u v w x y; do
+  [ -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/$letter:" ] || break
+done
+for watcher in "missing=$(win "$root")\\not here" "offline=$letter:\\photos"; do
+  printf '[FolderInfo]\ntxtFolder=%s\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand=x %%s\n' \
+    "${watcher#*=}" >"$app/${watcher%%=*}.qd.ini"
+done
+# A watcher on a network drive, where the prefix has one (tools/test-windows.sh makes N: one): its folder
+# is also compared as a whole every POLL_INTERVAL_MS, and the log says so.
+network=""
+running=3
+if [ -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/n:" ]; then
+  network="$(readlink -f "${WINEPREFIX:-$HOME/.wine}/dosdevices/n:")/e2e-$$"
+  mkdir -p "$network"
+  running=4
+  printf '[FolderInfo]\ntxtFolder=N:\\e2e-%s\ncbxType=*.*\n[Event]\ncbxEvent=0\n[Action]\ncbxAction=0\ntxtCommand="%s" %%s\n' \
+    "$$" "$probe_win" >"$app/four.qd.ini"
+fi
 
 export QUORANDEL_PROBE_OUT
 QUORANDEL_PROBE_OUT=$(win "$root/probe.log")
 (cd "$root" && exec wine "$app/quorandel.exe" --headless 2>"$root/stderr") &
 pid=$!
-wait_for 'grep -q "2 watcher(s) running" "$root/stderr"'
+wait_for 'grep -q "$running watcher(s) running" "$root/stderr"'
+grep -q "Watcher: missing   \[PATH NOT FOUND\]" "$root/stderr" || fail "the missing folder is not marked so"
+grep -q "Watcher: offline   \[DRIVE OFFLINE\]" "$root/stderr" || fail "the folder on no drive is not marked so"
 
 names=("two words.txt" "it's.txt" "a & b ^ c.txt" "100% %PATH% !x!.txt" "(x) [y] {z}.txt"
        "Жук 日本 😀.txt" "-rf.txt" "trail ; semi,comma=eq.txt")
@@ -84,6 +110,22 @@ wait "$held_pid" || true
 held_pid=""
 wait_for "[ \"\$(runs_with \"\$(win \"\$in1/held.bin\")\")\" -ge 1 ]"
 
+if [ -n "$network" ]; then
+  grep -q "four: polled every 2 s (network file system)" "$root/stderr" || fail "the network folder is not polled"
+  printf 'x' >"$network/shared.txt"
+  wait_for '[ "$(runs_with "N:\\e2e-$$\\shared.txt")" -ge 1 ]'
+  echo "end to end: a folder on the network drive N: is polled"
+fi
+
+# A program that is not there: the log says why in Windows' words (FormatMessageW's, which Wine has too),
+# not the C runtime's.
+printf 'x' >"$in3/orphan.txt"
+wait_for 'grep -q "cannot start - .*orphan.txt" "$root/stderr"'
+reason=$(grep "cannot start - .*orphan.txt" "$root/stderr" | head -1 | sed 's/.*orphan\.txt[^:]*: //')
+case "$reason" in
+  "" | *"No such file"* | *"Unknown error"* | *.) fail "the failed start says \"$reason\"" ;;
+esac
+
 # A second start hands over and ends; the first lists its watchers.
 (cd "$root" && wine "$app/quorandel.exe" --headless 2>"$root/second") || fail "the second start failed: $(cat "$root/second")"
 wait_for 'grep -q "Watcher list requested" "$root/stderr"'
@@ -107,6 +149,10 @@ for name in "${names[@]}"; do
   [ "$(runs_with "$(win "$in2/$name")")" = "$expected" ] ||
     fail "$in2/$name ran $(runs_with "$(win "$in2/$name")") times, not $expected"
 done
+if [ -n "$network" ]; then
+  [ "$(runs_with "N:\\e2e-$$\\shared.txt")" = 1 ] || fail "the file on the network drive did not run once"
+  rm -rf "$network"
+fi
 if grep '^record ' "$root/probe.log" | grep -vqx 'record 2'; then
   fail "a run got other than one argument"
 fi
