@@ -2,14 +2,11 @@
 
 #include "platform/linux/Spawner.h"
 
-#include <QMetaObject>
-
 namespace quorandel {
 
-QtCommandEnds::QtCommandEnds(CommandBound& commands) : commands_(commands) {
-    commands_.setPost([this](std::function<void()> step) {
-        QMetaObject::invokeMethod(&context_, std::move(step), Qt::QueuedConnection);
-    });
+QtCommandEnds::QtCommandEnds(CommandBound& commands, std::function<void(std::function<void()>)> post)
+    : commands_(commands) {
+    commands_.setPost(std::move(post));
     platform_linux::Spawner::setObserver(&commands_);
 }
 

@@ -2,23 +2,22 @@
 
 #include "pipeline/CommandBound.h"
 
-#include <QObject>
+#include <functional>
 
 namespace quorandel {
 
 // Connects the dispatch's commands to the processes they start: every start and end the spawner sees
-// reaches commands, the ends on the Qt thread. While it exists the bound applies and failures are
-// logged; ends still on their way when it goes are dropped.
+// reaches commands, and what they report reaches the Qt thread through post. While it exists the bound
+// applies and failures are logged.
 class QtCommandEnds final {
 public:
-    explicit QtCommandEnds(CommandBound& commands);
+    QtCommandEnds(CommandBound& commands, std::function<void(std::function<void()>)> post);
     ~QtCommandEnds();
     QtCommandEnds(const QtCommandEnds&) = delete;
     QtCommandEnds& operator=(const QtCommandEnds&) = delete;
 
 private:
     CommandBound& commands_;
-    QObject context_;
 };
 
 } // namespace quorandel

@@ -8,8 +8,7 @@
 namespace quorandel {
 
 // The UI-thread hand-over on a Qt event loop: the step queue's protocol, woken by a queued call into this
-// object's thread. Steps handed over while the host is held (a dispatch is running and a nested loop is
-// serving events) wait, with their notifier blocked, until it is released.
+// object's thread.
 class QtUiThread final : public QObject, public platform::UiThread {
 public:
     explicit QtUiThread(QObject* parent = nullptr);
@@ -17,7 +16,6 @@ public:
 
     bool runAndWait(const std::function<void()>& step) override { return queue_.runAndWait(step); }
 
-    void setHeld(bool held) { queue_.setHeld(held); }
     // Refuses every later hand-over and releases the waiting ones unrun.
     void shutdown() { queue_.shutdown(); }
 

@@ -12,6 +12,7 @@
 #include "host/ProgramHost.h"
 #include "pipeline/DiagnosticLog.h"
 #include "pipeline/LauncherRunner.h"
+#include "pipeline/ThreadDispatchExecutor.h"
 #include "platform/Backend.h"
 #include "platform/linux/DataLocation.h"
 #include "platform/linux/InstanceGuard.h"
@@ -150,6 +151,12 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     const auto shell = platform::makeShell();
     const auto locks = platform::makeFileLocks();
     LauncherRunner runner(*shell, *locks, platform::systemClock());
+    // The writer waits and launches run on threads of their own; what they report comes back here.
+    QObject dispatchContext;
+    ThreadDispatchExecutor dispatchExecutor([&] {
+        QMetaObject::invokeMethod(
+            &dispatchContext, [&dispatchExecutor] { dispatchExecutor.runPosted(); }, Qt::QueuedConnection);
+    });
     Program program(Program::Services{
         {uiThread, *notifications, *directory, notifierThreads},
         timers,
@@ -157,11 +164,13 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
         runner,
         log,
         settings,
-        [&uiThread](bool busy) { uiThread.setHeld(busy); },
+        &dispatchExecutor,
         host ? std::function<void()>([host] { host->showMainWindow(); }) : std::function<void()>(),
         host ? std::function<void()>([host] { host->refreshWatcherList(); }) : std::function<void()>()});
     const auto windows = host ? host->open(program, log, settings) : nullptr;
-    QtCommandEnds commandEnds(program.commands());
+    QtCommandEnds commandEnds(program.commands(), [&dispatchExecutor](std::function<void()> step) {
+        dispatchExecutor.post(std::move(step));
+    });
     // Every monitor stopped, no hand-over accepted any more, every notifier thread ended.
     const auto shutDown = [&] {
         program.stop();

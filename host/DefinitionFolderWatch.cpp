@@ -43,10 +43,6 @@ void DefinitionFolderWatch::loading() {
 
 void DefinitionFolderWatch::onQuietTimeElapsed() {
     quietTimer_->setEnabled(false);
-    if (services_.busy && services_.busy()) {
-        quietTimer_->setEnabled(true);
-        return;
-    }
     if (fingerprint() != loaded_)
         services_.reload();
 }

@@ -24,8 +24,6 @@ public:
         platform::TimerFactory& timers;
         // Reloads the watchers; it calls loading() itself, as every reload does.
         std::function<void()> reload;
-        // While true, the reload waits another quiet time.
-        std::function<bool()> busy;
     };
 
     explicit DefinitionFolderWatch(Services services);

@@ -33,8 +33,6 @@ public:
 
     std::unique_ptr<platform::Timer> createTimer() override;
     bool runAndWait(const std::function<void()>& step) override { return steps_.runAndWait(step); }
-    // Hand-overs wait while a dispatch runs.
-    void setHeld(bool held) { steps_.setHeld(held); }
     // Refuses every later hand-over and releases the waiting ones unrun.
     void shutdown() { steps_.shutdown(); }
 

@@ -9,28 +9,23 @@ namespace quorandel {
 
 Program::Program(Services services)
     : services_(std::move(services)),
+      executor_(services_.dispatchExecutor ? *services_.dispatchExecutor : inlineExecutor_),
       commands_(CommandBound::Services{
           .inner = services_.runner,
           .appendLog = [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
-          .currentWatcher = [this] { return queue_.dispatchingWatcher(); },
           .onFailure =
               [this](const std::string& watcher, const std::string& text) {
                   if (failureHandler_)
                       failureHandler_(watcher, text);
-              }}),
+              },
+          .starter = executor_.createLane()}),
       queue_(ChangeQueue::Services{
           .timers = services_.timers,
           .runner = commands_,
+          .executor = executor_,
           .appendLog = [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
           .nolockWaitMs =
               [this] { return static_cast<long long>(services_.settings.integer(Setting::NolockWaitMs)); },
-          .onBusyChanged =
-              [this](bool busy) {
-                  dispatching_ = busy;
-                  if (services_.onBusyChanged)
-                      services_.onBusyChanged(busy);
-              },
-          .findMonitor = [this](const std::string& name) { return registry_.findMonitor(name); },
           .definitionFileOf =
               [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
           .definitionOf = [this](const ChangeSource& monitor) { return registry_.definitionOf(monitor); },
@@ -45,8 +40,7 @@ Program::Program(Services services)
                   services_.refreshWindow();
           }}),
       definitionWatch_(DefinitionFolderWatch::Services{services_.engine, services_.timers,
-                                                       [this] { reloadChangedDefinitions(); },
-                                                       [this] { return dispatching_; }}) {}
+                                                       [this] { reloadChangedDefinitions(); }}) {}
 
 void Program::init() {
     const MaxRunningCommands maxRunning = readMaxRunningCommands(services_.settings);
@@ -125,6 +119,8 @@ void Program::stop() {
     // What is queued was reported and is owed its run; a clean stop does not drop it.
     queue_.dispatchPending();
     commands_.startOwed();
+    // No event loop serves the posts any more: the last lines are written here.
+    executor_.runPosted();
 }
 
 std::string watcherStatusText(const WatcherRow& rule) {

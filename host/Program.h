@@ -7,6 +7,7 @@
 #include "pipeline/ChangeQueue.h"
 #include "pipeline/CommandBound.h"
 #include "pipeline/DiagnosticLog.h"
+#include "pipeline/InlineDispatchExecutor.h"
 #include "pipeline/WatcherRegistry.h"
 #include "platform/UserMessages.h"
 
@@ -26,8 +27,8 @@ public:
         CommandRunner& runner;
         DiagnosticLog& log;
         const Settings& settings;
-        // The host holds hand-overs while a dispatch runs.
-        std::function<void(bool busy)> onBusyChanged;
+        // Where the dispatches run (the host's threads); none: inline, on the UI thread, as tests drive it.
+        DispatchExecutor* dispatchExecutor;
         // Shows the watcher list; empty without a display, where the list goes to the log.
         std::function<void()> showWindow;
         // Redraws the watcher list after its rows changed without a rebuild it asked for; optional.
@@ -48,7 +49,8 @@ public:
     // Definition files changed on disk: the watchers are reloaded and the list redrawn, no window shown.
     void reloadChangedDefinitions();
     void onInstanceCommand(InstanceCommand command);
-    // Stops every monitor and runs what is queued; the end of the session.
+    // Stops every monitor, waits for the dispatches under way and runs what is queued; the end of the
+    // session.
     void stop();
     // Pauses or resumes every watcher's commands; what arrives meanwhile runs on resume (or at stop).
     void setPaused(bool paused) { queue_.setPaused(paused); }
@@ -71,11 +73,12 @@ private:
     void logWatcherList();
 
     Services services_;
+    InlineDispatchExecutor inlineExecutor_;
+    DispatchExecutor& executor_;
     std::function<void(const std::string& watcher, const std::string& text)> failureHandler_;
     CommandBound commands_;
     ChangeQueue queue_;
     WatcherRegistry registry_;
-    bool dispatching_ = false;
     DefinitionFolderWatch definitionWatch_;
 };
 

@@ -1,9 +1,12 @@
 #include "pipeline/ChangeQueue.h"
 
 #include "config/Captions.h"
-#include "pipeline/BatchSplit.h"
+#include "pipeline/WatcherDispatch.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
+#include <utility>
 
 namespace quorandel {
 namespace {
@@ -26,6 +29,17 @@ struct ChangeQueue::WatcherQueue {
     std::unique_ptr<platform::Timer> quietTimer;
     // Counts from the first file queued after a dispatch; never restarted by later reports.
     std::unique_ptr<platform::Timer> maxWaitTimer;
+    // Files put back by a dispatch whose definition a reload has replaced since: they were reported under
+    // that definition and run with it, before the files queued.
+    std::vector<WatcherDispatch> heldOver;
+    bool pending() const { return !files.empty() || !heldOver.empty(); }
+    // Dispatches handed to the lane and not yet ended; more than one only after a reload changed the
+    // definition while one was under way.
+    int underWay = 0;
+    // The quiet time elapsed while a dispatch was under way: the next starts once it has ended.
+    bool due = false;
+    // Made at the first dispatch; declared last, so that its thread ends before the rest goes.
+    std::unique_ptr<DispatchExecutor::Lane> lane;
 };
 
 ChangeQueue::ChangeQueue(Services services) : services_(std::move(services)) {}
@@ -53,10 +67,22 @@ void ChangeQueue::setMaxWait(long long milliseconds) {
     }
 }
 
+namespace {
+
+// What a watcher's queue holds, in the order it runs.
+void appendQueued(std::vector<std::string>& to, const std::vector<WatcherDispatch>& heldOver,
+                  const std::deque<std::string>& files) {
+    for (const auto& held : heldOver)
+        to.insert(to.end(), held.files.begin(), held.files.end());
+    to.insert(to.end(), files.begin(), files.end());
+}
+
+} // namespace
+
 std::vector<std::string> ChangeQueue::queuedFiles() const {
     std::vector<std::string> files;
     for (const auto& queue : queues_)
-        files.insert(files.end(), queue->files.begin(), queue->files.end());
+        appendQueued(files, queue->heldOver, queue->files);
     return files;
 }
 
@@ -64,7 +90,7 @@ std::vector<std::string> ChangeQueue::queuedFiles(const std::string& watcher) co
     std::vector<std::string> files;
     for (const auto& queue : queues_)
         if (queue->name == watcher)
-            files.insert(files.end(), queue->files.begin(), queue->files.end());
+            appendQueued(files, queue->heldOver, queue->files);
     return files;
 }
 
@@ -97,21 +123,15 @@ ChangeQueue::WatcherQueue& ChangeQueue::queueOf(ChangeSource& monitor) {
         queues_.push_back(std::move(made));
     }
     // A reload started the watcher with another definition: what was queued before runs as it was
-    // reported, with the definition of its own time.
+    // reported, with the definition of its own time, after the dispatch under way (the lane's order).
     if (!queue->files.empty() && !sameRun(queue->definition, *definition))
-        onQuietTimeElapsed(*queue);
+        onQuietTimeElapsed(*queue, true);
     queue->name = monitor.name();
     queue->definition = std::move(*definition);
     return *queue;
 }
 
 void ChangeQueue::monitorChanged(ChangeSource& monitor) {
-    if (queueBusy_) {
-        // Only a nested event loop during a dispatch gets here. The monitor may be destroyed before the
-        // dispatch ends, so keep its name and look it up again then.
-        deferred_.push_back(monitor.name());
-        return;
-    }
     services_.appendLog("MonitorName: " + monitor.name());
     WatcherQueue& queue = queueOf(monitor);
     queue.quietTimer->setEnabled(false);
@@ -147,9 +167,9 @@ void ChangeQueue::collect(WatcherQueue& queue, ChangeSource& monitor) {
     monitor.resetFileLists();
 }
 
-void ChangeQueue::onQuietTimeElapsed(WatcherQueue& queue) {
+void ChangeQueue::onQuietTimeElapsed(WatcherQueue& queue, bool behindUnderWay) {
     try {
-        dispatch(queue);
+        dispatch(queue, behindUnderWay);
     } catch (const std::exception& e) {
         // Unattended: no box. The queue keeps its files for the next dispatch.
         services_.appendLog(queue.name + ": " + e.what(), LogSeverity::Failure);
@@ -162,149 +182,134 @@ void ChangeQueue::setPaused(bool paused) {
         if (paused) {
             queue->quietTimer->setEnabled(false);
             queue->maxWaitTimer->setEnabled(false);
-        } else if (!queue->files.empty()) {
-            // During a dispatch (a nested event loop got here) the watcher's timer brings it round.
-            if (queueBusy_)
-                queue->quietTimer->setEnabled(true);
-            else
-                onQuietTimeElapsed(*queue);
+        } else if (queue->pending()) {
+            onQuietTimeElapsed(*queue);
         }
     }
 }
 
+bool ChangeQueue::dispatching() const {
+    for (const auto& queue : queues_)
+        if (queue->underWay > 0)
+            return true;
+    return false;
+}
+
 void ChangeQueue::dispatchPending() {
-    if (queueBusy_)
-        return;
+    // What is under way ends first: its files put back belong before what is queued after them.
+    paused_ = true;
+    finishDispatches();
     // The end of the session runs what a pause held as well.
     paused_ = false;
     finalRun_ = true;
     for (const auto& queue : queues_)
-        if (!queue->files.empty())
+        if (queue->pending())
             onQuietTimeElapsed(*queue);
+    finishDispatches();
     finalRun_ = false;
 }
 
-void ChangeQueue::setBusy(bool busy) {
-    queueBusy_ = busy;
-    if (services_.onBusyChanged)
-        services_.onBusyChanged(busy);
-    if (!busy && !deferred_.empty()) {
-        auto deferred = std::move(deferred_);
-        deferred_.clear();
-        for (const auto& name : deferred)
-            if (ChangeSource* monitor = services_.findMonitor ? services_.findMonitor(name) : nullptr)
-                monitorChanged(*monitor);
-    }
+void ChangeQueue::finishDispatches() {
+    for (const auto& queue : queues_)
+        if (queue->lane)
+            queue->lane->finish();
+    services_.executor.runPosted();
 }
 
-void ChangeQueue::dispatch(WatcherQueue& queue) {
+void ChangeQueue::dispatch(WatcherQueue& queue, bool behindUnderWay) {
     queue.quietTimer->setEnabled(false);
     queue.maxWaitTimer->setEnabled(false);
-    if (paused_)
+    if (paused_ || !queue.pending())
         return;
-    setBusy(true);
-    try {
-        runQueued(queue);
-    } catch (...) {
-        setBusy(false);
-        throw;
+    if (queue.underWay > 0 && !behindUnderWay) {
+        // One after another: this one starts when the one under way has ended, with all files till then.
+        queue.due = true;
+        return;
     }
-    setBusy(false);
+    startDispatch(queue);
 }
 
-void ChangeQueue::runQueued(WatcherQueue& queue) {
-    if (queue.files.empty())
-        return;
-    dispatchingWatcher_ = queue.name;
+void ChangeQueue::startDispatch(WatcherQueue& queue) {
     const long long wait = services_.nolockWaitMs();
-    const std::deque<std::string> files = std::move(queue.files);
-    queue.files.clear();
-    queue.queued.clear();
-    const std::vector<std::string> ready = readyFiles(queue, files, wait);
-    if (queue.definition.runsOnceForAll())
-        runBatch(queue, ready);
-    else
-        runEach(queue, ready);
-    // Files put back while their writer is at work come round again after a quiet time.
-    if (!queue.files.empty())
-        queue.quietTimer->setEnabled(true);
+    queue.due = false;
+    // The lane runs them in this order, one after another.
+    std::vector<WatcherDispatch> jobs = std::move(queue.heldOver);
+    queue.heldOver.clear();
+    if (!queue.files.empty()) {
+        jobs.push_back(WatcherDispatch{.watcher = queue.name, .definition = queue.definition, .files = {}});
+        jobs.back().files.assign(std::make_move_iterator(queue.files.begin()),
+                                 std::make_move_iterator(queue.files.end()));
+        queue.files.clear();
+        queue.queued.clear();
+    }
+    for (auto& job : jobs) {
+        job.nolockWaitMs = wait;
+        job.finalRun = finalRun_;
+        launch(queue, std::move(job));
+    }
 }
 
-std::vector<std::string> ChangeQueue::readyFiles(WatcherQueue& queue, const std::deque<std::string>& files,
-                                                 long long wait) {
-    // Writers that go through a temporary file rename it away: there is nothing left to wait for or run.
-    std::vector<std::string> present;
-    for (const auto& path : files) {
-        if (services_.runner.fileExists(path))
-            present.push_back(path);
-        else
-            services_.appendLog("Skipped - file no longer exists: " + path, LogSeverity::Warning);
-    }
-    // Every file is waited for, all of them side by side: any may still be half written.
-    const std::vector<UnlockWait> waited =
-        wait > 0 ? services_.runner.waitForFilesUnlock(present, wait)
-                 : std::vector<UnlockWait>(present.size(), UnlockWait::Unlocked);
-    std::vector<std::string> ready;
-    for (std::size_t i = 0; i < present.size(); ++i) {
-        const std::string& path = present[i];
-        switch (i < waited.size() ? waited[i] : UnlockWait::Unlocked) {
-        case UnlockWait::Unlocked:
-            ready.push_back(path);
-            break;
-        case UnlockWait::Gone:
-            services_.appendLog("Skipped - file no longer exists: " + path, LogSeverity::Warning);
-            break;
-        case UnlockWait::StillWriting:
-            if (!finalRun_) {
-                // Half a file is worse than a later run: it runs once its writer closes it or goes idle.
-                services_.appendLog("Still being written - run when its writer is done: " + path,
-                                    LogSeverity::Warning);
-                if (queue.queued.insert(path).second)
-                    queue.files.push_back(path);
-                break;
-            }
-            [[fallthrough]];
-        case UnlockWait::HeldIdle:
-            services_.appendLog("Run while its writer still holds it: " + path, LogSeverity::Warning);
-            ready.push_back(path);
-            break;
+void ChangeQueue::launch(WatcherQueue& queue, WatcherDispatch job) {
+    if (!queue.lane)
+        queue.lane = services_.executor.createLane();
+    ++queue.underWay;
+    const std::weak_ptr<ChangeQueue*> alive = self_;
+    DispatchExecutor& executor = services_.executor;
+    CommandRunner& runner = services_.runner;
+    WatcherQueue* const target = &queue;
+    queue.lane->run([job = std::move(job), alive, &executor, &runner, target] {
+        // Every line goes to the UI thread in the order written; the log is the UI thread's.
+        const LogSink log = [alive, &executor](const std::string& line, LogSeverity severity) {
+            executor.post([alive, line, severity] {
+                if (const auto queue = alive.lock())
+                    (*queue)->services_.appendLog(line, severity);
+            });
+        };
+        std::vector<std::string> putBack;
+        try {
+            putBack = runDispatch(job, runner, log);
+        } catch (const std::exception& e) {
+            log(job.watcher + ": " + e.what(), LogSeverity::Failure);
         }
-    }
-    return ready;
+        executor.post([alive, target, definition = job.definition, putBack = std::move(putBack)] {
+            if (const auto queue = alive.lock())
+                (*queue)->dispatchEnded(*target, definition, putBack);
+        });
+    });
 }
 
-void ChangeQueue::runBatch(WatcherQueue& queue, const std::vector<std::string>& files) {
-    const std::string command = queue.definition.command();
-    if (files.empty())
+void ChangeQueue::dispatchEnded(WatcherQueue& queue, const WatcherDefinition& definition,
+                                std::vector<std::string> putBack) {
+    --queue.underWay;
+    const bool anyPutBack = !putBack.empty();
+    if (anyPutBack && !sameRun(queue.definition, definition)) {
+        // A reload replaced the definition meanwhile: these were reported under the dispatch's, and run
+        // with it. A file reported again since runs once, with the older.
+        for (const auto& path : putBack)
+            if (queue.queued.erase(path) != 0)
+                queue.files.erase(std::find(queue.files.begin(), queue.files.end(), path));
+        queue.heldOver.push_back(
+            WatcherDispatch{.watcher = queue.name, .definition = definition, .files = std::move(putBack)});
+    } else if (anyPutBack) {
+        // Before what was reported meanwhile: they were reported first.
+        std::deque<std::string> files;
+        std::unordered_set<std::string> queued;
+        for (const auto& path : putBack)
+            if (queued.insert(path).second)
+                files.push_back(path);
+        for (auto& path : queue.files)
+            if (queued.insert(path).second)
+                files.push_back(std::move(path));
+        queue.files = std::move(files);
+        queue.queued = std::move(queued);
+    }
+    if (queue.underWay > 0 || !queue.pending() || paused_)
         return;
-    // As many runs as the system's argument limit needs, in queue order; none is dropped.
-    std::size_t begin = 0;
-    for (const std::size_t count : splitBatch(command, files, services_.runner.argumentLimits())) {
-        const std::vector<std::string> part(files.begin() + static_cast<std::ptrdiff_t>(begin),
-                                            files.begin() + static_cast<std::ptrdiff_t>(begin + count));
-        begin += count;
-        const CommandToRun run = services_.runner.formatBatchCommand(command, part);
-        services_.appendLog("Single Execute - " + run.line);
-        // A failure is the runner's to report; the next run goes on at once.
-        services_.runner.executeCommand(run);
-    }
-}
-
-void ChangeQueue::runEach(WatcherQueue& queue, const std::vector<std::string>& files) {
-    // A copy: the watcher may be started with another definition before this run is through.
-    const WatcherDefinition definition = queue.definition;
-    const std::string& command = definition.command();
-    for (const auto& path : files) {
-        if (definition.isVerbCommand()) {
-            const std::string verb = definition.verb();
-            services_.appendLog("Multiple Execute - " + verb);
-            services_.runner.executeVerb(verb, path);
-        } else {
-            const CommandToRun run = services_.runner.formatCommand(command, path);
-            services_.appendLog("Multiple Execute - " + run.line);
-            services_.runner.executeCommand(run);
-        }
-    }
+    if (queue.due)
+        onQuietTimeElapsed(queue);
+    else if (anyPutBack)
+        // Files put back while their writer is at work come round again after a quiet time.
+        queue.quietTimer->setEnabled(true);
 }
 
 } // namespace quorandel

@@ -3,7 +3,9 @@
 #include "config/WatcherDefinition.h"
 #include "engine/ChangeSource.h"
 #include "pipeline/CommandRunner.h"
+#include "pipeline/DispatchExecutor.h"
 #include "pipeline/LogSink.h"
+#include "pipeline/WatcherDispatch.h"
 #include "platform/Timer.h"
 
 #include <deque>
@@ -19,20 +21,22 @@ namespace quorandel {
 
 // Collects the files that monitors report and runs their watcher's command once that watcher's reports
 // pause. Each watcher has a queue and a quiet delay of its own, so a busy watcher never breaks another's
-// batch; its files run in the order they were reported, with the definition it was started with.
+// batch; its files run in the order they were reported, with the definition it was started with. The
+// UI thread only keeps the books: a dispatch (the writer waits and the launches) runs on its watcher's
+// lane of the executor, one after another per watcher, and never waits for another watcher's.
 class ChangeQueue {
 public:
     struct Services {
         platform::TimerFactory& timers;
-        // Runs the commands and reports their failures (the program's runner is a CommandBound).
+        // Runs the commands and reports their failures (the program's runner is a CommandBound); called
+        // from the dispatch lanes.
         CommandRunner& runner;
+        // Where dispatches run; what they report comes back through its posts.
+        DispatchExecutor& executor;
+        // UI thread only: the dispatches' lines reach it through posts, in the order they were written.
         LogSink appendLog;
         // The unlock wait in ms, converted from its setting at every dispatch; throws when it is no number.
         std::function<long long()> nolockWaitMs;
-        // Tells the host when a dispatch begins and ends, so it can hold hand-overs arriving meanwhile.
-        std::function<void(bool busy)> onBusyChanged;
-        // Finds a running monitor by its watcher's name; a reload may have replaced it.
-        std::function<ChangeSource*(const std::string& name)> findMonitor;
         // The definition file a monitor was started from; without it, the file named by its caption.
         std::function<std::string(const ChangeSource&)> definitionFileOf = {};
         // The definition a running monitor was started with; none for a monitor the registry does not
@@ -60,37 +64,39 @@ public:
 
     // A monitor's hand-over, on the UI thread.
     void monitorChanged(ChangeSource& monitor);
-    // Runs what every watcher has queued now, as a clean stop does: a file still being written is waited
-    // for once more and then run all the same. An error is logged, never raised.
+    // The clean stop: waits for the dispatches under way, then runs what every watcher has queued and
+    // waits for that too; a file still being written is waited for once more and then run all the same.
+    // An error is logged, never raised.
     void dispatchPending();
-    // While paused no command runs: each watcher's reports are kept, its files in the order they came,
-    // each once, and run when the pause ends, watcher after watcher in the order they first reported.
+    // While paused no new dispatch starts (one under way finishes): each watcher's reports are kept, its
+    // files in the order they came, each once, and run when the pause ends, watcher after watcher in the
+    // order they first reported.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
 
     // The files queued for every watcher, watcher after watcher; and those of one watcher by its name.
     std::vector<std::string> queuedFiles() const;
     std::vector<std::string> queuedFiles(const std::string& watcher) const;
-    // The watcher whose files are being dispatched (the last one, between dispatches).
-    const std::string& dispatchingWatcher() const { return dispatchingWatcher_; }
-    bool queueBusy() const { return queueBusy_; }
+    // Whether a dispatch of any watcher is under way.
+    bool dispatching() const;
 
 private:
     struct WatcherQueue;
 
     WatcherQueue& queueOf(ChangeSource& monitor);
     void collect(WatcherQueue& queue, ChangeSource& monitor);
-    // The delay's (or the maximum wait's) dispatch of one watcher; an error is logged.
-    void onQuietTimeElapsed(WatcherQueue& queue);
-    void dispatch(WatcherQueue& queue);
-    void runQueued(WatcherQueue& queue);
-    // The files to run now, in queue order, after their unlock wait: not those that are gone (a skip is
-    // logged), nor those whose writer keeps changing them (they go back into the queue for later).
-    std::vector<std::string> readyFiles(WatcherQueue& queue, const std::deque<std::string>& files,
-                                        long long wait);
-    void runBatch(WatcherQueue& queue, const std::vector<std::string>& files);
-    void runEach(WatcherQueue& queue, const std::vector<std::string>& files);
-    void setBusy(bool busy);
+    // The delay's (or the maximum wait's) dispatch of one watcher; an error is logged. behindUnderWay: it
+    // goes to the lane now, behind a dispatch under way, instead of starting once that one has ended.
+    void onQuietTimeElapsed(WatcherQueue& queue, bool behindUnderWay = false);
+    void dispatch(WatcherQueue& queue, bool behindUnderWay);
+    // Hands the queued files to the watcher's lane.
+    void startDispatch(WatcherQueue& queue);
+    void launch(WatcherQueue& queue, WatcherDispatch job);
+    // Back on the UI thread: the files put back go first, before what was reported meanwhile.
+    void dispatchEnded(WatcherQueue& queue, const WatcherDefinition& definition,
+                       std::vector<std::string> putBack);
+    // Waits for every lane, then runs what their dispatches posted.
+    void finishDispatches();
 
     Services services_;
     long long delay_ = 0;
@@ -98,13 +104,11 @@ private:
     // In the order their watchers first reported; found by definition file.
     std::vector<std::unique_ptr<WatcherQueue>> queues_;
     std::unordered_map<std::string, WatcherQueue*> byFile_;
-    std::string dispatchingWatcher_;
-    bool queueBusy_ = false;
     // During a clean stop's dispatch: nothing is put off any more.
     bool finalRun_ = false;
     bool paused_ = false;
-    // Watchers whose hand-over reached the queue during a dispatch; processed once it has ended.
-    std::vector<std::string> deferred_;
+    // Steps posted by a lane find the queue gone once it is.
+    std::shared_ptr<ChangeQueue*> self_ = std::make_shared<ChangeQueue*>(this);
 };
 
 } // namespace quorandel

@@ -19,109 +19,180 @@ MaxRunningCommands readMaxRunningCommands(const Settings& settings) {
     return result;
 }
 
+thread_local CommandBound::Starting CommandBound::starting_;
+
 std::string CommandBound::Command::text() const {
     return verb.empty() ? run.line : "Explorer: (" + verb + ") " + run.line;
 }
 
-CommandBound::CommandBound(Services services) : services_(std::move(services)) {}
+CommandBound::CommandBound(Services services)
+    : services_(std::move(services)), starter_(std::move(services_.starter)) {}
 
 void CommandBound::setPost(std::function<void(std::function<void()>)> post) {
+    std::lock_guard lock(mutex_);
     post_ = std::move(post);
 }
 
+void CommandBound::setLimit(long long limit) {
+    std::lock_guard lock(mutex_);
+    limit_ = limit;
+}
+
+long long CommandBound::limit() const {
+    std::lock_guard lock(mutex_);
+    return limit_;
+}
+
+std::size_t CommandBound::running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+std::size_t CommandBound::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_.size();
+}
+
+void CommandBound::toUiThread(std::function<void()> step) {
+    std::function<void(std::function<void()>)> post;
+    {
+        std::lock_guard lock(mutex_);
+        post = post_;
+    }
+    if (!post) {
+        step();
+        return;
+    }
+    post([self = std::weak_ptr<CommandBound*>(self_), step = std::move(step)] {
+        if (self.lock())
+            step();
+    });
+}
+
+void CommandBound::logLocked(std::string line) {
+    if (!post_) {
+        services_.appendLog(line);
+        return;
+    }
+    post_([self = std::weak_ptr<CommandBound*>(self_), line = std::move(line)] {
+        if (const auto alive = self.lock())
+            (*alive)->services_.appendLog(line);
+    });
+}
+
 std::error_code CommandBound::executeCommand(const CommandToRun& run) {
-    Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(), run, {}};
-    if (bounded() && running_ >= static_cast<std::size_t>(limit_)) {
-        // Started later, from the UI thread; a launch that fails then is reported there.
-        wait(std::move(command));
+    return submit(Command{run.watcher, run, {}});
+}
+
+void CommandBound::executeVerb(const std::string& verb, const std::string& path, const std::string& watcher) {
+    submit(Command{watcher, CommandToRun{path, {}}, verb});
+}
+
+std::error_code CommandBound::submit(Command command) {
+    bool queued = false, freed = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (slotFree() && waiting_.empty()) {
+            ++running_;
+        } else {
+            // Behind those already waiting, so that they start in the order they came; logged under the
+            // lock, so that the line comes before the one of its start.
+            logLocked(command.watcher + ": waiting for a free slot, " + std::to_string(running_) +
+                      " running - " + command.text());
+            waiting_.push_back(command);
+            queued = true;
+            // A slot was freed just now: the starter may have looked before this command was there.
+            freed = slotFree();
+        }
+    }
+    if (queued) {
+        // Started later, on the starter lane; a launch that fails then is reported there.
+        if (freed)
+            startWaiting();
         return {};
     }
     return start(command);
 }
 
-void CommandBound::wait(Command command) {
-    services_.appendLog(command.watcher + ": waiting for a free slot, " + std::to_string(running_) +
-                        " running - " + command.text());
-    waiting_.push_back(std::move(command));
-}
-
-void CommandBound::executeVerb(const std::string& verb, const std::string& path) {
-    Command command{services_.currentWatcher ? services_.currentWatcher() : std::string(),
-                    CommandToRun{path, {}}, verb};
-    if (bounded() && running_ >= static_cast<std::size_t>(limit_)) {
-        wait(std::move(command));
-        return;
-    }
-    start(command);
-}
-
 std::error_code CommandBound::start(const Command& command) {
     auto started = std::make_shared<Started>();
     started->command = command;
-    {
-        std::lock_guard lock(mutex_);
-        starting_ = started;
-    }
+    starting_ = Starting{this, started};
     std::error_code result;
     try {
         if (command.verb.empty())
             result = services_.inner.executeCommand(command.run);
         else
-            services_.inner.executeVerb(command.verb, command.run.line);
+            services_.inner.executeVerb(command.verb, command.run.line, command.watcher);
     } catch (...) {
-        std::lock_guard lock(mutex_);
-        starting_.reset();
+        starting_ = {};
+        freeSlot();
         throw;
     }
-    {
-        std::lock_guard lock(mutex_);
-        starting_.reset();
-    }
+    starting_ = {};
     if (result)
         reportFailure(command.watcher,
                       "cannot start - " + command.text() + ": " +
                           (command.run.unsplittable.empty() ? services_.inner.errorText(result)
                                                             : command.run.unsplittable));
     // A command that started no process of its own (the desktop opened it elsewhere, or it failed) is
-    // not running.
-    if (started->processes > 0)
-        ++running_;
+    // not running; one whose processes have all ended already is not either.
+    bool done = false;
+    {
+        std::lock_guard lock(mutex_);
+        started->starting = false;
+        done = started->processes == 0;
+    }
+    if (done)
+        freeSlot();
     return result;
 }
 
+void CommandBound::freeSlot() {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_ > 0)
+            --running_;
+    }
+    startWaiting();
+}
+
 void CommandBound::processStarted(long long pid) {
-    std::lock_guard lock(mutex_);
-    if (!starting_)
+    if (starting_.bound != this || !starting_.started)
         return;
-    ++starting_->processes;
-    byPid_[pid] = starting_;
+    std::lock_guard lock(mutex_);
+    ++starting_.started->processes;
+    byPid_[pid] = starting_.started;
 }
 
 void CommandBound::processEnded(long long pid, platform::ProcessEnd end) {
     std::shared_ptr<Started> started;
+    bool done = false;
     {
         std::lock_guard lock(mutex_);
+        if (!post_)
+            return;
         const auto found = byPid_.find(pid);
         if (found == byPid_.end())
             return;
         started = std::move(found->second);
         byPid_.erase(found);
+        done = --started->processes == 0 && !started->starting;
     }
-    if (!post_)
-        return;
-    post_([self = std::weak_ptr<CommandBound*>(self_), started, end] {
-        if (const auto alive = self.lock())
-            (*alive)->ended(started, end);
-    });
+    reportEnd(started->command, end);
+    if (done)
+        freeSlot();
 }
 
 void CommandBound::reportFailure(const std::string& watcher, const std::string& text) {
-    services_.appendLog(watcher + ": " + text, LogSeverity::Failure);
-    if (services_.onFailure)
-        services_.onFailure(watcher, text);
+    toUiThread([this, watcher, text] {
+        services_.appendLog(watcher + ": " + text, LogSeverity::Failure);
+        if (services_.onFailure)
+            services_.onFailure(watcher, text);
+    });
 }
 
-void CommandBound::ended(const std::shared_ptr<Started>& started, platform::ProcessEnd end) {
+void CommandBound::reportEnd(const Command& command, const platform::ProcessEnd& end) {
     std::string how;
     if (end.timedOutAfterMs > 0)
         how = "timed out after " + std::to_string(end.timedOutAfterMs) + " ms";
@@ -129,38 +200,55 @@ void CommandBound::ended(const std::shared_ptr<Started>& started, platform::Proc
         how = "killed by signal " + std::to_string(end.code);
     else if (end.code != 0)
         how = "exit code " + std::to_string(end.code);
-    if (!how.empty()) {
-        const std::string& watcher = started->command.watcher;
-        reportFailure(watcher, how + " - " + started->command.text());
-        // Why it failed, under the line that says it did.
-        for (const std::string& line : errorOutputLines(end))
-            services_.appendLog(watcher + ": stderr: " + line, LogSeverity::Failure);
-    }
-    bool done = false;
-    {
-        std::lock_guard lock(mutex_);
-        done = --started->processes == 0;
-    }
-    if (done && running_ > 0) {
-        --running_;
-        startWaiting();
+    if (how.empty())
+        return;
+    const std::string& watcher = command.watcher;
+    reportFailure(watcher, how + " - " + command.text());
+    // Why it failed, under the line that says it did.
+    for (const std::string& line : errorOutputLines(end)) {
+        const std::string text = watcher + ": stderr: " + line;
+        toUiThread([this, text] { services_.appendLog(text, LogSeverity::Failure); });
     }
 }
 
 void CommandBound::startWaiting() {
-    while (!waiting_.empty() && (!bounded() || running_ < static_cast<std::size_t>(limit_))) {
-        const Command command = std::move(waiting_.front());
-        waiting_.pop_front();
-        services_.appendLog(command.watcher + ": started after waiting - " + command.text());
+    if (starter_)
+        starter_->run([this] { startReady(); });
+    else
+        startReady();
+}
+
+void CommandBound::startReady() {
+    for (;;) {
+        Command command;
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.empty() || !slotFree())
+                return;
+            command = std::move(waiting_.front());
+            waiting_.pop_front();
+            ++running_;
+            logLocked(command.watcher + ": started after waiting - " + command.text());
+        }
         start(command);
     }
 }
 
 void CommandBound::startOwed() {
-    while (!waiting_.empty()) {
-        const Command command = std::move(waiting_.front());
-        waiting_.pop_front();
-        services_.appendLog(command.watcher + ": started after waiting - " + command.text());
+    // What the starter has begun ends first, so the owed commands keep their order.
+    if (starter_)
+        starter_->finish();
+    for (;;) {
+        Command command;
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.empty())
+                return;
+            command = std::move(waiting_.front());
+            waiting_.pop_front();
+            ++running_;
+            logLocked(command.watcher + ": started after waiting - " + command.text());
+        }
         start(command);
     }
 }

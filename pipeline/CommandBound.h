@@ -2,6 +2,7 @@
 
 #include "config/Settings.h"
 #include "pipeline/CommandRunner.h"
+#include "pipeline/DispatchExecutor.h"
 #include "pipeline/LogSink.h"
 #include "platform/ProcessObserver.h"
 
@@ -23,44 +24,48 @@ struct MaxRunningCommands {
 };
 MaxRunningCommands readMaxRunningCommands(const Settings& settings);
 
-// Runs the dispatch's commands through another runner, at most a given number at once: a command
-// started while that many run waits, in order, until one ends. Nothing waits on the UI thread: a
-// waiting command is only queued, and it starts from the UI thread when a running one has ended; the log
-// says when a command waits and when it starts after waiting. It reports every failure of a command in
-// the log and to onFailure, never in a box: a command that cannot start, and a process that ends with
-// an exit code other than 0, by a signal or past its time limit (with the last lines of its standard
-// error). Every operation runs on the UI thread except processStarted, processEnded and timeLimitMs.
+// Runs the dispatch's commands through another runner, at most a given number at once, counting every
+// watcher's: a command started while that many run (or while others wait) waits, in order, until one
+// ends. Nobody waits for a slot: a waiting command is only queued, and it starts on the starter lane
+// when a running one has ended; the log says when a command waits and when it starts after waiting. It
+// reports every failure of a command in the log and to onFailure, under the watcher the command came
+// with, never in a box: a command that cannot start, and a process that ends with an exit code other
+// than 0, by a signal or past its time limit (with the last lines of its standard error). The commands
+// may come from any thread; the log lines and failures reach the UI thread through the post, in order.
+// The setters are for the set-up, before any command runs.
 class CommandBound final : public CommandRunner, public platform::ProcessObserver {
 public:
     struct Services {
         CommandRunner& inner;
+        // UI thread; reached through the post once one is set.
         LogSink appendLog;
-        // The watcher whose files are being dispatched.
-        std::function<std::string()> currentWatcher;
-        // Told of each failure besides the log: the watcher, and the log line's text after "<watcher>: ".
+        // Told of each failure besides the log, on the UI thread: the watcher, and the log line's text
+        // after "<watcher>: ".
         std::function<void(const std::string& watcher, const std::string& text)> onFailure = {};
+        // Where waiting commands start, one after another; none: on the thread that freed the slot.
+        std::unique_ptr<DispatchExecutor::Lane> starter = {};
     };
 
     explicit CommandBound(Services services);
 
-    // Runs a step on the UI thread later, without waiting for it; until one is set, the ends of
-    // processes are not seen and no limit applies.
+    // Runs a step on the UI thread later, without waiting for it, after those posted before; until one
+    // is set, the ends of processes are not seen, no limit applies and the log is written at once.
     void setPost(std::function<void(std::function<void()>)> post);
     // At most this many commands at once; 0 or less: no limit.
-    void setLimit(long long limit) { limit_ = limit; }
-    long long limit() const { return limit_; }
+    void setLimit(long long limit);
+    long long limit() const;
     // COMMAND_TIMEOUT_MS: a process still running after this many ms is stopped; 0: never.
     void setTimeLimit(long long milliseconds) { timeLimitMs_ = milliseconds; }
 
-    // The clean stop: the waiting commands are owed, so they start now, past the limit.
+    // The clean stop: the waiting commands are owed, so they start now, past the limit, on this thread.
     void startOwed();
 
-    // Commands that have a process still running, and commands waiting to start.
-    std::size_t running() const { return running_; }
-    std::size_t waiting() const { return waiting_.size(); }
+    // Commands that have a process still running (or hold a slot to start one), and commands waiting.
+    std::size_t running() const;
+    std::size_t waiting() const;
 
     std::error_code executeCommand(const CommandToRun& command) override;
-    void executeVerb(const std::string& verb, const std::string& path) override;
+    void executeVerb(const std::string& verb, const std::string& path, const std::string& watcher) override;
     bool fileExists(const std::string& path) override { return services_.inner.fileExists(path); }
     std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,
                                                long long limitMs) override {
@@ -89,29 +94,50 @@ private:
     };
     struct Started {
         Command command;
-        int processes = 0; // guarded by mutex_
+        // Guarded by mutex_. The slot is freed once no process runs and the start has returned.
+        int processes = 0;
+        bool starting = true;
     };
 
+    // Under mutex_.
     bool bounded() const { return limit_ > 0 && post_; }
+    bool slotFree() const { return !bounded() || running_ < static_cast<std::size_t>(limit_); }
+    std::error_code submit(Command command);
+    // Starts a command that holds a slot; the slot is freed when it started no process.
     std::error_code start(const Command& command);
-    void ended(const std::shared_ptr<Started>& started, platform::ProcessEnd end);
+    void freeSlot();
+    // Starts the waiting commands that have a slot now, in order, on the starter lane.
     void startWaiting();
+    void startReady();
     void reportFailure(const std::string& watcher, const std::string& text);
-    void wait(Command command);
+    void reportEnd(const Command& command, const platform::ProcessEnd& end);
+    // On the UI thread, after every line posted before.
+    void toUiThread(std::function<void()> step);
+    // An info line to the UI thread, with mutex_ held.
+    void logLocked(std::string line);
 
     Services services_;
+    std::atomic<long long> timeLimitMs_ = 0;
+
+    mutable std::mutex mutex_;
     std::function<void(std::function<void()>)> post_;
     long long limit_ = 0;
-    std::atomic<long long> timeLimitMs_ = 0;
     std::size_t running_ = 0;
     std::deque<Command> waiting_;
+    std::unordered_map<long long, std::shared_ptr<Started>> byPid_;
 
     // Steps posted before this object went away find it gone.
     std::shared_ptr<CommandBound*> self_ = std::make_shared<CommandBound*>(this);
+    // The command being started on this thread: the spawner tells of its processes on the starting
+    // thread, and several threads start commands at once.
+    struct Starting {
+        const CommandBound* bound = nullptr;
+        std::shared_ptr<Started> started;
+    };
+    static thread_local Starting starting_;
 
-    std::mutex mutex_;
-    std::shared_ptr<Started> starting_;
-    std::unordered_map<long long, std::shared_ptr<Started>> byPid_;
+    // Last: its thread ends before anything it uses goes.
+    std::unique_ptr<DispatchExecutor::Lane> starter_;
 };
 
 } // namespace quorandel

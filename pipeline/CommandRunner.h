@@ -16,10 +16,12 @@ struct CommandToRun {
     std::string line;
     std::vector<std::string> words;
     std::string unsplittable = {}; // why there are no words ("Unmatched single quote in command line")
+    // The watcher whose command it is, named with its failures; empty outside a dispatch.
+    std::string watcher = {};
 };
 
 // What the dispatch needs to run commands: the launcher, shell verbs and the unlock wait, kept behind
-// one seam so the queue can be driven without starting processes.
+// one seam so the queue can be driven without starting processes. Called from the dispatch threads.
 class CommandRunner {
 public:
     CommandRunner() = default;
@@ -29,8 +31,9 @@ public:
 
     // No error when the command was started (or is blank), else the system's error.
     virtual std::error_code executeCommand(const CommandToRun& command) = 0;
-    // The outcome of a verb is not examined.
-    virtual void executeVerb(const std::string& verb, const std::string& path) = 0;
+    // The outcome of a verb is not examined; watcher as in CommandToRun.
+    virtual void executeVerb(const std::string& verb, const std::string& path,
+                             const std::string& watcher) = 0;
     virtual bool fileExists(const std::string& path) = 0;
     // The files of a dispatch, waited for side by side (waitForFilesUnlock).
     virtual std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,

@@ -31,7 +31,7 @@ std::error_code LauncherRunner::executeCommand(const CommandToRun& command) {
     return started ? std::error_code() : started.error();
 }
 
-void LauncherRunner::executeVerb(const std::string& verb, const std::string& path) {
+void LauncherRunner::executeVerb(const std::string& verb, const std::string& path, const std::string&) {
     [[maybe_unused]] const auto opened = quorandel::executeVerb(shell_, owner_, verb, path);
 }
 

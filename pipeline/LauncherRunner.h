@@ -15,7 +15,7 @@ public:
         : shell_(shell), locks_(locks), clock_(clock), owner_(owner) {}
 
     std::error_code executeCommand(const CommandToRun& command) override;
-    void executeVerb(const std::string& verb, const std::string& path) override;
+    void executeVerb(const std::string& verb, const std::string& path, const std::string& watcher) override;
     bool fileExists(const std::string& path) override;
     std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,
                                                long long limitMs) override;

@@ -9,6 +9,7 @@
 #include "host/Program.h"
 #include "pipeline/DiagnosticLog.h"
 #include "pipeline/LauncherRunner.h"
+#include "pipeline/ThreadDispatchExecutor.h"
 #include "platform/Backend.h"
 #include "platform/win32/ConsoleSignals.h"
 #include "platform/win32/ConsoleUserMessages.h"
@@ -31,8 +32,8 @@ void printLine(const std::string& line) {
 // bound on running commands applies and failures are logged.
 class CommandEnds {
 public:
-    CommandEnds(CommandBound& commands, EventLoop& loop) : commands_(commands) {
-        commands_.setPost([&loop](std::function<void()> step) { loop.post(std::move(step)); });
+    CommandEnds(CommandBound& commands, DispatchExecutor& executor) : commands_(commands) {
+        commands_.setPost([&executor](std::function<void()> step) { executor.post(std::move(step)); });
         platform_win32::ProcessLauncher::setObserver(&commands_);
     }
     ~CommandEnds() {
@@ -103,15 +104,18 @@ int runHeadlessProgram() {
     const auto shell = platform::makeShell();
     const auto locks = platform::makeFileLocks();
     LauncherRunner runner(*shell, *locks, platform::systemClock());
+    // The writer waits and launches run on threads of their own; what they report comes back to the loop.
+    ThreadDispatchExecutor dispatchExecutor(
+        [&] { loop.post([&dispatchExecutor] { dispatchExecutor.runPosted(); }); });
     Program program(Program::Services{{loop, *notifications, *directory, notifierThreads},
                                       loop,
                                       messages,
                                       runner,
                                       log,
                                       settings,
-                                      [&loop](bool busy) { loop.setHeld(busy); },
+                                      &dispatchExecutor,
                                       {}});
-    CommandEnds commandEnds(program.commands(), loop);
+    CommandEnds commandEnds(program.commands(), dispatchExecutor);
     // Every monitor stopped, what was queued run, no hand-over accepted any more, every notifier ended.
     const auto shutDown = [&] {
         program.stop();

@@ -70,6 +70,34 @@ TEST_F(DispatchTest, ABatchWaitsUntilEveryFileIsWritten) {
     EXPECT_EQ(args, (std::vector<std::string>{in + "/first.txt", in + "/last.txt"}));
 }
 
+// A watcher waiting for a writer holds up nothing else: another watcher's file runs, and a second start
+// hands over and ends, while the writer still holds its file; the held file runs once it is done.
+TEST_F(DispatchTest, AWriterWaitHoldsUpNeitherAnotherWatcherNorASecondStart) {
+    const std::string slow = run.folder("slow"), fast = run.folder("fast");
+    run.writeSettings(settings(200, 600000));
+    run.writeDefinition("slow", slow, "*", 0, 0, run.probe() + " slow %s");
+    run.writeDefinition("fast", fast, "*", 0, 0, run.probe() + " fast %s");
+    const pid_t first = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    {
+        std::ofstream held(slow + "/held", std::ios::binary);
+        held << "half" << std::flush;
+        ASSERT_TRUE(run.waitForOutput("MonitorName: slow"));
+        touch(fast + "/quick");
+        ASSERT_TRUE(run.waitForRuns(1));
+        EXPECT_EQ(argsOf(run.runs()[0]), (std::vector<std::string>{"fast", fast + "/quick"}));
+        const pid_t second = run.start();
+        EXPECT_EQ(run.wait(second), 0);
+        ASSERT_TRUE(run.waitForOutput("Watcher: slow"));
+        EXPECT_EQ(run.runs().size(), 1u) << "the held file ran before its writer was done";
+        held << " and the rest";
+    }
+    ASSERT_TRUE(run.waitForRuns(2));
+    EXPECT_EQ(argsOf(run.runs()[1]), (std::vector<std::string>{"slow", slow + "/held"}));
+    EXPECT_EQ(run.stop(first), 0);
+    EXPECT_EQ(run.runs().size(), 2u);
+}
+
 TEST_F(DispatchTest, AFileRenamedAwayBeforeItsDispatchIsSkippedWithoutAWait) {
     const std::string in = run.folder("in");
     // An unlock wait far beyond any deadline here: a gone file that were waited for would stall everything.

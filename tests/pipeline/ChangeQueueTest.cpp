@@ -2,6 +2,7 @@
 
 #include "engine/FileChangesMonitor.h"
 #include "pipeline/BatchSplit.h"
+#include "pipeline/InlineDispatchExecutor.h"
 #include "platform/PathRules.h"
 #include "tests/pipeline/PipelineFixture.h"
 
@@ -101,20 +102,14 @@ public:
     std::vector<std::string> reads; // the definition files read, in order
     std::function<long long()> nolockWait = [] { return 0LL; };
     std::function<std::string(const ChangeSource&)> fileOf; // the registry's answer; empty: it knows none
-    std::vector<bool> busyChanges;
     std::vector<std::unique_ptr<FakeMonitor>> monitors;
+    InlineDispatchExecutor executor;
     ChangeQueue queue{ChangeQueue::Services{
         .timers = timers,
         .runner = runner,
+        .executor = executor,
         .appendLog = [this](const std::string& line) { log.push_back(line); },
         .nolockWaitMs = [this] { return nolockWait(); },
-        .onBusyChanged = [this](bool busy) { busyChanges.push_back(busy); },
-        .findMonitor = [this](const std::string& name) -> ChangeSource* {
-            for (auto& m : monitors)
-                if (m->name() == name)
-                    return m.get();
-            return nullptr;
-        },
         .definitionFileOf = [this](const ChangeSource& m) { return fileOf ? fileOf(m) : std::string(); },
         .definitionOf = [this](const ChangeSource& m) -> std::optional<WatcherDefinition> {
             const auto found = startedWith.find(m.name());
@@ -148,8 +143,7 @@ TEST(ChangeQueueTest, FilesReportedWithinTheDelayRunOnceEachInQueueOrder) {
     EXPECT_EQ(q.runs(), (std::vector<std::string>{each("probe %s", "/in/a"), each("probe %s", "/in/b")}));
     EXPECT_TRUE(q.queue.queuedFiles().empty());
     EXPECT_FALSE(q.timer().enabled());
-    EXPECT_FALSE(q.queue.queueBusy());
-    EXPECT_EQ(q.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(q.queue.dispatching());
     EXPECT_TRUE(q.logged("MonitorName: in-1"));
     EXPECT_TRUE(q.logged("Multiple Execute - " + formatCommand("probe %s", "/in/a")));
 }
@@ -477,6 +471,40 @@ TEST(ChangeQueueTest, ADispatchRunsTheDefinitionTheWatcherWasStartedWith) {
                                                   each("new %s", "/in/c")}));
 }
 
+// A reload that replaces the definition while a dispatch is under way: the dispatch keeps its copy, and a
+// file it puts back because its writer is still at work runs with that copy too, once, even when reported
+// again meanwhile; what was reported after the reload runs with the new definition.
+TEST(ChangeQueueTest, AReloadDuringADispatchLeavesItsFilesTheirDefinition) {
+    QueueBench q;
+    const auto definition = [](const std::string& command) {
+        WatcherDefinition d;
+        d.setCommand(command);
+        return d;
+    };
+    q.startedWith["in-1"] = definition("old %s");
+    q.nolockWait = [] { return 5000LL; };
+    FakeMonitor& monitor = q.watch("in-1");
+    q.report(monitor, {"/in/a", "/in/b"});
+    q.runner.stillHeld["/in/a"] = UnlockWait::StillWriting;
+    bool reloaded = false;
+    q.runner.whileRunning = [&] {
+        if (std::exchange(reloaded, true))
+            return;
+        q.startedWith["in-1"] = definition("new %s");
+        q.report(monitor, {"/in/c", "/in/a"});
+    };
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), std::vector<std::string>{each("old %s", "/in/b")});
+    EXPECT_EQ(q.queued(), (std::vector<std::string>{"/in/a", "/in/c"}));
+    EXPECT_TRUE(q.timer().enabled()) << "the file put back never comes round again";
+
+    q.runner.stillHeld.erase("/in/a");
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), (std::vector<std::string>{each("old %s", "/in/b"), each("old %s", "/in/a"),
+                                                  each("new %s", "/in/c")}));
+    EXPECT_TRUE(q.queued().empty());
+}
+
 TEST(ChangeQueueTest, AFailedLaunchNeverHoldsUpTheNextFile) {
     QueueBench q;
     q.define("in-1", 0, "probe %s");
@@ -495,28 +523,17 @@ TEST(ChangeQueueTest, AnErrorEscapingTheDispatchKeepsTheQueuedFiles) {
     ASSERT_TRUE(q.timer().fire());
     EXPECT_TRUE(q.logged("in-1: ''2 s'' is not a valid integer value"));
     EXPECT_EQ(q.queue.queuedFiles().size(), 1u);
-    EXPECT_FALSE(q.queue.queueBusy());
-    EXPECT_EQ(q.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(q.queue.dispatching());
     q.nolockWait = [] { return 0LL; };
     q.report(monitor, {"/in/b"});
     ASSERT_TRUE(q.timer().fire());
     EXPECT_EQ(q.runs().size(), 2u);
 }
 
-// A nested event loop during a launch delivers another report during the dispatch. It is taken once the
-// dispatch has ended, from the monitor then running under that watcher's name: a reload may have
-// replaced or removed the one that reported.
-TEST(ChangeQueueTest, AHandOverDuringADispatchWaitsUntilItHasEnded) {
-    enum class Meanwhile { Nothing, Replaced, Removed };
-    const struct {
-        Meanwhile meanwhile;
-        std::vector<std::string> queued;
-    } cases[] = {
-        {Meanwhile::Nothing, {"/in/b"}},
-        {Meanwhile::Replaced, {"/in/c"}},
-        {Meanwhile::Removed, {}},
-    };
-    for (const auto& c : cases) {
+// A report that arrives while a dispatch is under way is queued at once, whatever became of the monitor
+// that reported it, and runs in the next dispatch, not in the one under way.
+TEST(ChangeQueueTest, AHandOverDuringADispatchIsQueuedAtOnceForTheNextDispatch) {
+    for (const bool removed : {false, true}) {
         QueueBench q;
         q.define("in-1", 0, "probe %s");
         FakeMonitor& monitor = q.watch("in-1");
@@ -526,15 +543,17 @@ TEST(ChangeQueueTest, AHandOverDuringADispatchWaitsUntilItHasEnded) {
             if (std::exchange(reported, true))
                 return;
             q.report(monitor, {"/in/b"});
-            EXPECT_TRUE(q.queued().empty());
-            if (c.meanwhile != Meanwhile::Nothing)
+            EXPECT_EQ(q.queued(), std::vector<std::string>{"/in/b"});
+            EXPECT_TRUE(q.queue.dispatching());
+            if (removed)
                 q.monitors.clear();
-            if (c.meanwhile == Meanwhile::Replaced)
-                q.watch("in-1").added = {"/in/c"};
         };
         ASSERT_TRUE(q.timer().fire());
-        EXPECT_EQ(q.queued(), c.queued);
-        EXPECT_EQ(q.timer().enabled(), c.meanwhile != Meanwhile::Removed);
+        EXPECT_EQ(q.runs(), std::vector<std::string>{each("probe %s", "/in/a")});
+        EXPECT_EQ(q.queued(), std::vector<std::string>{"/in/b"});
+        EXPECT_FALSE(q.queue.dispatching());
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(q.runs(), (std::vector<std::string>{each("probe %s", "/in/a"), each("probe %s", "/in/b")}));
     }
 }
 
@@ -556,10 +575,9 @@ TEST_F(ChangeQueueOnDiskTest, FilesCreatedInAWatchedFolderRunWithTheDefinitionOf
     ChangeQueue queue(ChangeQueue::Services{
         .timers = timers,
         .runner = runner,
+        .executor = executor,
         .appendLog = logSink(),
         .nolockWaitMs = [] { return 0LL; },
-        .onBusyChanged = {},
-        .findMonitor = {},
         .definitionFileOf = {},
         .dataFolder = dataFolderPath(),
         .readDefinition = ChangeQueue::loadDefinitionFile,

@@ -21,8 +21,8 @@ public:
             observer->processStarted(++lastPid);
         return result;
     }
-    void executeVerb(const std::string& verb, const std::string& path) override {
-        calls_.executeVerb(verb, path);
+    void executeVerb(const std::string& verb, const std::string& path, const std::string& watcher) override {
+        calls_.executeVerb(verb, path, watcher);
         observer->processStarted(++lastPid);
     }
     bool fileExists(const std::string& path) override { return calls_.fileExists(path); }
@@ -46,8 +46,8 @@ private:
     FakeCommandRunner& calls_;
 };
 
-CommandToRun run(const std::string& line) {
-    return {line, {}};
+CommandToRun run(const std::string& line, const std::string& watcher = "photos") {
+    return {line, {}, {}, watcher};
 }
 
 class CommandBoundTest : public ::testing::Test {
@@ -72,11 +72,9 @@ protected:
     ProcessStartingRunner inner{calls};
     std::vector<std::string> log;
     std::vector<std::string> failures; // "watcher | text" as the failure hook got them
-    std::string watcher = "photos";
     CommandBound bound{CommandBound::Services{
         .inner = inner,
         .appendLog = [this](const std::string& s) { log.push_back(s); },
-        .currentWatcher = [this] { return watcher; },
         .onFailure = [this](const std::string& w,
                             const std::string& text) { failures.push_back(w + " | " + text); },
     }};
@@ -100,6 +98,7 @@ TEST_F(CommandBoundTest, AtMostTheLimitRunAndTheOthersStartInOrderAsRunningOnesE
 
     // A clean stop starts what is owed, past the limit, and waits for nothing.
     bound.startOwed();
+    runPosted();
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"run a", "run b", "run c", "run d", "run e"}));
     EXPECT_EQ(bound.waiting(), 0u);
     EXPECT_EQ(bound.running(), 3u);
@@ -124,10 +123,10 @@ TEST_F(CommandBoundTest, OnlyCommandsWithARunningProcessCountAndEveryLaunchFailu
     EXPECT_EQ(bound.running(), 0u);
     EXPECT_EQ(bound.executeCommand(run("broken")).value(), 2);
     EXPECT_FALSE(bound.executeCommand(run("slow")));
-    watcher = "scans";
-    EXPECT_FALSE(bound.executeCommand(run("broken")));
-    bound.executeVerb("open", "/in/x.jpg");
+    EXPECT_FALSE(bound.executeCommand(run("broken", "scans")));
+    bound.executeVerb("open", "/in/x.jpg", "scans");
     EXPECT_EQ(bound.waiting(), 2u);
+    runPosted();
     const auto cannotStart = [&] {
         std::vector<std::string> lines;
         for (const auto& line : log)
@@ -150,7 +149,8 @@ TEST_F(CommandBoundTest, OnlyCommandsWithARunningProcessCountAndEveryLaunchFailu
     log.clear();
     end(inner.lastPid);
     calls.failures["cmd 'open"] = EINVAL;
-    bound.executeCommand({"cmd 'open", {}, "Unmatched single quote in command line"});
+    bound.executeCommand({"cmd 'open", {}, "Unmatched single quote in command line", "scans"});
+    runPosted();
     EXPECT_EQ(cannotStart(), std::vector<std::string>{
                                  "scans: cannot start - cmd 'open: Unmatched single quote in command line"});
 }
@@ -192,8 +192,7 @@ TEST_F(CommandBoundTest, AFailedEndIsLoggedWithTheWatcherTheCommandAndItsStandar
         EXPECT_EQ(failures.size(), c.logged.empty() ? 0u : 1u);
     }
     log.clear();
-    watcher = "scans";
-    bound.executeVerb("print", "/in/s.pdf");
+    bound.executeVerb("print", "/in/s.pdf", "scans");
     end(inner.lastPid, ending(false, 1));
     EXPECT_EQ(log, std::vector<std::string>{"scans: exit code 1 - Explorer: (print) /in/s.pdf"});
 

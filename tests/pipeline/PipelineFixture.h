@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/DiagnosticLog.h"
+#include "pipeline/InlineDispatchExecutor.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/FakeCommandRunner.h"
 #include "tests/support/FakeTimer.h"
@@ -12,7 +13,8 @@
 
 namespace quorandel::testing {
 
-// Definition files, real monitors on real folders, and the pipeline's fakes: timers, messages, runner.
+// Definition files, real monitors on real folders, and the pipeline's fakes: timers, messages, runner,
+// and dispatches that run inline.
 class PipelineFixture : public EngineFixture {
 protected:
     std::function<void(const std::string&)> logSink() {
@@ -22,6 +24,8 @@ protected:
     FakeTimerFactory timers;
     FakeUserMessages messages;
     FakeCommandRunner runner;
+    // Dispatches run within the timer's call, as the fake timers expect.
+    InlineDispatchExecutor executor;
     std::vector<std::string> log;
 };
 

@@ -242,10 +242,9 @@ TEST_F(WatcherRegistryTest, TheDispatchRunsTheDefinitionTheWatcherWasStartedWith
     queue = std::make_unique<ChangeQueue>(ChangeQueue::Services{
         .timers = timers,
         .runner = runner,
+        .executor = executor,
         .appendLog = logSink(),
         .nolockWaitMs = [] { return 0LL; },
-        .onBusyChanged = {},
-        .findMonitor = [&](const std::string& name) { return registry_->findMonitor(name); },
         .definitionFileOf = [&](const ChangeSource& m) { return registry_->definitionFileOf(m); },
         .definitionOf = [&](const ChangeSource& m) { return registry_->definitionOf(m); },
         .dataFolder = dataFolderPath(),

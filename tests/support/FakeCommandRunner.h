@@ -25,7 +25,7 @@ public:
         return failure == failures.end() ? std::error_code()
                                          : std::error_code(failure->second, std::system_category());
     }
-    void executeVerb(const std::string& verb, const std::string& path) override {
+    void executeVerb(const std::string& verb, const std::string& path, const std::string&) override {
         calls.push_back("verb " + verb + " " + path);
     }
     bool fileExists(const std::string& path) override {

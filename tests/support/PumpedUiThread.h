@@ -22,8 +22,6 @@ public:
     // Pumps until condition holds or the deadline passes; returns the condition's last value.
     bool pumpUntil(const std::function<bool()>& condition,
                    std::chrono::milliseconds deadline = std::chrono::seconds(10));
-    // Holds the waiting steps back, as the real host does while a dispatch runs.
-    void setHeld(bool held) { queue_.setHeld(held); }
     // Refuses all later hand-overs and releases the ones waiting, as the real host does at exit.
     void shutdown() { queue_.shutdown(); }
 
