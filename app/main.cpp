@@ -21,7 +21,7 @@ int runCheck(const std::optional<std::string>& file, std::ostream& out) {
     platform_linux::PosixDirectory directory;
     const auto recordingShell = [](std::function<void(const std::vector<std::string>&)> record) {
         auto shell = std::make_unique<platform_linux::GioShell>();
-        shell->spawner().recordInsteadOfStarting(std::move(record));
+        shell->recordInsteadOfStarting(std::move(record));
         return std::unique_ptr<platform::Shell>(std::move(shell));
     };
     return runCheckMode(file, out, CheckModeServices{directory, recordingShell});

@@ -31,6 +31,8 @@ constexpr Settings::Entry kOptional[] = {
     {"EXECUTE_SETTINGS", "MAX_RUNNING_COMMANDS", "0"},
     // The server the update check asks instead of ours; empty: ours.
     {"UI_SETTINGS", "UPDATE_URL", ""},
+    // 1: files that arrived while the program was stopped run at its next start; 0: they count as there.
+    {"EXECUTE_SETTINGS", "CATCH_UP", "0"},
 };
 
 constexpr bool keyed(Setting setting, std::string_view key) {
@@ -46,7 +48,7 @@ static_assert(keyed(Setting::NolockWaitMs, "NOLOCK_WAIT_MS") &&
               keyed(Setting::PollIntervalMs, "POLL_INTERVAL_MS") &&
               keyed(Setting::CommandTimeoutMs, "COMMAND_TIMEOUT_MS") &&
               keyed(Setting::MaxRunningCommands, "MAX_RUNNING_COMMANDS") &&
-              keyed(Setting::UpdateUrl, "UPDATE_URL"));
+              keyed(Setting::UpdateUrl, "UPDATE_URL") && keyed(Setting::CatchUp, "CATCH_UP"));
 
 } // namespace
 

@@ -21,8 +21,9 @@ enum class Setting : std::size_t {
     CommandTimeoutMs,
     MaxRunningCommands,
     UpdateUrl,
+    CatchUp,
 };
-inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::UpdateUrl) + 1;
+inline constexpr std::size_t kSettingCount = static_cast<std::size_t>(Setting::CatchUp) + 1;
 
 // The program settings: one table of section, key and default, read from the settings file, which a
 // start completes when it lacks a key. Values are held as text; callers convert them when they need them.

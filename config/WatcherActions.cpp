@@ -1,6 +1,7 @@
 #include "config/WatcherActions.h"
 
 #include "config/Captions.h"
+#include "config/CatchUpFile.h"
 #include "config/FileError.h"
 #include "config/WatcherDefinition.h"
 #include "platform/PathRules.h"
@@ -43,6 +44,9 @@ void deleteWatcher(const std::string& file) {
     if (error)
         throw std::runtime_error("The watcher \"" + filenameToCaption(file) + "\" could not be deleted: \"" +
                                  file + "\": " + error.message());
+    // Its catch-up state would otherwise wait for a watcher of the same name made later.
+    std::error_code ignored;
+    std::filesystem::remove(platform::nativePath(catchUpFilePath(file)), ignored);
 }
 
 } // namespace quorandel

@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "config/Captions.h"
+#include "config/CatchUpFile.h"
 #include "config/FileError.h"
 #include "config/IniFile.h"
 #include "config/ProfileFile.h"
@@ -129,6 +130,8 @@ std::string WatcherDefinition::saveEdit() {
     if (!retired.empty() && !retiredIsTarget) {
         std::error_code ignored;
         fs::remove(platform::nativePath(retired), ignored);
+        // What the retired watcher had seen belongs to no watcher any more.
+        fs::remove(platform::nativePath(catchUpFilePath(retired)), ignored);
     }
     filename_ = target;
     originalFolder_ = folder_;

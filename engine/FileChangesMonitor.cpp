@@ -62,8 +62,9 @@ void FileChangesMonitor::start(const std::string& f, const std::string& extensio
     SnapshotKeeper::State state = takeOver
                                       ? previous->keeper_->state()
                                       : SnapshotKeeper::State{inFolder(std::move(*baseline)), armedOn, {}};
-    // On another file system than the snapshot, the first hand-over sorts out which files are new.
-    bool behind = listing.size() != state.files.size() || armedOn != state.fileSystem;
+    // On another file system than the snapshot, the first hand-over sorts out which files are new. A
+    // baseline was saved elsewhere and earlier: its first hand-over always runs.
+    bool behind = baseline != nullptr || listing.size() != state.files.size() || armedOn != state.fileSystem;
     for (std::size_t i = 0; !behind && i < listing.size(); ++i)
         behind = listing[i].path != state.files[i].path ||
                  (watchesAttributes_ && listing[i].lastWrite != state.files[i].lastWrite);

@@ -28,8 +28,9 @@ public:
     // by a first hand-over instead of being absorbed into a fresh snapshot.
     void watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
                bool watchNewFiles, const FileChangesMonitor* previous);
-    // The same, with baseline (as snapshotFiles() gave it) as the snapshot: the first hand-over, at once,
-    // reports every file new or changed against it. Entries outside the folder are left out.
+    // The same, with baseline (a snapshot saved earlier, as snapshotFiles() gave it) as the snapshot: the
+    // first hand-over runs at once and reports every file new or changed against it. Entries that cannot
+    // be in the folder are left out.
     void watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
                bool watchNewFiles, std::vector<ListedFile> baseline);
 

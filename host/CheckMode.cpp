@@ -9,6 +9,7 @@
 #include "engine/FileMask.h"
 #include "engine/FolderListing.h"
 #include "host/Program.h"
+#include "pipeline/CatchUpState.h"
 #include "pipeline/CommandBound.h"
 #include "pipeline/CommandLauncher.h"
 #include "pipeline/FolderProblem.h"
@@ -122,6 +123,10 @@ bool printSettings(std::ostream& out) {
         << "\n";
     if (!maxRunning.error.empty())
         out << "  error: " << maxRunning.error << "\n";
+    const CatchUpSetting catchUp = readCatchUpSetting(settings);
+    out << "  CATCH_UP=" << (catchUp.enabled ? 1 : 0) << "\n";
+    if (!catchUp.error.empty())
+        out << "  error: " << escapeArgument(catchUp.error) << "\n";
     return startsUp;
 }
 

@@ -19,6 +19,7 @@ Program::Program(Services services)
                       failureHandler_(watcher, text);
               },
           .starter = executor_.createLane()}),
+      catchUp_([this](const std::string& s, LogSeverity severity) { appendLog(s, severity); }),
       queue_(ChangeQueue::Services{
           .timers = services_.timers,
           .runner = commands_,
@@ -30,7 +31,8 @@ Program::Program(Services services)
               [this](const ChangeSource& monitor) { return registry_.definitionFileOf(monitor); },
           .definitionOf = [this](const ChangeSource& monitor) { return registry_.definitionOf(monitor); },
           .dataFolder = dataFolderPath(),
-          .readDefinition = ChangeQueue::loadDefinitionFile}),
+          .readDefinition = ChangeQueue::loadDefinitionFile,
+          .onDispatched = [this](const std::string& file) { saveCatchUp(file); }}),
       registry_(WatcherRegistry::Services{
           services_.engine, services_.timers,
           [this](const std::string& s, LogSeverity severity) { appendLog(s, severity); },
@@ -38,6 +40,14 @@ Program::Program(Services services)
           [this] {
               if (services_.refreshWindow)
                   services_.refreshWindow();
+          },
+          [this](const std::string& file, const WatcherDefinition& definition) {
+              return catchUp_.baseline(file, definition);
+          },
+          [this](const std::string& file, FileChangesMonitor& monitor, const WatcherDefinition& definition,
+                 bool continued) {
+              if (catchUp_.needsSaveAfterStart(file, definition, continued))
+                  catchUp_.save(file, definition, monitor.snapshotFiles(), {});
           }}),
       definitionWatch_(DefinitionFolderWatch::Services{services_.engine, services_.timers,
                                                        [this] { reloadChangedDefinitions(); }}) {}
@@ -47,6 +57,10 @@ void Program::init() {
     if (!maxRunning.error.empty())
         appendLog(maxRunning.error, LogSeverity::Failure);
     commands_.setLimit(maxRunning.value);
+    const CatchUpSetting catchUp = readCatchUpSetting(services_.settings);
+    if (!catchUp.error.empty())
+        appendLog(catchUp.error, LogSeverity::Failure);
+    catchUp_.setEnabled(catchUp.enabled);
     // Every setting the run depends on is checked before any watcher starts.
     const Settings::StartTimings timings = services_.settings.startTimings();
     services_.engine.notifications.setPollInterval(std::chrono::milliseconds(timings.pollIntervalMs));
@@ -56,6 +70,7 @@ void Program::init() {
         queue_.setDelay(timings.queueDelayMs);
         queue_.setMaxWait(timings.queueMaxWaitMs);
     });
+    forgetSwitchedOff();
     // Edits by hand take effect on their own. Watched from here on: what changed before was read above.
     try {
         definitionWatch_.start(dataFolderPath());
@@ -72,6 +87,16 @@ void Program::init() {
 void Program::reloadWatchers() {
     definitionWatch_.loading();
     registry_.loadWatchers(false);
+    forgetSwitchedOff();
+}
+
+void Program::forgetSwitchedOff() {
+    if (!catchUp_.enabled())
+        return;
+    for (const WatcherRow& row : registry_.rows())
+        // A missing folder shows as switched off too; that watcher still owes what arrives meanwhile.
+        if (!row.config.empty() && !row.enabled && row.loadErr == LoadError::LE_NONE)
+            catchUp_.forget(row.config);
 }
 
 void Program::reloadChangedDefinitions() {
@@ -115,12 +140,38 @@ void Program::onInstanceCommand(InstanceCommand command) {
 
 void Program::stop() {
     definitionWatch_.stop();
+    // The snapshots outlive their monitors: they are saved once the queued files have run.
+    struct Kept {
+        std::string file;
+        WatcherDefinition definition;
+        std::vector<ListedFile> snapshot;
+    };
+    std::vector<Kept> kept;
+    if (catchUp_.enabled())
+        for (const auto& monitor : registry_.runningMonitors())
+            if (auto definition = registry_.definitionOf(*monitor))
+                kept.push_back(
+                    {registry_.definitionFileOf(*monitor), std::move(*definition), monitor->snapshotFiles()});
     registry_.stopAll();
     // What is queued was reported and is owed its run; a clean stop does not drop it.
     queue_.dispatchPending();
     commands_.startOwed();
     // No event loop serves the posts any more: the last lines are written here.
     executor_.runPosted();
+    for (auto& watcher : kept)
+        catchUp_.save(watcher.file, watcher.definition, std::move(watcher.snapshot),
+                      queue_.queuedFiles(filenameToCaption(watcher.file)));
+}
+
+void Program::saveCatchUp(const std::string& definitionFile) {
+    if (!catchUp_.enabled())
+        return;
+    const std::string caption = filenameToCaption(definitionFile);
+    FileChangesMonitor* monitor = registry_.findMonitor(caption);
+    if (!monitor || registry_.definitionFileOf(*monitor) != definitionFile)
+        return;
+    if (auto definition = registry_.definitionOf(*monitor))
+        catchUp_.save(definitionFile, *definition, monitor->snapshotFiles(), queue_.queuedFiles(caption));
 }
 
 std::string watcherStatusText(const WatcherRow& rule) {

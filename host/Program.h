@@ -4,6 +4,7 @@
 #include "engine/EngineServices.h"
 #include "host/DefinitionFolderWatch.h"
 #include "host/InstanceMessage.h"
+#include "pipeline/CatchUpState.h"
 #include "pipeline/ChangeQueue.h"
 #include "pipeline/CommandBound.h"
 #include "pipeline/DiagnosticLog.h"
@@ -71,12 +72,17 @@ private:
     }
     // Each row of the last load as one log line; with no watcher at all, where to put one.
     void logWatcherList();
+    // Drops the catch-up state of the watchers the last load found switched off.
+    void forgetSwitchedOff();
+    // Saves the catch-up state of the watcher of a definition file while its monitor runs.
+    void saveCatchUp(const std::string& definitionFile);
 
     Services services_;
     InlineDispatchExecutor inlineExecutor_;
     DispatchExecutor& executor_;
     std::function<void(const std::string& watcher, const std::string& text)> failureHandler_;
     CommandBound commands_;
+    CatchUpState catchUp_;
     ChangeQueue queue_;
     WatcherRegistry registry_;
     DefinitionFolderWatch definitionWatch_;

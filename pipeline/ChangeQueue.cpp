@@ -303,6 +303,9 @@ void ChangeQueue::dispatchEnded(WatcherQueue& queue, const WatcherDefinition& de
         queue.files = std::move(files);
         queue.queued = std::move(queued);
     }
+    // Saved while nothing of this watcher is under way: what is put back or queued counts as not run.
+    if (queue.underWay == 0 && services_.onDispatched)
+        services_.onDispatched(queue.definitionFile);
     if (queue.underWay > 0 || !queue.pending() || paused_)
         return;
     if (queue.due)

@@ -45,6 +45,9 @@ public:
         // Where the definition files are, ending with "/": the file a caption names.
         std::string dataFolder = {};
         std::function<WatcherDefinition(const std::string& file)> readDefinition = {};
+        // A dispatch of a watcher has ended and nothing of it is under way (its definition file names it);
+        // optional.
+        std::function<void(const std::string& definitionFile)> onDispatched = {};
     };
 
     // readDefinition for the program: a definition of its own per read, so an open editor is never

@@ -58,7 +58,14 @@ WatcherRegistry::~WatcherRegistry() {
 bool WatcherRegistry::init(long long retryTimeMs, const std::function<void()>& applyQueueDelay) {
     retryTimer_->setInterval(retryTimeMs);
     retryTimer_->setEnabled(false);
-    loadWatchers(true);
+    starting_ = true;
+    try {
+        loadWatchers(true);
+    } catch (...) {
+        starting_ = false;
+        throw;
+    }
+    starting_ = false;
     applyQueueDelay();
     const bool showMainWindow = runningMonitors_.empty();
     armRetry();
@@ -171,9 +178,16 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
     monitor->setOnNotice([log = services_.appendLog](FolderMonitor& sender, const std::string& message) {
         log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message);
     });
+    std::optional<std::vector<ListedFile>> baseline;
+    if (starting_ && previous == nullptr && services_.startingBaseline)
+        baseline = services_.startingBaseline(file, loader_);
     try {
-        monitor->watch(folder, loader_.matchMask(), loader_.watchesChangedFiles(), loader_.watchesNewFiles(),
-                       previous);
+        if (baseline)
+            monitor->watch(folder, loader_.matchMask(), loader_.watchesChangedFiles(),
+                           loader_.watchesNewFiles(), std::move(*baseline));
+        else
+            monitor->watch(folder, loader_.matchMask(), loader_.watchesChangedFiles(),
+                           loader_.watchesNewFiles(), previous);
     } catch (const std::exception& e) {
         // Whatever failed, the watcher starts once it can: a folder made, a drive mounted, a limit raised.
         retryList_.push_back(file);
@@ -206,6 +220,9 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
     runningMonitors_.push_back(std::move(monitor));
     monitorFiles_.push_back(file);
     monitorDefinitions_.push_back(loader_);
+    if (services_.onStarted)
+        services_.onStarted(file, *runningMonitors_.back(), loader_,
+                            baseline.has_value() || previous != nullptr);
     return true;
 }
 

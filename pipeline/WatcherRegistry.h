@@ -27,6 +27,15 @@ public:
         std::function<void(FileChangesMonitor&)> onChange;
         // A retry changed rows() without a reload; optional.
         std::function<void()> onRowsChanged = {};
+        // At the program's start (not a reload): the snapshot a watcher starts from instead of what its
+        // folder holds, its first hand-over then reporting what is new or changed since; optional.
+        std::function<std::optional<std::vector<ListedFile>>(const std::string& file,
+                                                             const WatcherDefinition&)>
+            startingBaseline = {};
+        // A monitor started; continued: from a starting baseline or the snapshot of the one it replaces.
+        std::function<void(const std::string& file, FileChangesMonitor&, const WatcherDefinition&,
+                           bool continued)>
+            onStarted = {};
     };
 
     explicit WatcherRegistry(Services services);
@@ -84,6 +93,8 @@ private:
     // while watched.
     std::vector<std::pair<std::string, std::unique_ptr<FileChangesMonitor>>> parked_;
     std::vector<WatcherRow> rows_;
+    // While init() starts the watchers.
+    bool starting_ = false;
 };
 
 } // namespace quorandel

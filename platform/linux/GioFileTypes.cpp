@@ -1,59 +1,33 @@
 #include "platform/linux/GioFileTypes.h"
 
 #include "base/Text.h"
-#include "platform/PathRules.h"
-#include "platform/Shell.h"
-#include "platform/linux/Spawner.h"
+#include "platform/linux/ErrnoCode.h"
+#include "platform/linux/GioLaunch.h"
+#include "platform/linux/GioObjects.h"
 
 #include <algorithm>
 #include <fstream>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <map>
-#include <memory>
 #include <set>
 #include <stdexcept>
 
 namespace quorandel::platform_linux {
 namespace {
 
-struct GObjectDeleter {
-    void operator()(gpointer object) const {
-        if (object != nullptr)
-            g_object_unref(object);
-    }
-};
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
-
-struct GFreeDeleter {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-
-std::string take(gchar* text) {
-    GCharPtr owned(text);
-    return owned ? std::string(owned.get()) : std::string();
-}
-
-std::vector<std::string> dataDirs() {
-    std::vector<std::string> dirs{g_get_user_data_dir()};
-    for (const gchar* const* dir = g_get_system_data_dirs(); *dir != nullptr; ++dir)
-        dirs.emplace_back(*dir);
-    return dirs;
-}
-
 struct GlobClass {
     int weight = 0;
-    std::string mimeType;
     std::string spelling; // the extension as the glob writes it, dot included
 };
 
-// Simple "*.ext" globs of every mime database, by lower-case extension; the heaviest one wins, the
-// first seen among equals (the user's own database comes first).
+// The extensions of the browser's list: the simple "*.ext" globs of the MIME folders GIO reads, by
+// lower-case extension, spelled as the heaviest glob writes it (the first seen among equals: the
+// user's own database comes first). GIO answers what an extension's type is, but lists no globs.
 std::map<std::string, GlobClass> readExtensionGlobs() {
     std::map<std::string, GlobClass> globs;
-    for (const auto& dir : dataDirs()) {
-        std::ifstream in(dir + "/mime/globs2");
+    for (const gchar* const* dir = g_content_type_get_mime_dirs(); *dir != nullptr; ++dir) {
+        std::ifstream in(std::string(*dir) + "/globs2");
         std::string line;
         while (std::getline(in, line)) {
             if (line.empty() || line[0] == '#')
@@ -74,7 +48,7 @@ std::map<std::string, GlobClass> readExtensionGlobs() {
             } catch (const std::exception&) {
                 continue;
             }
-            GlobClass entry{weight, line.substr(first + 1, second - first - 1), glob.substr(1)};
+            GlobClass entry{weight, glob.substr(1)};
             const auto key = asciiLower(entry.spelling);
             const auto found = globs.find(key);
             if (found == globs.end() || found->second.weight < weight)
@@ -82,6 +56,15 @@ std::map<std::string, GlobClass> readExtensionGlobs() {
         }
     }
     return globs;
+}
+
+// The MIME type GIO's database gives a file name from its name alone; none when the name tells nothing.
+std::optional<std::string> mimeTypeOfName(const std::string& name) {
+    gboolean uncertain = FALSE;
+    const std::string type = take(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
+    if (type.empty() || (uncertain && g_content_type_is_unknown(type.c_str())))
+        return std::nullopt;
+    return take(g_content_type_get_mime_type(type.c_str()));
 }
 
 std::string replaceAll(std::string s, char from, char to) {
@@ -94,31 +77,23 @@ struct ResolvedVerb {
     std::string name;
     std::string exec;
     GObjectPtr<GDesktopAppInfo> app;
+    std::string action; // empty for the application's own entry
 };
-
-std::string actionExec(GDesktopAppInfo* app, const std::string& action) {
-    const char* file = g_desktop_app_info_get_filename(app);
-    if (file == nullptr)
-        return {};
-    std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> keys(g_key_file_new(), &g_key_file_free);
-    if (!g_key_file_load_from_file(keys.get(), file, G_KEY_FILE_NONE, nullptr))
-        return {};
-    return take(g_key_file_get_string(keys.get(), ("Desktop Action " + action).c_str(), "Exec", nullptr));
-}
 
 std::vector<ResolvedVerb> resolveVerbs(const std::string& mimeType) {
     std::vector<ResolvedVerb> verbs;
     if (mimeType.empty())
         return verbs;
     std::set<std::string> taken;
-    auto add = [&](std::string name, GDesktopAppInfo* app, const std::string& exec, const std::string& id) {
+    auto add = [&](std::string name, GDesktopAppInfo* app, const std::string& exec, const std::string& id,
+                   const std::string& action) {
         name = replaceAll(std::move(name), '=', '-');
         if (taken.count(asciiLower(name)) != 0)
             name += " (" + id + ")";
         if (name.empty() || !taken.insert(asciiLower(name)).second || exec.empty())
             return;
-        verbs.push_back(
-            {std::move(name), exec, GObjectPtr<GDesktopAppInfo>(G_DESKTOP_APP_INFO(g_object_ref(app)))});
+        verbs.push_back({std::move(name), exec,
+                         GObjectPtr<GDesktopAppInfo>(G_DESKTOP_APP_INFO(g_object_ref(app))), action});
     };
 
     GObjectPtr<GAppInfo> defaultApp(g_app_info_get_default_for_type(mimeType.c_str(), FALSE));
@@ -141,7 +116,7 @@ std::vector<ResolvedVerb> resolveVerbs(const std::string& mimeType) {
         const char* id = g_app_info_get_id(apps[i].get());
         const std::string appName = g_app_info_get_name(apps[i].get());
         const std::string exec = take(g_desktop_app_info_get_string(app, "Exec"));
-        add(i == 0 && defaultApp ? std::string("open") : appName, app, exec, id ? id : "");
+        add(i == 0 && defaultApp ? std::string("open") : appName, app, exec, id ? id : "", {});
     }
     for (auto& owned : apps) {
         if (!G_IS_DESKTOP_APP_INFO(owned.get()))
@@ -153,43 +128,10 @@ std::vector<ResolvedVerb> resolveVerbs(const std::string& mimeType) {
              ++action) {
             const std::string actionName = take(g_desktop_app_info_get_action_name(app, *action));
             const std::string exec = actionExec(app, *action);
-            add(appName + ": " + actionName, app, exec, std::string(id ? id : "") + " " + *action);
+            add(appName + ": " + actionName, app, exec, std::string(id ? id : "") + " " + *action, *action);
         }
     }
     return verbs;
-}
-
-std::string uriOf(const std::string& file) {
-    if (!file.empty() && file[0] != '/' && g_uri_peek_scheme(file.c_str()) != nullptr)
-        return file;
-    const std::string absolute = take(g_canonicalize_filename(file.c_str(), nullptr));
-    std::string uri = take(g_filename_to_uri(absolute.c_str(), nullptr, nullptr));
-    return uri.empty() ? file : uri;
-}
-
-long long launch(GDesktopAppInfo* app, const std::string& exec, const std::string& file, Spawner& spawner) {
-    DesktopExecValues values;
-    values.file = file;
-    values.uri = uriOf(file);
-    values.name = g_app_info_get_name(G_APP_INFO(app));
-    values.icon = take(g_desktop_app_info_get_string(app, "Icon"));
-    if (const char* path = g_desktop_app_info_get_filename(app))
-        values.desktopFile = path;
-    std::vector<std::string> argv;
-    try {
-        argv = expandDesktopExec(exec, values);
-    } catch (const std::runtime_error&) {
-        return platform::kShellNoAssociation;
-    }
-    if (argv.empty())
-        return platform::kShellNoAssociation;
-    const auto started = spawner.spawn(argv);
-    if (started)
-        return platform::kShellOk;
-    return started.error() == std::errc::permission_denied ||
-                   started.error() == std::errc::operation_not_permitted
-               ? platform::kShellAccessDenied
-               : platform::kShellFileNotFound;
 }
 
 } // namespace
@@ -204,13 +146,11 @@ std::vector<std::string> GioFileTypes::extensions() {
 std::optional<std::string> GioFileTypes::classOf(const std::string& key) {
     if (key == "*")
         return std::string();
-    if (key.size() < 2 || key[0] != '.')
+    if (key.size() < 2 || key[0] != '.' || key.find('/') != std::string::npos)
         return std::nullopt;
-    const auto globs = readExtensionGlobs();
-    const auto found = globs.find(asciiLower(key));
-    if (found == globs.end())
-        return std::nullopt;
-    return found->second.mimeType;
+    // Any name that ends in the extension; the letter before the dot keeps it from being a hidden file's
+    // own name.
+    return mimeTypeOfName("x" + key);
 }
 
 std::vector<platform::FileTypeVerb> GioFileTypes::verbs(const std::string& className) {
@@ -222,12 +162,9 @@ std::vector<platform::FileTypeVerb> GioFileTypes::verbs(const std::string& class
 
 std::string GioFileTypes::classOfFile(const std::string& path) {
     const auto slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        if (auto cls = classOf(name.substr(dot)); cls && !cls->empty())
-            return *cls;
-    }
+    if (auto type = mimeTypeOfName(slash == std::string::npos ? path : path.substr(slash + 1)))
+        return *type;
+    // The name tells nothing for sure: GIO looks into the file too.
     GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
     GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
                                                  G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
@@ -237,75 +174,32 @@ std::string GioFileTypes::classOfFile(const std::string& path) {
     return take(g_content_type_get_mime_type(type));
 }
 
-long long GioFileTypes::runVerb(const std::string& className, const std::string& verb,
-                                const std::string& file, Spawner& spawner) {
+platform::Result<void> GioFileTypes::runVerb(const std::string& className, const std::string& verb,
+                                             const std::string& file) {
     const auto wanted = asciiLower(verb);
-    for (auto& resolved : resolveVerbs(className))
-        if (asciiLower(resolved.name) == wanted)
-            return launch(resolved.app.get(), resolved.exec, file, spawner);
-    return platform::kShellNoAssociation;
+    for (auto& resolved : resolveVerbs(className)) {
+        if (asciiLower(resolved.name) != wanted)
+            continue;
+        if (startNothing_)
+            return {};
+        const std::string uri = fileUri(file);
+        return resolved.action.empty() ? launchApplication(resolved.app.get(), uri)
+                                       : launchAction(resolved.app.get(), resolved.action, uri);
+    }
+    // No application has it: the file cannot be opened this way.
+    return errnoCode(EACCES);
 }
 
-long long GioFileTypes::openUrl(const std::string& url, Spawner& spawner) {
+platform::Result<void> GioFileTypes::openUrl(const std::string& url) {
     const std::string scheme = take(g_uri_parse_scheme(url.c_str()));
     if (scheme.empty())
-        return platform::kShellFileNotFound;
+        return errnoCode(ENOENT);
     GObjectPtr<GAppInfo> app(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
     if (!app || !G_IS_DESKTOP_APP_INFO(app.get()))
-        return platform::kShellNoAssociation;
-    auto* desktop = G_DESKTOP_APP_INFO(app.get());
-    return launch(desktop, take(g_desktop_app_info_get_string(desktop, "Exec")), url, spawner);
-}
-
-std::vector<std::string> expandDesktopExec(const std::string& exec, const DesktopExecValues& values) {
-    std::vector<std::string> argv;
-    for (const auto& word : platform::splitCommandLine(exec)) {
-        if (word == "%i") {
-            if (!values.icon.empty()) {
-                argv.emplace_back("--icon");
-                argv.push_back(values.icon);
-            }
-            continue;
-        }
-        std::string out;
-        bool dropped = false; // a word that was only a field code with nothing to give goes away
-        bool onlyCodes = true;
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            if (word[i] != '%' || i + 1 >= word.size()) {
-                out += word[i];
-                onlyCodes = false;
-                continue;
-            }
-            const char code = word[++i];
-            switch (code) {
-            case 'f':
-            case 'F':
-                out += values.file;
-                break;
-            case 'u':
-            case 'U':
-                out += values.uri;
-                break;
-            case 'c':
-                out += values.name;
-                break;
-            case 'k':
-                out += values.desktopFile;
-                break;
-            case '%':
-                out += '%';
-                onlyCodes = false;
-                break;
-            default:
-                dropped = true;
-                break;
-            }
-        }
-        if (out.empty() && dropped && onlyCodes)
-            continue;
-        argv.push_back(std::move(out));
-    }
-    return argv;
+        return errnoCode(EACCES);
+    if (startNothing_)
+        return {};
+    return launchApplication(G_DESKTOP_APP_INFO(app.get()), url);
 }
 
 std::string execAsCommandLine(const std::string& exec) {

@@ -58,18 +58,6 @@ std::optional<std::string> programOnPath(const std::string& name) {
     return std::nullopt;
 }
 
-// The file type routines answer in the shell's convention; the port answers with system codes. A
-// document that no application opens cannot be run either: "permission denied", as its start would say.
-platform::Result<void> resultOf(long long shellCode) {
-    if (shellCode > 32)
-        return {};
-    if (shellCode == platform::kShellOutOfMemory)
-        return errnoCode(ENOMEM);
-    if (shellCode == platform::kShellAccessDenied || shellCode == platform::kShellNoAssociation)
-        return errnoCode(EACCES);
-    return errnoCode(ENOENT);
-}
-
 } // namespace
 
 GioShell::GioShell(std::function<void(platform::OwnerWindow)> bringToFront)
@@ -83,7 +71,7 @@ platform::Result<void> GioShell::open(platform::OwnerWindow, const std::string& 
     if (verb.empty() && file.find('/') == std::string::npos) {
         // A program name: never a file of the current folder, never a document to open.
         if (platform::looksLikeUrl(file))
-            return resultOf(fileTypes_.openUrl(file, spawner_));
+            return fileTypes_.openUrl(file);
         const auto program = programOnPath(file);
         if (!program)
             return errnoCode(ENOENT);
@@ -94,13 +82,12 @@ platform::Result<void> GioShell::open(platform::OwnerWindow, const std::string& 
     struct stat info {};
     const bool exists = stat(file.c_str(), &info) == 0;
     if (!exists)
-        return platform::looksLikeUrl(file) ? resultOf(fileTypes_.openUrl(file, spawner_))
-                                            : errnoCode(ENOENT);
+        return platform::looksLikeUrl(file) ? fileTypes_.openUrl(file) : errnoCode(ENOENT);
     if (!verb.empty())
-        return resultOf(fileTypes_.runVerb(fileTypes_.classOfFile(file), verb, file, spawner_));
+        return fileTypes_.runVerb(fileTypes_.classOfFile(file), verb, file);
     if (isProgramFile(file))
         return spawner_.spawn(words);
-    return resultOf(fileTypes_.runVerb(fileTypes_.classOfFile(file), "open", file, spawner_));
+    return fileTypes_.runVerb(fileTypes_.classOfFile(file), "open", file);
 }
 
 platform::Result<void> GioShell::startProcess(const std::vector<std::string>& argv) {
@@ -136,6 +123,11 @@ platform::ArgumentLimits GioShell::argumentLimits() {
     // One word may hold at most 32 pages (the kernel's MAX_ARG_STRLEN).
     limits.word = 32 * static_cast<std::size_t>(page > 0 ? page : 4096);
     return limits;
+}
+
+void GioShell::recordInsteadOfStarting(std::function<void(const std::vector<std::string>&)> record) {
+    spawner_.recordInsteadOfStarting(std::move(record));
+    fileTypes_.startNothing();
 }
 
 void GioShell::bringToFront(platform::OwnerWindow owner) {

@@ -100,6 +100,7 @@ TEST(Settings, EachSettingIsItsEntryOfTheTable) {
         {Setting::CommandTimeoutMs, "EXECUTE_SETTINGS", "COMMAND_TIMEOUT_MS", "0"},
         {Setting::MaxRunningCommands, "EXECUTE_SETTINGS", "MAX_RUNNING_COMMANDS", "0"},
         {Setting::UpdateUrl, "UI_SETTINGS", "UPDATE_URL", ""},
+        {Setting::CatchUp, "EXECUTE_SETTINGS", "CATCH_UP", "0"},
     };
     ASSERT_EQ(std::size(cases), kSettingCount);
     std::map<std::string, std::string> sections;

@@ -176,8 +176,11 @@ TEST_F(WatcherActionsTest, CommandsActOnTheFileTheRowWasListedFrom) {
 
 TEST_F(WatcherActionsTest, DeleteRemovesTheFileAndReportsAFailure) {
     writeWatcher("scans", true);
+    data.dir().write("scans.qd.ini.catchup", "state");
     deleteWatcher(data.file("scans.qd.ini"));
     EXPECT_FALSE(std::filesystem::exists(data.file("scans.qd.ini")));
+    // What the watcher had seen goes with it: a later watcher of the name must not start from it.
+    EXPECT_FALSE(std::filesystem::exists(data.file("scans.qd.ini.catchup")));
     EXPECT_NO_THROW(deleteWatcher(data.file("scans.qd.ini")));
     // A folder under the name cannot be removed as a file.
     std::filesystem::create_directory(data.file("stuck.qd.ini"));

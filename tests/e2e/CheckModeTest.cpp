@@ -116,6 +116,12 @@ TEST(CheckModeTest, PrintsEachWatcherItsStateAndTheArgumentsItsCommandWouldGet) 
          {},
          0,
          {"  MAX_RUNNING_COMMANDS=3"}},
+        {"catch-up that is neither on nor off",
+         [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nCATCH_UP=yes\n"); },
+         {},
+         0,
+         {"  CATCH_UP=0", "  error: CATCH_UP in <app>/quorandel.ini: \"yes\" is neither 0 nor 1; files that "
+                          "arrive while the program is stopped are not run"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

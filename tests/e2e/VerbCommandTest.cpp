@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace quorandel::testing {
 namespace {
@@ -62,6 +63,32 @@ TEST(VerbCommandTest, AVerbRunsOncePerFileWithTheApplicationItNames) {
     EXPECT_EQ(args, (std::vector<std::vector<std::string>>{{"archive", in + "/a.qscan"},
                                                            {"archive", in + "/b b.qscan"}}));
     EXPECT_NE(run.errorOutput().find("Multiple Execute - Scan Viewer: Archive"), std::string::npos);
+}
+
+// The desktop's launcher refuses (the application's working folder is gone): the log says why, in its words.
+TEST(VerbCommandTest, ADocumentTheDesktopCannotOpenIsReportedWithTheLaunchersReason) {
+    ProgramRun run;
+    installDesktopData(run);
+    const std::string gone = run.dir().str() + "/gone";
+    const auto entry = run.dir().path() / "xdg-data/applications/probe-scan.desktop";
+    std::string text;
+    {
+        std::ifstream read(entry);
+        text.assign(std::istreambuf_iterator<char>(read), {});
+    }
+    const std::string type = "Type=Application\n";
+    text.insert(text.find(type) + type.size(), "Path=" + gone + "\n");
+    std::ofstream(entry, std::ios::binary) << text;
+    const std::string in = run.folder("in");
+    run.writeSettings("[EXECUTE_SETTINGS]\nNOLOCK_WAIT_MS=0\nEXECUTE_QUEUE_DELAY=200\n");
+    run.writeDefinition("scans", in, "*.qscan", 0, 0, "%s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput("watcher(s) running"));
+    std::ofstream(in + "/a.qscan") << "x";
+    ASSERT_TRUE(run.waitForOutput("scans: cannot start - "));
+    EXPECT_EQ(run.stop(pid), 0);
+    EXPECT_NE(run.errorOutput().find(gone), std::string::npos) << run.errorOutput();
+    EXPECT_TRUE(run.runs().empty());
 }
 
 } // namespace

@@ -11,20 +11,64 @@
 #include "tests/support/WaitFor.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <thread>
 
 namespace quorandel {
 namespace {
 
 using Words = std::vector<std::string>;
 
-// GLib reads the XDG folders once, so they are in place before any test runs.
+} // namespace
+
+void PrintTo(const VerbCommand& verb, std::ostream* out) {
+    *out << verb.verb << " = " << verb.command;
+}
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Writes the signals the application blocks and ignores into the file it opens (grep reads its own:
+// the shell blocks every signal while it forks).
+const std::string kSignalsExec = "/bin/sh -c 'exec grep -E \"^Sig(Blk|Ign)\" /proc/self/status > \"$0\"'";
+
+// GLib reads the XDG folders once, so they are in place before any test runs. Besides the shared
+// desktop, three qtest applications: one that runs in a terminal, one whose working folder is gone, one
+// that tells its signals; and a terminal of our own first on PATH (the first name GIO looks for), which
+// runs its command line through the probe.
 struct XdgFixture {
     testing::TempDir root;
-    XdgFixture() { testing::installDesktopFixture(root.str(), std::string("\"") + QUORANDEL_PROBE + "\""); }
+    XdgFixture() {
+        const std::string probe = std::string("\"") + QUORANDEL_PROBE + "\"";
+        testing::installDesktopFixture(root.str(), probe);
+        const std::string apps = root.str() + "/data/applications/";
+        writeFile(apps + "probe-terminal.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Probe Terminal\nExec=" + probe +
+                      " term %f\nTerminal=true\nMimeType=application/x-quorandel-test;\n");
+        writeFile(apps + "probe-nowhere.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Probe Nowhere\nExec=" + probe +
+                      " nowhere %f\nPath=" + root.str() + "/gone\nMimeType=application/x-quorandel-test;\n");
+        writeFile(apps + "probe-signals.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Probe Signals\nExec=" + kSignalsExec +
+                      " %f\nMimeType=application/x-quorandel-test;\n");
+        [[maybe_unused]] const int updated =
+            std::system(("update-desktop-database '" + apps + "' >/dev/null 2>&1").c_str());
+        const std::string terminal = root.str() + "/bin/gnome-terminal";
+        writeFile(terminal, "#!/bin/sh\nexec " + probe + " terminal \"$@\"\n");
+        std::filesystem::permissions(terminal, std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        setenv("PATH", (root.str() + "/bin:" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    }
 };
 const XdgFixture fixture;
 
@@ -56,8 +100,11 @@ TEST_F(GioFileTypesTest, VerbsAreTheApplicationsAndActionsWithPercentOne) {
     const std::string probe = std::string("\"") + QUORANDEL_PROBE + "\"";
     EXPECT_EQ(lookup.verbCommands(".qtest"),
               (std::vector<VerbCommand>{{"open", probe + " viewer %1"},
+                                        {"Probe Nowhere", probe + " nowhere %1"},
                                         {"Probe Other", probe + " other %1"},
                                         {"Save & Share", probe + " share %1"},
+                                        {"Probe Signals", kSignalsExec + " %1"},
+                                        {"Probe Terminal", probe + " term %1"},
                                         {"Probe Viewer: Edit", probe + " edit --file=%1"}}));
     for (const std::string type : {"*", ".qnote", ".qdoc", ".unknown"})
         EXPECT_TRUE(lookup.verbCommands(type).empty()) << type;
@@ -65,13 +112,13 @@ TEST_F(GioFileTypesTest, VerbsAreTheApplicationsAndActionsWithPercentOne) {
 
 TEST_F(GioFileTypesTest, EachVerbReachesItsApplicationAndAction) {
     const auto file = dir.write("it's a \"test\" $(x).qtest", "content");
-    const std::string uri = "file://" + dir.str() + "/it's%20a%20%22test%22%20$(x).qtest";
     const struct {
         std::string verb;
         Words args;
     } cases[] = {
         {"open", {"viewer", file}},
-        {"probe other", {"other", uri}},
+        // GIO hands a local file to %u as its path.
+        {"probe other", {"other", file}},
         {"Probe Viewer: Edit", {"edit", "--file=" + file}},
     };
     for (const auto& c : cases) {
@@ -98,6 +145,80 @@ TEST_F(GioFileTypesTest, ExecuteCommandOpensDocumentsAndUrls) {
     const auto note = dir.write("a.qnote", "note");
     EXPECT_EQ(executeVerb(shell, 0, "open", note).error(), std::errc::permission_denied);
     EXPECT_EQ(executeCommand(shell, 0, commandWords("%s", note)).error(), std::errc::permission_denied);
+}
+
+TEST_F(GioFileTypesTest, EveryNameReachesTheApplicationAsOneArgument) {
+    const std::string probe = QUORANDEL_PROBE;
+    for (const auto& name : testing::hostileFileNames()) {
+        const auto file = dir.write(name.substr(0, 240) + ".qtest", "content");
+        const struct {
+            std::string verb;
+            Words args;
+        } cases[] = {
+            {"open", {"viewer", file}},
+            {"Probe Viewer: Edit", {"edit", "--file=" + file}},
+            // Through the terminal GIO found on PATH, whose own arguments come first.
+            {"Probe Terminal", {"terminal", "--", probe, "term", file}},
+        };
+        for (const auto& c : cases) {
+            EXPECT_TRUE(executeVerb(shell, 0, c.verb, file)) << c.verb << " " << name;
+            EXPECT_EQ(awaitArgs(), c.args) << c.verb << " " << name;
+        }
+        std::filesystem::remove(file);
+    }
+}
+
+TEST_F(GioFileTypesTest, AFailedLaunchSaysWhatGioSaid) {
+    const auto file = dir.write("a.qtest", "content");
+    const auto failed = executeVerb(shell, 0, "Probe Nowhere", file);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), std::errc::no_such_file_or_directory);
+    EXPECT_NE(failed.error().message().find(fixture.root.str() + "/gone"), std::string::npos)
+        << failed.error().message();
+    // The text the log shows for a command that cannot start.
+    EXPECT_NE(systemErrorText(failed.error()).find(fixture.root.str() + "/gone"), std::string::npos);
+    EXPECT_TRUE(testing::readProbeLog(out.file()).empty());
+}
+
+// The program blocks its stop signals (a signalfd takes them) and ignores SIGPIPE; an application it
+// opens must neither inherit that nor share its process group.
+TEST_F(GioFileTypesTest, AnApplicationStartsWithDefaultSignalsInItsOwnGroup) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stops, &before), 0);
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    const auto file = dir.write("signals.qtest", "");
+    EXPECT_TRUE(executeVerb(shell, 0, "Probe Signals", file));
+    EXPECT_TRUE(executeVerb(shell, 0, "open", file));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    std::signal(SIGPIPE, oldPipe);
+    std::string text;
+    EXPECT_TRUE(testing::waitFor([&] {
+        std::ifstream in(file);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        return text.find("SigIgn") != std::string::npos;
+    }));
+    EXPECT_EQ(text, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    ASSERT_TRUE(testing::waitFor([&] { return !testing::readProbeLog(out.file()).empty(); }));
+    const auto run = testing::readProbeLog(out.file()).front();
+    EXPECT_EQ(run.pgid, run.pid);
+}
+
+TEST_F(GioFileTypesTest, ADryRunFindsTheApplicationAndStartsNothing) {
+    std::vector<Words> recorded;
+    shell.recordInsteadOfStarting([&](const Words& argv) { recorded.push_back(argv); });
+    const auto file = dir.write("a.qtest", "content");
+    EXPECT_TRUE(executeVerb(shell, 0, "Probe Viewer: Edit", file));
+    EXPECT_TRUE(executeCommand(shell, 0, commandWords("%s", file)));
+    EXPECT_TRUE(executeCommand(shell, 0, commandWords("qdtest://host/x", file)));
+    EXPECT_EQ(executeVerb(shell, 0, "no such verb", file).error(), std::errc::permission_denied);
+    EXPECT_TRUE(recorded.empty());
+    // Anything started would have written by now, long after a real start above was seen in other tests.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(testing::readProbeLog(out.file()).empty());
 }
 
 } // namespace

@@ -1,0 +1,145 @@
+#include "pipeline/CatchUpState.h"
+
+#include "config/AtomicFile.h"
+#include "config/Captions.h"
+#include "platform/PathRules.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <unordered_set>
+
+namespace quorandel {
+namespace {
+
+// No file carries it, nor does a time that could not be read (platform::kTimeNotRead).
+constexpr std::int64_t kNeverWritten = std::numeric_limits<std::int64_t>::min() + 1;
+
+bool sameWatcher(const CatchUpRecord& a, const CatchUpRecord& b) {
+    return a.folder == b.folder && a.mask == b.mask && a.newFiles == b.newFiles &&
+           a.changedFiles == b.changedFiles;
+}
+
+} // namespace
+
+CatchUpSetting readCatchUpSetting(const Settings& settings) {
+    CatchUpSetting result;
+    const std::string& text = settings.text(Setting::CatchUp);
+    int value = -1;
+    try {
+        value = settings.integer(Setting::CatchUp);
+    } catch (const std::exception&) {
+    }
+    if (value == 0 || value == 1)
+        result.enabled = value == 1;
+    else
+        result.error = "CATCH_UP in " + settings.path() + ": \"" + text +
+                       "\" is neither 0 nor 1; files that arrive while the program is stopped are not run";
+    return result;
+}
+
+std::vector<ListedFile> snapshotToSave(std::vector<ListedFile> snapshot,
+                                       const std::vector<std::string>& queued, bool watchesNewFiles,
+                                       bool watchesChangedFiles) {
+    if (queued.empty() || (!watchesNewFiles && !watchesChangedFiles))
+        return snapshot;
+    const std::unordered_set<std::string> owed(queued.begin(), queued.end());
+    std::vector<ListedFile> kept;
+    kept.reserve(snapshot.size());
+    for (ListedFile& file : snapshot) {
+        if (owed.count(file.path) != 0) {
+            if (watchesNewFiles)
+                continue;
+            file.lastWrite = kNeverWritten;
+        }
+        kept.push_back(std::move(file));
+    }
+    return kept;
+}
+
+CatchUpRecord CatchUpState::identity(const WatcherDefinition& definition) {
+    CatchUpRecord record;
+    record.folder = definition.folder();
+    record.mask = definition.matchMask();
+    record.newFiles = definition.watchesNewFiles();
+    record.changedFiles = definition.watchesChangedFiles();
+    return record;
+}
+
+std::optional<std::vector<ListedFile>> CatchUpState::baseline(const std::string& definitionFile,
+                                                              const WatcherDefinition& definition) {
+    if (!enabled_) {
+        forget(definitionFile);
+        return std::nullopt;
+    }
+    const std::string caption = filenameToCaption(definitionFile);
+    const std::string path = catchUpFilePath(definitionFile);
+    const auto noCatchUp = [&](const std::string& why) {
+        appendLog_(caption + ": no catch-up of files that arrived while the program was stopped: " + path +
+                       " " + why,
+                   LogSeverity::Warning);
+        return std::nullopt;
+    };
+    const auto bytes = readWholeFile(path);
+    if (!bytes) {
+        if (bytes.error() == std::errc::no_such_file_or_directory)
+            return noCatchUp("does not exist yet");
+        return noCatchUp("cannot be read: " + bytes.error().message());
+    }
+    CatchUpRecord record;
+    try {
+        record = parseCatchUpRecord(*bytes);
+    } catch (const std::exception& e) {
+        return noCatchUp(std::string("is damaged (") + e.what() + ")");
+    }
+    if (!sameWatcher(record, identity(definition)))
+        return noCatchUp("was saved for another folder, mask or events");
+    std::vector<ListedFile> files;
+    files.reserve(record.files.size());
+    for (auto& file : record.files)
+        files.push_back({std::move(file.path), file.lastWrite});
+    record.files.clear();
+    savedFor_[definitionFile] = std::move(record);
+    appendLog_(caption + ": catching up on files that arrived while the program was stopped (" + path + ")");
+    return files;
+}
+
+void CatchUpState::forget(const std::string& definitionFile) {
+    savedFor_.erase(definitionFile);
+    std::error_code error;
+    if (std::filesystem::remove(platform::nativePath(catchUpFilePath(definitionFile)), error))
+        appendLog_(filenameToCaption(definitionFile) + ": its catch-up state is removed, as " +
+                   (enabled_ ? "the watcher is switched off" : "CATCH_UP is off"));
+}
+
+bool CatchUpState::needsSaveAfterStart(const std::string& definitionFile, const WatcherDefinition& definition,
+                                       bool continued) const {
+    if (!enabled_)
+        return false;
+    const auto saved = savedFor_.find(definitionFile);
+    return !continued || saved == savedFor_.end() || !sameWatcher(saved->second, identity(definition));
+}
+
+void CatchUpState::save(const std::string& definitionFile, const WatcherDefinition& definition,
+                        std::vector<ListedFile> snapshot, const std::vector<std::string>& queued) {
+    if (!enabled_)
+        return;
+    CatchUpRecord record = identity(definition);
+    snapshot = snapshotToSave(std::move(snapshot), queued, record.newFiles, record.changedFiles);
+    record.files.reserve(snapshot.size());
+    for (auto& file : snapshot)
+        record.files.push_back({std::move(file.path), file.lastWrite});
+    try {
+        writeFileAtomically(catchUpFilePath(definitionFile), formatCatchUpRecord(record));
+    } catch (const std::exception& e) {
+        appendLog_(filenameToCaption(definitionFile) + ": the catch-up state was not saved: " + e.what(),
+                   LogSeverity::Failure);
+        savedFor_.erase(definitionFile);
+        return;
+    }
+    record.files.clear();
+    savedFor_[definitionFile] = std::move(record);
+}
+
+} // namespace quorandel
