@@ -18,10 +18,12 @@ public:
     virtual const std::string& name() const = 0;
     virtual bool watchingNewFiles() const = 0;
     virtual bool watchingAttributes() const = 0;
-    // The files found since the last reset, in listing order; asked only for the events counted.
+    // The files found since the last reset, in listing order; asked only for the events counted, during
+    // the monitor's report.
     virtual std::vector<std::string> collectNewFiles() = 0;
     virtual std::vector<std::string> collectChangedFiles() = 0;
-    // Takes the files found into the snapshot, so the next report starts from here.
+    // Takes the files found into the snapshot, so the next report starts from here; files not taken are
+    // reported again.
     virtual void resetFileLists() = 0;
 };
 

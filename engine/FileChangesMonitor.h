@@ -3,25 +3,18 @@
 #include "engine/ChangeSource.h"
 #include "engine/FolderListing.h"
 #include "engine/FolderMonitor.h"
-#include "engine/PathIndex.h"
+#include "engine/SnapshotKeeper.h"
 
-#include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 namespace quorandel {
 
-struct WatchedFileData {
-    std::int64_t lastWrite = 0; // nanoseconds since 1970 (UTC)
-};
-
 // A folder monitor with a snapshot of the folder's matching files: tells which are new and which changed.
-// Each hand-over lists the folder once: the first query after a reset or since the hand-over began takes
-// the listing, later queries and the reset reuse it, so a file created meanwhile is never absorbed
-// unreported.
+// Its notifier thread reads the folder and compares it with the snapshot before each hand-over; the
+// hand-over's step only takes the finished lists, and the thread renews the snapshot once they were
+// taken. Each hand-over reads the folder once, so a file created meanwhile is never absorbed unreported.
 class FileChangesMonitor : public FolderMonitor, public ChangeSource {
 public:
     explicit FileChangesMonitor(const EngineServices& services);
@@ -35,12 +28,11 @@ public:
     // by a first hand-over instead of being absorbed into a fresh snapshot.
     void watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
                bool watchNewFiles, const FileChangesMonitor* previous);
-    // The same, starting from baseline (a snapshot saved earlier) instead of what the folder holds now:
-    // the first hand-over runs at once and reports every file new or changed against it.
+    // The same, with baseline (a snapshot saved earlier, as snapshotFiles() gave it) as the snapshot: the
+    // first hand-over runs at once and reports every file new or changed against it. Entries that cannot
+    // be in the folder are left out.
     void watch(const std::string& f, const std::string& extensionMask, bool watchAttributes,
                bool watchNewFiles, std::vector<ListedFile> baseline);
-    // A copy of the snapshot; lastWrite is 0 unless changed files are watched.
-    std::vector<ListedFile> snapshotFiles() const;
 
     void setName(const std::string& caption) { name_ = caption; }
     const std::string& name() const override { return name_; }
@@ -48,63 +40,26 @@ public:
     bool watchingAttributes() const override { return watchesAttributes_; }
     const std::string& extensionMask() const { return extensionMask_; }
 
-    // Matching files not in the snapshot. The snapshot is left unchanged. A hand-over whose events named
-    // what changed reads just those entries; after lost events or a re-armed watch the whole folder is
-    // listed (and then the order is the listing's).
+    // During a hand-over: matching files not in the snapshot. A hand-over whose events named what changed
+    // read just those entries; after lost events or a re-armed watch the whole folder was listed (and
+    // then the order is the listing's). Empty outside a hand-over: the next one finds the files.
     std::vector<std::string> collectNewFiles() override;
     // Files in the snapshot whose last-write time differs now; empty unless changed files are watched.
-    // The snapshot is left unchanged.
     std::vector<std::string> collectChangedFiles() override;
-    // Renews the snapshot from what the queries read (or a fresh reading). When the folder cannot be read
-    // the error is raised and the snapshot kept as it was.
+    // Takes the lists: the snapshot is renewed from this hand-over's reading. Lists never taken are
+    // found again by the next hand-over. When the folder could not be read the error is raised and the
+    // snapshot kept as it was.
     void resetFileLists() override;
 
-protected:
-    void handOverStarting() override;
+    // A copy of the snapshot (lastWrite 0 when changed files are not watched); any time, any thread.
+    std::vector<ListedFile> snapshotFiles() const;
 
 private:
-    // What the named entries show against the snapshot.
-    struct Delta {
-        std::vector<std::string> added;
-        std::vector<std::int64_t> addedTimes;
-        std::vector<std::string> changed;
-        std::vector<std::int64_t> changedTimes;
-        std::vector<std::string> removed;
-    };
-    // Reads the folder for this hand-over once: the named entries when the events named them all, else
-    // the whole listing.
-    void readFolder();
-    Delta readNamed(const std::vector<std::string>& names);
-    void apply(Delta delta);
-    const std::vector<ListedFile>& currentListing();
-    std::vector<ListedFile> listFolder();
-    // Moves the names the notification collected into pendingNames_.
-    void collectChangedNames();
-    void takeSnapshot(std::vector<ListedFile> listing);
-    // At a hand-over after the folder was armed on another file system: the snapshot of that file system
-    // comes back when one was kept (files added meanwhile are new), else one is taken of what is there.
-    void followFileSystem();
-    bool listingMatchesSnapshot() const;
+    void start(const std::string& f, const std::string& extensionMask, bool watchAttributes,
+               bool watchNewFiles, const FileChangesMonitor* previous, std::vector<ListedFile>* baseline);
+    std::vector<ListedFile> inFolder(std::vector<ListedFile> baseline) const;
 
-    struct Snapshot {
-        std::vector<std::string> names;
-        std::vector<WatchedFileData> data;
-    };
-    // The file system snapshotNames_ was taken on (0: not known), and the snapshots of the file systems
-    // the folder lay on before, the latest few.
-    std::uint64_t snapshotFileSystem_ = 0;
-    static constexpr std::size_t kKeptSnapshots = 4;
-    std::vector<std::pair<std::uint64_t, Snapshot>> keptSnapshots_;
-    std::vector<std::string> snapshotNames_;
-    std::vector<WatchedFileData> snapshotData_; // parallel to snapshotNames_ when changed files are watched
-    PathIndex snapshotIndex_;
-    // For each file of listing_, its position in snapshotNames_, or PathIndex::npos for a new file.
-    std::vector<std::size_t> listingIndex_;
-    std::optional<std::vector<ListedFile>> listing_;
-    std::optional<Delta> delta_;
-    // Names that events were about since the last listing; none when unknown (every time is read then).
-    static constexpr std::size_t kMaxPendingNames = 4096;
-    std::optional<std::vector<std::string>> pendingNames_;
+    std::shared_ptr<SnapshotKeeper> keeper_;
     std::string extensionMask_ = "*.*";
     std::string name_;
     bool watchesAttributes_ = false;

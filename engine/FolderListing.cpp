@@ -4,7 +4,6 @@
 #include "engine/FolderError.h"
 #include "platform/PathRules.h"
 
-#include <stdexcept>
 #include <system_error>
 
 namespace quorandel {
@@ -12,11 +11,13 @@ namespace {
 
 void checkFolder(const std::string& folder) {
     if (platform::exceedsPathLimits(folder))
-        throw std::runtime_error("The specified path is too long");
+        throw FolderError("The specified path is too long",
+                          std::make_error_code(std::errc::filename_too_long));
     if (folder.find('\0') != std::string::npos)
-        throw std::runtime_error("The path format is not supported");
+        throw FolderError("The path format is not supported",
+                          std::make_error_code(std::errc::invalid_argument));
     if (folder.empty())
-        throw std::runtime_error("Invalid characters in path");
+        throw FolderError("Invalid characters in path", std::make_error_code(std::errc::invalid_argument));
 }
 
 // The text shown for a folder that cannot be listed.

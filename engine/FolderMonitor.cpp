@@ -142,12 +142,14 @@ FolderMonitorThread::HandOver FolderMonitorThread::handOver() {
     bool failed = false;
     Shared& shared = *shared_;
     bool ran = false;
+    // Read and compared here, so the UI thread's step only receives the lists.
+    if (work_ && !shared.notification->stopRequested())
+        work_->prepare(*shared.notification, shared.fileSystem.load());
     try {
         ran = uiThread_.runAndWait([&shared, &failed] {
             FolderMonitor* monitor = shared.monitor;
             if (monitor == nullptr)
                 return;
-            monitor->handOverStarting();
             // A copy: the callback may cancel and destroy its own monitor.
             const ChangeHandler onChange = monitor->onChange_;
             try {
@@ -165,6 +167,8 @@ FolderMonitorThread::HandOver FolderMonitorThread::handOver() {
     } catch (...) {
         failed = true;
     }
+    if (work_)
+        work_->finish();
     if (!ran || shared.notification->stopRequested())
         return HandOver::Refused;
     return failed ? HandOver::Failed : HandOver::Done;
@@ -262,10 +266,11 @@ void FolderMonitor::armWatch(const std::string& f) {
     thread_ = std::move(shared);
 }
 
-void FolderMonitor::startNotifier(bool handOverFirst) {
+void FolderMonitor::startNotifier(bool handOverFirst, std::shared_ptr<HandOverWork> work) {
     if (!pending_)
         return;
     pending_->handOverFirst = handOverFirst;
+    pending_->setWork(std::move(work));
     services_.threads.start([thread = std::move(pending_)] { thread->run(); });
     pending_.reset();
 }

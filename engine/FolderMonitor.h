@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineServices.h"
+#include "engine/HandOverWork.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,9 +20,9 @@ class FolderMonitor;
 using ChangeHandler = std::function<void(FolderMonitor& sender)>;
 using ErrorHandler = std::function<void(FolderMonitor& sender, const std::string& message)>;
 
-// The waiting half of a monitor: arms a watch on the folder, waits, and hands each change over to the UI
-// thread. It shares only the state below with its monitor; the monitor's fields are read on the UI thread,
-// inside hand-over steps, never by the thread itself.
+// The waiting half of a monitor: arms a watch on the folder, waits, has its work prepare each hand-over
+// and hands the change over to the UI thread. It shares only the state below and that work with its
+// monitor; the monitor's fields are read on the UI thread, inside hand-over steps, never by the thread.
 class FolderMonitorThread {
 public:
     static constexpr int kArmAttempts = 10;
@@ -42,6 +43,8 @@ public:
 
     FolderMonitorThread(std::shared_ptr<Shared> shared, platform::UiThread& uiThread,
                         platform::Directory& directory, std::string folder, bool armed);
+    // Before the thread starts: what it does before and after each hand-over.
+    void setWork(std::shared_ptr<HandOverWork> work) { work_ = std::move(work); }
 
     // Runs step() until the thread is to stop.
     void run();
@@ -68,6 +71,7 @@ private:
     platform::UiThread& uiThread_;
     platform::Directory& directory_;
     std::string folder_;
+    std::shared_ptr<HandOverWork> work_;
     // The watch was armed before the thread started; the first cycle goes straight to waiting.
     bool armed_;
     bool lastWaitFailed_ = false;
@@ -121,14 +125,13 @@ public:
 protected:
     // The file system the folder lay on when last armed; 0 when not known.
     std::uint64_t watchedFileSystem() const;
-    // Runs on the UI thread at the start of each hand-over, before changeHandler.
-    virtual void handOverStarting() {}
     const EngineServices& services() const { return services_; }
     // watch in two steps, so a subclass can take its snapshot between arming and starting the
     // thread; discardWatch drops an armed watch whose thread is not to start.
     void armWatch(const std::string& f);
     // handOverFirst: the owner's snapshot may already be behind the folder; hand over once at once.
-    void startNotifier(bool handOverFirst = false);
+    // work: what the thread does before and after each hand-over.
+    void startNotifier(bool handOverFirst = false, std::shared_ptr<HandOverWork> work = nullptr);
     void discardWatch() noexcept;
     // The names the changes since the last call were about; none when unknown (see ChangeNotification).
     std::optional<std::vector<std::string>> takeChangedNames();

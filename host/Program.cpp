@@ -19,7 +19,7 @@ Program::Program(Services services)
                       failureHandler_(watcher, text);
               },
           .starter = executor_.createLane()}),
-      catchUp_([this](const std::string& s, LogSeverity severity) { appendLog(s, severity); }),
+      catchUp_([this](const std::string& s, LogSeverity severity) { appendLog(s, severity); }, &executor_),
       queue_(ChangeQueue::Services{
           .timers = services_.timers,
           .runner = commands_,
@@ -156,11 +156,12 @@ void Program::stop() {
     // What is queued was reported and is owed its run; a clean stop does not drop it.
     queue_.dispatchPending();
     commands_.startOwed();
-    // No event loop serves the posts any more: the last lines are written here.
-    executor_.runPosted();
     for (auto& watcher : kept)
         catchUp_.save(watcher.file, watcher.definition, std::move(watcher.snapshot),
                       queue_.queuedFiles(filenameToCaption(watcher.file)));
+    catchUp_.finish();
+    // No event loop serves the posts any more: the last lines are written here.
+    executor_.runPosted();
 }
 
 void Program::saveCatchUp(const std::string& definitionFile) {

@@ -58,6 +58,37 @@ std::vector<ListedFile> snapshotToSave(std::vector<ListedFile> snapshot,
     return kept;
 }
 
+CatchUpState::CatchUpState(LogSink appendLog, DispatchExecutor* executor)
+    : appendLog_(std::move(appendLog)), executor_(executor),
+      writer_(executor != nullptr ? executor->createLane() : nullptr) {}
+
+CatchUpState::~CatchUpState() {
+    finish();
+}
+
+void CatchUpState::write(std::function<void()> operation) {
+    if (writer_)
+        writer_->run(std::move(operation));
+    else
+        operation();
+}
+
+void CatchUpState::logLater(std::string line, LogSeverity severity) {
+    if (!executor_) {
+        appendLog_(line, severity);
+        return;
+    }
+    executor_->post([self = std::weak_ptr<CatchUpState*>(self_), line = std::move(line), severity] {
+        if (const auto alive = self.lock())
+            (*alive)->appendLog_(line, severity);
+    });
+}
+
+void CatchUpState::finish() {
+    if (writer_)
+        writer_->finish();
+}
+
 CatchUpRecord CatchUpState::identity(const WatcherDefinition& definition) {
     CatchUpRecord record;
     record.folder = definition.folder();
@@ -107,10 +138,14 @@ std::optional<std::vector<ListedFile>> CatchUpState::baseline(const std::string&
 
 void CatchUpState::forget(const std::string& definitionFile) {
     savedFor_.erase(definitionFile);
-    std::error_code error;
-    if (std::filesystem::remove(platform::nativePath(catchUpFilePath(definitionFile)), error))
-        appendLog_(filenameToCaption(definitionFile) + ": its catch-up state is removed, as " +
-                   (enabled_ ? "the watcher is switched off" : "CATCH_UP is off"));
+    std::string line = filenameToCaption(definitionFile) + ": its catch-up state is removed, as " +
+                       (enabled_ ? "the watcher is switched off" : "CATCH_UP is off");
+    // After any save still on its way, which would otherwise bring the file back.
+    write([this, path = catchUpFilePath(definitionFile), line = std::move(line)]() mutable {
+        std::error_code error;
+        if (std::filesystem::remove(platform::nativePath(path), error))
+            logLater(std::move(line), LogSeverity::Info);
+    });
 }
 
 bool CatchUpState::needsSaveAfterStart(const std::string& definitionFile, const WatcherDefinition& definition,
@@ -126,20 +161,28 @@ void CatchUpState::save(const std::string& definitionFile, const WatcherDefiniti
     if (!enabled_)
         return;
     CatchUpRecord record = identity(definition);
-    snapshot = snapshotToSave(std::move(snapshot), queued, record.newFiles, record.changedFiles);
-    record.files.reserve(snapshot.size());
-    for (auto& file : snapshot)
-        record.files.push_back({std::move(file.path), file.lastWrite});
-    try {
-        writeFileAtomically(catchUpFilePath(definitionFile), formatCatchUpRecord(record));
-    } catch (const std::exception& e) {
-        appendLog_(filenameToCaption(definitionFile) + ": the catch-up state was not saved: " + e.what(),
-                   LogSeverity::Failure);
-        savedFor_.erase(definitionFile);
-        return;
-    }
-    record.files.clear();
-    savedFor_[definitionFile] = std::move(record);
+    savedFor_[definitionFile] = record;
+    write([this, definitionFile, record = std::move(record), snapshot = std::move(snapshot),
+           queued]() mutable {
+        snapshot = snapshotToSave(std::move(snapshot), queued, record.newFiles, record.changedFiles);
+        record.files.reserve(snapshot.size());
+        for (auto& file : snapshot)
+            record.files.push_back({std::move(file.path), file.lastWrite});
+        try {
+            writeFileAtomically(catchUpFilePath(definitionFile), formatCatchUpRecord(record));
+        } catch (const std::exception& e) {
+            logLater(filenameToCaption(definitionFile) + ": the catch-up state was not saved: " + e.what(),
+                     LogSeverity::Failure);
+            // The next start must not take the file left behind for this definition's.
+            if (executor_)
+                executor_->post([self = std::weak_ptr<CatchUpState*>(self_), definitionFile] {
+                    if (const auto alive = self.lock())
+                        (*alive)->savedFor_.erase(definitionFile);
+                });
+            else
+                savedFor_.erase(definitionFile);
+        }
+    });
 }
 
 } // namespace quorandel

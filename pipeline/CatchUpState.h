@@ -4,9 +4,11 @@
 #include "config/Settings.h"
 #include "config/WatcherDefinition.h"
 #include "engine/FolderListing.h"
+#include "pipeline/DispatchExecutor.h"
 #include "pipeline/LogSink.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,10 +30,14 @@ std::vector<ListedFile> snapshotToSave(std::vector<ListedFile> snapshot,
                                        bool watchesChangedFiles);
 
 // Each watcher's snapshot kept beside its definition file across runs, so that files that arrive while
-// the program is stopped run at its next start. UI thread.
+// the program is stopped run at its next start. UI thread; with an executor the files are written on a
+// lane of their own, in the order they were asked for, so a large folder's save never holds the UI thread.
 class CatchUpState {
 public:
-    explicit CatchUpState(LogSink appendLog) : appendLog_(std::move(appendLog)) {}
+    explicit CatchUpState(LogSink appendLog, DispatchExecutor* executor = nullptr);
+    CatchUpState(const CatchUpState&) = delete;
+    CatchUpState& operator=(const CatchUpState&) = delete;
+    ~CatchUpState();
 
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool enabled() const { return enabled_; }
@@ -50,11 +56,22 @@ public:
     // Replaces the watcher's state file; a failure is logged.
     void save(const std::string& definitionFile, const WatcherDefinition& definition,
               std::vector<ListedFile> snapshot, const std::vector<std::string>& queued);
+    // Returns once every save and removal asked for so far is on disk (the end of the session).
+    void finish();
 
 private:
     static CatchUpRecord identity(const WatcherDefinition& definition);
 
+    // Runs a file operation in order with the others: on the writer lane, or here without one.
+    void write(std::function<void()> operation);
+    // From the writer lane: a line for the log, written on the UI thread.
+    void logLater(std::string line, LogSeverity severity);
+
     LogSink appendLog_;
+    DispatchExecutor* executor_ = nullptr;
+    std::unique_ptr<DispatchExecutor::Lane> writer_;
+    // Posted steps find this object gone once it is.
+    std::shared_ptr<CatchUpState*> self_ = std::make_shared<CatchUpState*>(this);
     bool enabled_ = false;
     // What each watcher's state file was last saved (or read) for: its folder, mask and events.
     std::map<std::string, CatchUpRecord> savedFor_;

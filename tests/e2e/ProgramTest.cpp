@@ -144,13 +144,12 @@ TEST_F(ProgramTest, ADelayOfZeroDispatchesWithinTheHandOver) {
     touch(in + "/a");
     ASSERT_TRUE(run.waitForRuns(1));
     EXPECT_EQ(run.stop(pid), 0);
-    // The command line follows its hand-over's report directly: no countdown came between.
+    // The command line follows its hand-over's report. The dispatch's lane posts its line, so a later
+    // hand-over's report may come between; that no countdown did is the queue's own test.
     const std::string log = run.errorOutput();
     const auto report = log.find("new file(s): 1");
     ASSERT_NE(report, std::string::npos);
-    const auto next = log.find('\n', report) + 1;
-    EXPECT_NE(log.find("Multiple Execute - ", next), std::string::npos);
-    EXPECT_EQ(log.find("MonitorName: ", next) < log.find("Multiple Execute - ", next), false);
+    EXPECT_NE(log.find("Multiple Execute - ", report), std::string::npos);
 }
 
 // Two batch watchers written to in turn: each has its own queue and quiet time, so each runs one command

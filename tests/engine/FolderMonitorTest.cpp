@@ -85,26 +85,29 @@ TEST_F(FolderMonitorTest, AFileCreatedRightAfterTheStartIsReported) {
 
 TEST_F(FolderMonitorTest, AFolderCreatedLaterIsWatchedOnceItExists) {
     const std::string later = dir.at("later");
-    FileChangesMonitor monitor(harness.services);
-    Recorder recorder;
-    recorder.attach(monitor);
-    // The plain monitor starts on a folder that does not exist yet; the snapshot is empty.
-    monitor.FolderMonitor::watch(later);
-    ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
+    FolderMonitor monitor(harness.services);
+    std::atomic<int> handOvers{0};
+    std::vector<std::string> errors;
+    monitor.setOnChange([&](FolderMonitor&) { ++handOvers; });
+    monitor.setOnError([&](FolderMonitor&, const std::string& message) { errors.push_back(message); });
+    monitor.watch(later);
+    ASSERT_TRUE(harness.pumpUntil([&] { return !errors.empty(); }));
     // In the system's own words ("No such file or directory" on Linux).
     const auto missing = harness.notifications->create()->arm(platform::withTrailingSeparator(later));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(recorder.errors[0], "The folder is not available: " + platform::withTrailingSeparator(later) +
-                                      " (" + missing.error().message() + ")");
+    EXPECT_EQ(errors[0], "The folder is not available: " + platform::withTrailingSeparator(later) + " (" +
+                             missing.error().message() + ")");
     fs::create_directory(later);
     dir.write("later/early.txt");
-    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(later, "early.txt")); }))
-        << recorder.handOvers << " " << (recorder.errors.empty() ? "" : recorder.errors[0]);
+    // Armed at last: one hand-over for whatever arrived meanwhile, then one per change.
+    ASSERT_TRUE(harness.pumpUntil([&] { return handOvers > 0; }));
+    const int armed = handOvers;
     dir.write("later/next.txt");
-    ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(later, "next.txt")); }));
+    ASSERT_TRUE(harness.pumpUntil([&] { return handOvers > armed; }));
+    EXPECT_EQ(errors.size(), 1u);
 }
 
-TEST_F(FolderMonitorTest, AFolderDeletedAndRecreatedIsWatchedAgainWithoutLosingFiles) {
+TEST_F(FolderMonitorTest, AFolderThatGoesAwayAndComesBackIsWatchedAgainWithoutLosingFiles) {
     if (testing::underWine())
         GTEST_SKIP() << "Wine never completes a change read on a folder that was deleted";
     const std::string watched = dir.at("w");
@@ -115,10 +118,11 @@ TEST_F(FolderMonitorTest, AFolderDeletedAndRecreatedIsWatchedAgainWithoutLosingF
     recorder.attach(monitor);
     monitor.watch(watched, "*.*", false, true);
 
-    fs::remove_all(watched);
+    // Moved away as a whole, as an unmounted disk goes: its files were never deleted one by one (a
+    // hand-over that sees them deleted while the folder still stands takes them out of the snapshot).
+    fs::rename(watched, watched + ".away");
     ASSERT_TRUE(harness.pumpUntil([&] { return !recorder.errors.empty(); }));
-    fs::create_directory(watched);
-    dir.write("w/before.txt");
+    fs::rename(watched + ".away", watched);
     dir.write("w/meanwhile.txt");
     ASSERT_TRUE(harness.pumpUntil([&] { return recorder.has(testing::joinPath(watched, "meanwhile.txt")); }));
     dir.write("w/after.txt");

@@ -56,7 +56,19 @@ struct LoopCase {
     std::vector<Wait> waits = {};
     std::vector<bool> failingHandOvers = {}; // the n-th hand-over fails when set; later ones succeed
     bool folderPresent = true;
+    bool withWork = false; // the thread prepares each hand-over and finishes it (traced)
     Trace expected = {};
+};
+
+// Work that records when the thread does it.
+class TracedWork final : public HandOverWork {
+public:
+    explicit TracedWork(Trace& trace) : trace_(trace) {}
+    void prepare(platform::ChangeNotification&, std::uint64_t) override { trace_.push_back("prepare"); }
+    void finish() override { trace_.push_back("finish"); }
+
+private:
+    Trace& trace_;
 };
 
 void PrintTo(const LoopCase& c, std::ostream* os) {
@@ -87,6 +99,8 @@ Trace runLoop(const LoopCase& c) {
     shared->monitor = &monitor;
     FolderMonitorThread loop(shared, ui, directory, "/watched/", c.armedAtStart);
     loop.handOverFirst = c.handOverFirst;
+    if (c.withWork)
+        loop.setWork(std::make_shared<TracedWork>(trace));
     for (int steps = 0; steps < 200 && loop.step(); ++steps) {
     }
     return trace;
@@ -179,6 +193,16 @@ const LoopCase kCases[] = {
      .folderPresent = false,
      .expected = {"changed", "hand-over fails", "error: boom", "disarm", "unavailable", "pause 100ms",
                   "armed", "hand-over", "stopped"}},
+    {.name = "EachHandOverIsPreparedBeforeItsStepAndFinishedAfter",
+     .waits = {Wait::Changed, Wait::Changed},
+     .withWork = true,
+     .expected = {"changed", "prepare", "hand-over", "finish", "changed", "prepare", "hand-over", "finish",
+                  "stopped"}},
+    {.name = "AFailingStepIsFinishedToo",
+     .waits = {Wait::Changed},
+     .failingHandOvers = {true},
+     .withWork = true,
+     .expected = {"changed", "prepare", "hand-over fails", "error: boom", "finish", "stopped"}},
 };
 
 class NotifierLoop : public ::testing::TestWithParam<LoopCase> {};
@@ -207,10 +231,12 @@ TEST(NotifierLoopEnd, ARefusedHandOverStopsTheLoop) {
         std::vector<Arm>{}, std::vector<Wait>{Wait::Changed, Wait::Changed}, trace);
     shared->monitor = &monitor;
     FolderMonitorThread loop(shared, ui, directory, "/watched/", true);
+    loop.setWork(std::make_shared<TracedWork>(trace));
     int steps = 0;
     while (steps < 10 && loop.step())
         ++steps;
-    EXPECT_EQ(trace, (Trace{"changed"}));
+    // The reading prepared for it is let go all the same.
+    EXPECT_EQ(trace, (Trace{"changed", "prepare", "finish"}));
 }
 
 } // namespace
