@@ -105,32 +105,21 @@ struct Install {
     }
 };
 
-// Writes one file at a time and waits for the command it triggers to stamp its start.
-std::vector<double> measureLatencies(const fs::path& folder, const fs::path& stamps, int samples) {
-    std::vector<double> latencies;
-    for (int i = 0; i < samples; ++i) {
-        const std::string name = "f" + std::to_string(i);
-        {
-            std::ofstream(folder / name) << "data";
-        }
-        const long long closed = monotonicNs();
-        long long started = 0;
-        for (int wait = 0; wait < 5000 && started == 0; ++wait) {
-            std::istringstream lines(readFile(stamps.string()));
-            long long stamp;
-            std::string arg;
-            while (lines >> stamp >> arg)
-                if (arg == name)
-                    started = stamp;
-            if (started == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        if (started > 0)
-            latencies.push_back(static_cast<double>(started - closed) / 1e6);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// Writes one file and waits for the command it triggers to stamp its start; the latency in ms, or a
+// negative value when no command started.
+double measureOnce(const fs::path& folder, const fs::path& stamps, const std::string& name) {
+    { std::ofstream(folder / name) << "data"; }
+    const long long closed = monotonicNs();
+    for (int wait = 0; wait < 5000; ++wait) {
+        std::istringstream lines(readFile(stamps.string()));
+        long long stamp;
+        std::string arg;
+        while (lines >> stamp >> arg)
+            if (arg == name)
+                return static_cast<double>(stamp - closed) / 1e6;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    std::sort(latencies.begin(), latencies.end());
-    return latencies;
+    return -1;
 }
 
 void report(const char* label, const std::vector<double>& latencies) {
@@ -181,22 +170,34 @@ int main(int argc, char** argv) {
         const fs::path stamps = install.root / "stamps.txt";
         install.definition("in-1", folder, std::string(argv[2]) + " " + stamps.string() + " %fn");
         install.start();
-        report("quorandel", measureLatencies(folder, stamps, samples));
-    }
-    {
         // The floor on this machine: inotify straight to posix_spawn of the same command, nothing between.
-        const fs::path root = fs::temp_directory_path() / ("quorandel-floor-" + std::to_string(getpid()));
-        const fs::path folder = root / "in";
-        fs::create_directories(folder);
-        const fs::path stamps = root / "stamps.txt";
+        const fs::path peerFolder = install.root / "peer";
+        fs::create_directories(peerFolder);
+        const fs::path peerStamps = install.root / "peer-stamps.txt";
         std::atomic<bool> stop{false};
-        std::thread watcher([&] { spawnOnEachClose(folder, argv[2], stamps, stop); });
+        std::thread peer([&] { spawnOnEachClose(peerFolder, argv[2], peerStamps, stop); });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        report("bare inotify + posix_spawn", measureLatencies(folder, stamps, samples));
+        // Sample after sample, each tool in turn, so that both meet the same load on a shared machine.
+        std::vector<double> program, bare;
+        for (int i = 0; i < samples; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            if (const double latency = measureOnce(folder, stamps, name); latency >= 0)
+                program.push_back(latency);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (const double latency = measureOnce(peerFolder, peerStamps, name); latency >= 0)
+                bare.push_back(latency);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::sort(program.begin(), program.end());
+        std::sort(bare.begin(), bare.end());
+        report("quorandel", program);
+        report("bare inotify + posix_spawn", bare);
+        if (!program.empty() && !bare.empty())
+            std::printf("median ratio quorandel / bare: %.2f\n",
+                        program[program.size() / 2] / bare[bare.size() / 2]);
         stop = true;
-        std::ofstream(folder / "last") << "x";
-        watcher.join();
-        fs::remove_all(root);
+        std::ofstream(peerFolder / "last") << "x";
+        peer.join();
     }
     {
         Install install(argv[1]);
