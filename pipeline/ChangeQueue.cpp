@@ -134,8 +134,9 @@ ChangeQueue::WatcherQueue& ChangeQueue::queueOf(ChangeSource& monitor) {
 void ChangeQueue::monitorChanged(ChangeSource& monitor) {
     services_.appendLog("MonitorName: " + monitor.name());
     WatcherQueue& queue = queueOf(monitor);
-    queue.quietTimer->setEnabled(false);
+    // A hand-over whose folder cannot be read leaves the countdown of what is queued running.
     collect(queue, monitor);
+    queue.quietTimer->setEnabled(false);
     if (paused_)
         return;
     // A steady stream of reports keeps restarting the delay; this countdown is not restarted by them.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace quorandel::testing {
@@ -25,6 +26,8 @@ public:
     bool watchingAttributes() const override { return changedFiles_; }
     std::vector<std::string> collectNewFiles() override {
         asked.push_back("new");
+        if (!readError.empty())
+            throw std::runtime_error(readError);
         return added;
     }
     std::vector<std::string> collectChangedFiles() override {
@@ -39,6 +42,7 @@ public:
 
     std::vector<std::string> added, changed;
     std::vector<std::string> asked; // what the queue called, in order
+    std::string readError;          // the folder cannot be read: the lists are asked for in vain
 
 private:
     std::string name_;
@@ -383,6 +387,18 @@ TEST(ChangeQueueTest, ADelayOfZeroDispatchesWithinTheHandOver) {
     EXPECT_EQ(q.runs(), std::vector<std::string>{each("probe %s", "/in/a")});
     EXPECT_FALSE(q.timer().enabled());
     EXPECT_TRUE(q.queue.queuedFiles().empty());
+}
+
+TEST(ChangeQueueTest, AHandOverThatFailsLeavesTheQueuedFilesTheirCountdown) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    FakeMonitor& monitor = q.watch("in-1");
+    q.report(monitor, {"/in/a"});
+    // The next hand-over cannot read the folder: what is queued still runs when the delay is up.
+    monitor.readError = "The specified path was not found";
+    EXPECT_THROW(q.queue.monitorChanged(monitor), std::runtime_error);
+    ASSERT_TRUE(q.timer().fire());
+    EXPECT_EQ(q.runs(), std::vector<std::string>{each("probe %s", "/in/a")});
 }
 
 TEST(ChangeQueueTest, AFileReportedAgainBeforeItsDispatchRunsOnce) {
