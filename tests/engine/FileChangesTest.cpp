@@ -3,6 +3,7 @@
 #include "platform/PathRules.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnderWine.h"
 #include "tests/support/WaitFor.h"
 
 #include <algorithm>
@@ -414,6 +415,8 @@ TEST_P(FileChanges, ReadingErrorsCarryTheirCodeAndLeaveTheSnapshotAsItWas) {
         }
         EXPECT_EQ(harness.threads.running(), 0u);
     }
+    if (testing::underWine())
+        GTEST_SKIP() << "Wine never completes a change read on a folder that was moved away";
 
     dir.write("kept");
     std::vector<std::error_code> codes;

@@ -1,6 +1,7 @@
 #include "config/CatchUpFile.h"
 #include "host/Program.h"
 #include "pipeline/FormatCommand.h"
+#include "platform/PathRules.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/FakeCommandRunner.h"
 #include "tests/support/FakeTimer.h"
@@ -46,6 +47,9 @@ protected:
         return lines;
     }
     std::string run(const std::string& path) const { return "run " + formatCommand("cmd %s", path); }
+    static std::string at(const std::string& folder, const std::string& name) {
+        return platform::withTrailingSeparator(folder) + name;
+    }
     bool logHas(const std::string& text) const {
         for (const auto& entry : log->entries())
             if (entry.find(text) != std::string::npos)
@@ -85,7 +89,7 @@ protected:
 
 TEST_F(CatchUpStartTest, FilesThatArriveWhileStoppedRunOnceAtTheNextStart) {
     const auto in = folder("in");
-    write(in + "/before");
+    write(at(in, "before"));
     writeDefinition("in-1", in, "*", 0, 0, "cmd %s");
     start();
     // Without a state yet: what is there counts as seen, and the snapshot is saved at once.
@@ -95,14 +99,14 @@ TEST_F(CatchUpStartTest, FilesThatArriveWhileStoppedRunOnceAtTheNextStart) {
     EXPECT_TRUE(std::filesystem::exists(catchUpFilePath(captionToFilename("in-1"))));
     program->stop();
 
-    write(in + "/a");
-    write(in + "/b");
+    write(at(in, "a"));
+    write(at(in, "b"));
     start();
-    expectRuns({in + "/a", in + "/b"});
+    expectRuns({at(in, "a"), at(in, "b")});
     program->stop();
 
     // Each ran once: a further start runs nothing, and neither does a file that only changed.
-    write(in + "/before", "changed");
+    write(at(in, "before"), "changed");
     start();
     expectRuns({});
     program->stop();
@@ -112,16 +116,16 @@ TEST_F(CatchUpStartTest, FilesThatArriveWhileStoppedRunOnceAtTheNextStart) {
 TEST_F(CatchUpStartTest, ACrashAfterADispatchLosesNothing) {
     const auto in = folder("in");
     writeDefinition("in-1", in, "*", 2, 0, "cmd %s");
-    write(in + "/kept");
+    write(at(in, "kept"));
     start();
-    write(in + "/ran");
-    expectRuns({in + "/ran"});
+    write(at(in, "ran"));
+    expectRuns({at(in, "ran")});
     crash();
 
-    write(in + "/while down");
-    write(in + "/kept", "changed while down");
+    write(at(in, "while down"));
+    write(at(in, "kept"), "changed while down");
     start();
-    expectRuns({in + "/while down", in + "/kept"});
+    expectRuns({at(in, "while down"), at(in, "kept")});
     program->stop();
 }
 
@@ -133,18 +137,18 @@ TEST_F(CatchUpStartTest, AFileStillQueuedAtACrashRunsAtTheNextStart) {
     const auto in = folder("in");
     writeDefinition("in-1", in, "*", 0, 0, "cmd %s");
     start();
-    runner.stillHeld[in + "/busy"] = UnlockWait::StillWriting;
-    write(in + "/busy");
-    write(in + "/done");
+    runner.stillHeld[at(in, "busy")] = UnlockWait::StillWriting;
+    write(at(in, "busy"));
+    write(at(in, "done"));
     ASSERT_TRUE(ui.pumpUntil(
-        [&] { return logHas("Still being written - run when its writer is done: " + in + "/busy"); }));
-    expectRuns({in + "/done"});
+        [&] { return logHas("Still being written - run when its writer is done: " + at(in, "busy")); }));
+    expectRuns({at(in, "done")});
     ASSERT_EQ(program->registry().runningMonitors().size(), 1u);
     crash();
 
     runner.stillHeld.clear();
     start();
-    expectRuns({in + "/busy"});
+    expectRuns({at(in, "busy")});
     program->stop();
 }
 
@@ -167,18 +171,18 @@ TEST_F(CatchUpStartTest, AStateThatDoesNotFitStartsAfresh) {
     };
     for (const auto& c : cases) {
         c.spoil();
-        write(in + "/new.txt");
+        write(at(in, "new.txt"));
         start();
         EXPECT_TRUE(
             logHas("in-1: no catch-up of files that arrived while the program was stopped: " + c.line))
             << c.line;
         expectRuns({});
         program->stop();
-        std::filesystem::remove(in + "/new.txt");
+        std::filesystem::remove(at(in, "new.txt"));
     }
-    write(in + "/later.txt");
+    write(at(in, "later.txt"));
     start();
-    expectRuns({in + "/later.txt"});
+    expectRuns({at(in, "later.txt")});
     program->stop();
 }
 
@@ -214,8 +218,8 @@ TEST_F(CatchUpStartTest, SavingCausesNoReload) {
     start();
     FakeTimer& quiet = *timers.created.back();
     ASSERT_EQ(quiet.interval(), 1000);
-    write(in + "/a");
-    expectRuns({in + "/a"});
+    write(at(in, "a"));
+    expectRuns({at(in, "a")});
     ASSERT_TRUE(ui.pumpUntil([&] { return quiet.enabled(); }));
     quiet.fire();
     EXPECT_FALSE(logHas("Definition files changed on disk"));
