@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
         quorandel::ui::WindowedHost host;
         return quorandel::runProgram(programSignals, &host);
     }
+    // Without windows there is no launch feedback of ours to end, and the commands and documents started
+    // later must not carry the id of the launch that started the program.
+    ::unsetenv("DESKTOP_STARTUP_ID");
     QCoreApplication app(argc, argv);
     return quorandel::runProgram(programSignals);
 }

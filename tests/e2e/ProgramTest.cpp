@@ -135,6 +135,26 @@ TEST_F(ProgramTest, AFileReportedManyTimesBeforeItsDispatchRunsOnce) {
     EXPECT_EQ(count(run.errorOutput(), "Multiple Execute - "), 1u);
 }
 
+TEST_F(ProgramTest, CommandsDoNotInheritTheStartupIdOfTheProgramsOwnLaunch) {
+    const std::string in = run.folder("in");
+    const std::string seen = run.folder("out") + "/id";
+    run.writeSettings(settings(0));
+    run.writeDefinition("in-1", in, "*", 0, 0,
+                        "sh -c 'echo \"${DESKTOP_STARTUP_ID-none}\" > " + seen + "' sh %s");
+    // A desktop that started the program gave it an id of its own launch, which is over once it runs.
+    run.environment["DESKTOP_STARTUP_ID"] = "launcher-1-host-quorandel-0_TIME0";
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    touch(in + "/a");
+    ASSERT_TRUE(
+        waitFor([&] { return std::filesystem::exists(seen) && std::filesystem::file_size(seen) > 0; }));
+    EXPECT_EQ(run.stop(pid), 0);
+    std::ifstream file(seen);
+    std::string id;
+    std::getline(file, id);
+    EXPECT_EQ(id, "none");
+}
+
 TEST_F(ProgramTest, ADelayOfZeroDispatchesWithinTheHandOver) {
     const std::string in = run.folder("in");
     run.writeSettings(settings(0));
