@@ -13,13 +13,9 @@
 #include "host/Program.h"
 #include "pipeline/DiagnosticLog.h"
 #include "pipeline/LauncherRunner.h"
+#include "pipeline/ThreadDispatchExecutor.h"
 #include "platform/Backend.h"
 #include "platform/linux/StderrUserMessages.h"
-
-#if __has_include("pipeline/ThreadDispatchExecutor.h")
-#include "pipeline/ThreadDispatchExecutor.h"
-#define QUORANDEL_DISPATCH_THREADS 1
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -114,7 +110,6 @@ Stall measure(const std::string& settingsText, const std::function<void(const fs
     const auto shell = platform::makeShell();
     const auto locks = platform::makeFileLocks();
     LauncherRunner runner(*shell, *locks, platform::systemClock());
-#ifdef QUORANDEL_DISPATCH_THREADS
     ThreadDispatchExecutor executor([&] { loop.post([&executor] { executor.runPosted(); }); });
     Program program(Program::Services{{loop, *notifications, *directory, notifierThreads},
                                       loop,
@@ -124,16 +119,6 @@ Stall measure(const std::string& settingsText, const std::function<void(const fs
                                       settings,
                                       &executor,
                                       {}});
-#else
-    Program program(Program::Services{{loop, *notifications, *directory, notifierThreads},
-                                      loop,
-                                      messages,
-                                      runner,
-                                      log,
-                                      settings,
-                                      [&loop](bool busy) { loop.setHeld(busy); },
-                                      {}});
-#endif
     program.init();
 
     Stall stall;

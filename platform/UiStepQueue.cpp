@@ -70,16 +70,6 @@ bool UiStepQueue::waitForReady(std::chrono::milliseconds timeout) {
     return changed_.wait_for(lock, timeout, [this] { return ready(); });
 }
 
-void UiStepQueue::setHeld(bool held) {
-    std::lock_guard lock(mutex_);
-    held_ = held;
-    if (ready()) {
-        changed_.notify_all();
-        if (wake_)
-            wake_();
-    }
-}
-
 void UiStepQueue::shutdown() {
     std::lock_guard lock(mutex_);
     shutDown_ = true;

@@ -11,9 +11,8 @@ namespace quorandel::platform {
 
 // The hand-over protocol of the UiThread port, kept apart from any event loop: a host owns one, wakes
 // its loop when told to and runs the waiting steps there; the fake of the tests pumps it instead.
-// Steps run in the order they were handed over. While the queue is held (a dispatch runs and a nested
-// loop serves events) the waiting steps stay queued until it is released. After shutdown every later
-// hand-over is refused at once and the waiting ones are released unrun.
+// Steps run in the order they were handed over. After shutdown every later hand-over is refused at once
+// and the waiting ones are released unrun.
 class UiStepQueue {
 public:
     // Made on the UI thread. wake (none: the owner polls with waitForReady) is called, under the queue's
@@ -31,25 +30,23 @@ public:
     // unrun by shutdown (false).
     bool runAndWait(const std::function<void()>& step);
 
-    // UI thread: runs the waiting steps until none is left, the queue is held or it is shut down;
+    // UI thread: runs the waiting steps until none is left or it is shut down;
     // returns how many ran.
     int runPending();
     // Waits up to timeout for a step that runPending() would run; true when there is one.
     bool waitForReady(std::chrono::milliseconds timeout);
 
-    void setHeld(bool held);
     void shutdown();
 
 private:
     struct Waiting;
-    bool ready() const { return !held_ && !shutDown_ && !queue_.empty(); }
+    bool ready() const { return !shutDown_ && !queue_.empty(); }
 
     const std::function<void()> wake_;
     const std::thread::id uiThread_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Waiting*> queue_;
-    bool held_ = false;
     bool shutDown_ = false;
 };
 

@@ -464,23 +464,25 @@ TEST(ChangeQueueTest, DispatchPendingRunsWhatEveryWatcherQueuedAndLogsAnError) {
     EXPECT_TRUE(q.queue.queuedFiles().empty());
 }
 
+// A definition as a watcher is started with: only its command matters here.
+WatcherDefinition runningCommand(const std::string& command) {
+    WatcherDefinition definition;
+    definition.setCommand(command);
+    return definition;
+}
+
 // An edit of the file after the start changes nothing until the watcher is started again; files queued
 // before such a restart still run with the definition of their own time.
 TEST(ChangeQueueTest, ADispatchRunsTheDefinitionTheWatcherWasStartedWith) {
     QueueBench q;
-    const auto definition = [](const std::string& command) {
-        WatcherDefinition d;
-        d.setCommand(command);
-        return d;
-    };
-    q.startedWith["in-1"] = definition("old %s");
+    q.startedWith["in-1"] = runningCommand("old %s");
     q.define("in-1", 0, "rm -f %s");
     FakeMonitor& monitor = q.watch("in-1");
     q.report(monitor, {"/in/a"});
     ASSERT_TRUE(q.timer().fire());
     EXPECT_TRUE(q.reads.empty());
     q.report(monitor, {"/in/b"});
-    q.startedWith["in-1"] = definition("new %s");
+    q.startedWith["in-1"] = runningCommand("new %s");
     q.report(monitor, {"/in/c"});
     ASSERT_TRUE(q.timer().fire());
     EXPECT_EQ(q.runs(), (std::vector<std::string>{each("old %s", "/in/a"), each("old %s", "/in/b"),
@@ -492,12 +494,7 @@ TEST(ChangeQueueTest, ADispatchRunsTheDefinitionTheWatcherWasStartedWith) {
 // again meanwhile; what was reported after the reload runs with the new definition.
 TEST(ChangeQueueTest, AReloadDuringADispatchLeavesItsFilesTheirDefinition) {
     QueueBench q;
-    const auto definition = [](const std::string& command) {
-        WatcherDefinition d;
-        d.setCommand(command);
-        return d;
-    };
-    q.startedWith["in-1"] = definition("old %s");
+    q.startedWith["in-1"] = runningCommand("old %s");
     q.nolockWait = [] { return 5000LL; };
     FakeMonitor& monitor = q.watch("in-1");
     q.report(monitor, {"/in/a", "/in/b"});
@@ -506,7 +503,7 @@ TEST(ChangeQueueTest, AReloadDuringADispatchLeavesItsFilesTheirDefinition) {
     q.runner.whileRunning = [&] {
         if (std::exchange(reloaded, true))
             return;
-        q.startedWith["in-1"] = definition("new %s");
+        q.startedWith["in-1"] = runningCommand("new %s");
         q.report(monitor, {"/in/c", "/in/a"});
     };
     ASSERT_TRUE(q.timer().fire());

@@ -37,17 +37,11 @@ protected:
     std::string results[3];
 };
 
-TEST_F(UiStepQueueTest, HeldStepsWaitAndRunInOrderOnceReleased) {
-    queue.setHeld(true);
+TEST_F(UiStepQueueTest, WaitingStepsRunInTheOrderTheyCame) {
     std::vector<std::jthread> threads;
     for (int i = 0; i < 3; ++i)
         threads.push_back(handOver(i, [this, i] { ran.push_back("step " + std::to_string(i)); }));
-    EXPECT_EQ(queue.runPending(), 0);
-    EXPECT_FALSE(queue.waitForReady(std::chrono::milliseconds(1)));
-
-    const int before = wakes;
-    queue.setHeld(false);
-    EXPECT_GT(wakes, before); // a release with steps waiting wakes the host
+    EXPECT_TRUE(queue.waitForReady(std::chrono::milliseconds(1)));
     EXPECT_EQ(queue.runPending(), 3);
     threads.clear();
     EXPECT_EQ(ran, (std::vector<std::string>{"step 0", "step 1", "step 2"}));
@@ -56,7 +50,6 @@ TEST_F(UiStepQueueTest, HeldStepsWaitAndRunInOrderOnceReleased) {
 }
 
 TEST_F(UiStepQueueTest, ShutdownReleasesTheWaitingUnrunAndRefusesLaterOnes) {
-    queue.setHeld(true);
     bool stepRan = false;
     std::jthread waiting = handOver(0, [&] { stepRan = true; });
     queue.shutdown();
@@ -67,7 +60,6 @@ TEST_F(UiStepQueueTest, ShutdownReleasesTheWaitingUnrunAndRefusesLaterOnes) {
     std::jthread([&] { results[1] = queue.runAndWait([&] { stepRan = true; }) ? "ran" : "released"; }).join();
     EXPECT_EQ(results[1], "released");
     EXPECT_EQ(wakes, before); // refused at once: the host is not woken
-    queue.setHeld(false);
     EXPECT_EQ(queue.runPending(), 0);
     EXPECT_FALSE(stepRan);
 
