@@ -5,15 +5,13 @@
 #include "app/QtUiThread.h"
 #include "config/DataFolder.h"
 #include "config/Settings.h"
-#include "engine/NotifierThreads.h"
+#include "host/BackendPorts.h"
 #include "host/HandOver.h"
 #include "host/InstanceMessage.h"
 #include "host/Program.h"
 #include "host/ProgramHost.h"
 #include "pipeline/DiagnosticLog.h"
-#include "pipeline/LauncherRunner.h"
 #include "pipeline/ThreadDispatchExecutor.h"
-#include "platform/Backend.h"
 #include "platform/linux/DataLocation.h"
 #include "platform/linux/InstanceGuard.h"
 #include "platform/linux/JournalStream.h"
@@ -145,12 +143,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
                     instanceErrorText(*problem));
 
     QtTimerFactory timers;
-    const auto notifications = platform::makeChangeNotificationFactory();
-    const auto directory = platform::makeDirectory();
-    NotifierThreads notifierThreads;
-    const auto shell = platform::makeShell();
-    const auto locks = platform::makeFileLocks();
-    LauncherRunner runner(*shell, *locks, platform::systemClock());
+    BackendPorts ports;
     // The writer waits and launches run on threads of their own; what they report comes back here.
     QObject dispatchContext;
     ThreadDispatchExecutor dispatchExecutor([&] {
@@ -158,13 +151,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
             &dispatchContext, [&dispatchExecutor] { dispatchExecutor.runPosted(); }, Qt::QueuedConnection);
     });
     Program program(Program::Services{
-        {uiThread, *notifications, *directory, notifierThreads},
-        timers,
-        messages,
-        runner,
-        log,
-        settings,
-        &dispatchExecutor,
+        ports.engine(uiThread), timers, messages, ports.runner, log, settings, &dispatchExecutor,
         host ? std::function<void()>([host] { host->showMainWindow(); }) : std::function<void()>(),
         host ? std::function<void()>([host] { host->refreshWatcherList(); }) : std::function<void()>()});
     const auto windows = host ? host->open(program, log, settings) : nullptr;
@@ -175,7 +162,7 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     const auto shutDown = [&] {
         program.stop();
         uiThread.shutdown();
-        notifierThreads.joinAll();
+        ports.notifierThreads.joinAll();
     };
     try {
         program.init();

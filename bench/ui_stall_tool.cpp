@@ -8,13 +8,11 @@
 // Usage: ui_stall_tool [--exe <quorandel>] [a] [b] [c]   (all three by default)
 #include "config/DataFolder.h"
 #include "config/Settings.h"
-#include "engine/NotifierThreads.h"
+#include "host/BackendPorts.h"
 #include "host/EventLoop.h"
 #include "host/Program.h"
 #include "pipeline/DiagnosticLog.h"
-#include "pipeline/LauncherRunner.h"
 #include "pipeline/ThreadDispatchExecutor.h"
-#include "platform/Backend.h"
 #include "platform/linux/StderrUserMessages.h"
 
 #include <algorithm>
@@ -104,21 +102,10 @@ Stall measure(const std::string& settingsText, const std::function<void(const fs
     });
     Settings settings((data / "quorandel.ini").string());
     settings.loadAndComplete();
-    const auto notifications = platform::makeChangeNotificationFactory();
-    const auto directory = platform::makeDirectory();
-    NotifierThreads notifierThreads;
-    const auto shell = platform::makeShell();
-    const auto locks = platform::makeFileLocks();
-    LauncherRunner runner(*shell, *locks, platform::systemClock());
+    BackendPorts ports;
     ThreadDispatchExecutor executor([&] { loop.post([&executor] { executor.runPosted(); }); });
-    Program program(Program::Services{{loop, *notifications, *directory, notifierThreads},
-                                      loop,
-                                      messages,
-                                      runner,
-                                      log,
-                                      settings,
-                                      &executor,
-                                      {}});
+    Program program(
+        Program::Services{ports.engine(loop), loop, messages, ports.runner, log, settings, &executor, {}});
     program.init();
 
     Stall stall;
@@ -158,7 +145,7 @@ Stall measure(const std::string& settingsText, const std::function<void(const fs
     tick->setEnabled(false);
     program.stop();
     loop.shutdown();
-    notifierThreads.joinAll();
+    ports.notifierThreads.joinAll();
     fs::remove_all(root);
     return stall;
 }

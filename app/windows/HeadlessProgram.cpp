@@ -2,15 +2,13 @@
 
 #include "config/DataFolder.h"
 #include "config/Settings.h"
-#include "engine/NotifierThreads.h"
+#include "host/BackendPorts.h"
 #include "host/EventLoop.h"
 #include "host/HandOver.h"
 #include "host/InstanceMessage.h"
 #include "host/Program.h"
 #include "pipeline/DiagnosticLog.h"
-#include "pipeline/LauncherRunner.h"
 #include "pipeline/ThreadDispatchExecutor.h"
-#include "platform/Backend.h"
 #include "platform/win32/ConsoleSignals.h"
 #include "platform/win32/ConsoleUserMessages.h"
 #include "platform/win32/DataLocation.h"
@@ -98,29 +96,18 @@ int runHeadlessProgram() {
         log.add(LogSeverity::Warning,
                 "Second starts cannot reach this instance: " + instanceErrorText(listening.error()));
 
-    const auto notifications = platform::makeChangeNotificationFactory();
-    const auto directory = platform::makeDirectory();
-    NotifierThreads notifierThreads;
-    const auto shell = platform::makeShell();
-    const auto locks = platform::makeFileLocks();
-    LauncherRunner runner(*shell, *locks, platform::systemClock());
+    BackendPorts ports;
     // The writer waits and launches run on threads of their own; what they report comes back to the loop.
     ThreadDispatchExecutor dispatchExecutor(
         [&] { loop.post([&dispatchExecutor] { dispatchExecutor.runPosted(); }); });
-    Program program(Program::Services{{loop, *notifications, *directory, notifierThreads},
-                                      loop,
-                                      messages,
-                                      runner,
-                                      log,
-                                      settings,
-                                      &dispatchExecutor,
-                                      {}});
+    Program program(Program::Services{
+        ports.engine(loop), loop, messages, ports.runner, log, settings, &dispatchExecutor, {}});
     CommandEnds commandEnds(program.commands(), dispatchExecutor);
     // Every monitor stopped, what was queued run, no hand-over accepted any more, every notifier ended.
     const auto shutDown = [&] {
         program.stop();
         loop.shutdown();
-        notifierThreads.joinAll();
+        ports.notifierThreads.joinAll();
     };
     try {
         program.init();
