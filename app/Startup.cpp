@@ -12,6 +12,7 @@
 #include "host/ProgramHost.h"
 #include "pipeline/DiagnosticLog.h"
 #include "pipeline/ThreadDispatchExecutor.h"
+#include "platform/UiStepQueue.h"
 #include "platform/linux/DataLocation.h"
 #include "platform/linux/InstanceGuard.h"
 #include "platform/linux/JournalStream.h"
@@ -146,10 +147,13 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     BackendPorts ports;
     // The writer waits and launches run on threads of their own; what they report comes back here.
     QObject dispatchContext;
-    ThreadDispatchExecutor dispatchExecutor([&] {
-        QMetaObject::invokeMethod(
-            &dispatchContext, [&dispatchExecutor] { dispatchExecutor.runPosted(); }, Qt::QueuedConnection);
-    });
+    ThreadDispatchExecutor dispatchExecutor(
+        [&] {
+            QMetaObject::invokeMethod(
+                &dispatchContext, [&dispatchExecutor] { dispatchExecutor.runPosted(); },
+                Qt::QueuedConnection);
+        },
+        &platform::UiStepQueue::handToCaller);
     Program program(Program::Services{
         ports.engine(uiThread), timers, messages, ports.runner, log, settings, &dispatchExecutor,
         host ? std::function<void()>([host] { host->showMainWindow(); }) : std::function<void()>(),

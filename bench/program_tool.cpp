@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -105,21 +106,62 @@ struct Install {
     }
 };
 
+// The stamps that commands append to one file, read as they come. The wait sleeps on the file's close
+// instead of polling it, so that it takes no processor time from the two sides while they work.
+class StampFile {
+public:
+    explicit StampFile(fs::path path) : path_(std::move(path)), inotify_(inotify_init1(IN_CLOEXEC)) {
+        inotify_add_watch(inotify_, path_.parent_path().c_str(), IN_CLOSE_WRITE);
+    }
+    ~StampFile() { close(inotify_); }
+    StampFile(const StampFile&) = delete;
+    StampFile& operator=(const StampFile&) = delete;
+
+    // The stamp of arg, waiting up to timeout for it; -1 when none came.
+    long long waitFor(const std::string& arg, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (const long long stamp = readNew(arg); stamp >= 0)
+                return stamp;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd fd{inotify_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                return readNew(arg);
+            alignas(inotify_event) char events[4096];
+            [[maybe_unused]] const ssize_t got = read(inotify_, events, sizeof events);
+        }
+    }
+
+private:
+    long long readNew(const std::string& arg) {
+        std::ifstream in(path_);
+        in.seekg(offset_);
+        std::string line;
+        long long found = -1;
+        while (std::getline(in, line) && !in.eof()) {
+            offset_ += static_cast<std::streamoff>(line.size() + 1);
+            std::istringstream fields(line);
+            long long stamp = 0;
+            std::string name;
+            if (fields >> stamp >> name && name == arg)
+                found = stamp;
+        }
+        return found;
+    }
+
+    fs::path path_;
+    int inotify_;
+    std::streamoff offset_ = 0;
+};
+
 // Writes one file and waits for the command it triggers to stamp its start; the latency in ms, or a
 // negative value when no command started.
-double measureOnce(const fs::path& folder, const fs::path& stamps, const std::string& name) {
+double measureOnce(const fs::path& folder, StampFile& stamps, const std::string& name) {
     { std::ofstream(folder / name) << "data"; }
     const long long closed = monotonicNs();
-    for (int wait = 0; wait < 5000; ++wait) {
-        std::istringstream lines(readFile(stamps.string()));
-        long long stamp;
-        std::string arg;
-        while (lines >> stamp >> arg)
-            if (arg == name)
-                return static_cast<double>(stamp - closed) / 1e6;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return -1;
+    const long long stamp = stamps.waitFor(name, std::chrono::seconds(2));
+    return stamp < 0 ? -1 : static_cast<double>(stamp - closed) / 1e6;
 }
 
 void report(const char* label, const std::vector<double>& latencies) {
@@ -179,12 +221,13 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // Sample after sample, each tool in turn, so that both meet the same load on a shared machine.
         std::vector<double> program, bare;
+        StampFile programStamps(stamps), bareStamps(peerStamps);
         for (int i = 0; i < samples; ++i) {
             const std::string name = "f" + std::to_string(i);
-            if (const double latency = measureOnce(folder, stamps, name); latency >= 0)
+            if (const double latency = measureOnce(folder, programStamps, name); latency >= 0)
                 program.push_back(latency);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (const double latency = measureOnce(peerFolder, peerStamps, name); latency >= 0)
+            if (const double latency = measureOnce(peerFolder, bareStamps, name); latency >= 0)
                 bare.push_back(latency);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

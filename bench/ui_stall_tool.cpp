@@ -13,6 +13,7 @@
 #include "host/Program.h"
 #include "pipeline/DiagnosticLog.h"
 #include "pipeline/ThreadDispatchExecutor.h"
+#include "platform/UiStepQueue.h"
 #include "platform/linux/StderrUserMessages.h"
 
 #include <algorithm>
@@ -103,7 +104,8 @@ Stall measure(const std::string& settingsText, const std::function<void(const fs
     Settings settings((data / "quorandel.ini").string());
     settings.loadAndComplete();
     BackendPorts ports;
-    ThreadDispatchExecutor executor([&] { loop.post([&executor] { executor.runPosted(); }); });
+    ThreadDispatchExecutor executor([&] { loop.post([&executor] { executor.runPosted(); }); },
+                                    &platform::UiStepQueue::handToCaller);
     Program program(
         Program::Services{ports.engine(loop), loop, messages, ports.runner, log, settings, &executor, {}});
     program.init();

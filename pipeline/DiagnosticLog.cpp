@@ -80,14 +80,22 @@ std::string oneLine(const std::string& text) {
 }
 
 std::string localLongTime() {
+    // Made once a second: the look-up of the time zone and the locale's format cost more than the rest
+    // of a log line.
+    thread_local std::time_t madeAt = -1;
+    thread_local std::string text;
     const std::time_t now = std::time(nullptr);
+    if (now == madeAt)
+        return text;
     const std::tm* local = std::localtime(&now);
     if (local == nullptr)
         return {};
     std::ostringstream out;
     out.imbue(userLocale());
     out << std::put_time(local, "%X");
-    return out.str();
+    text = out.str();
+    madeAt = now;
+    return text;
 }
 
 std::string utf16LeFromUtf8(const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -15,6 +16,10 @@ namespace quorandel::platform {
 // and the waiting ones are released unrun.
 class UiStepQueue {
 public:
+    // How long a caller watches for its step to end before it goes to sleep: a short step ends within
+    // it, and the caller goes on without having to be woken.
+    static constexpr std::chrono::microseconds kWatchBeforeSleep{300};
+
     // Made on the UI thread. wake (none: the owner polls with waitForReady) is called, under the queue's
     // lock, whenever steps may have become ready; it must only arrange for runPending() to be called soon
     // on the UI thread, never call into the queue itself.
@@ -27,8 +32,13 @@ public:
 
     // UiThread::runAndWait: on the UI thread the step runs directly; from any other thread it waits in
     // the queue, and the caller blocks until it ran (true, or its exception rethrown) or was released
-    // unrun by shutdown (false).
+    // unrun by shutdown (false). Work that the step handed to the caller runs before it returns.
     bool runAndWait(const std::function<void()>& step);
+
+    // Inside a step that another thread handed over and waits for: work runs on that thread, after the
+    // step and before its runAndWait returns, so that work the step starts needs no thread of its own
+    // woken. False (work dropped) anywhere else.
+    static bool handToCaller(std::function<void()> work);
 
     // UI thread: runs the waiting steps until none is left or it is shut down;
     // returns how many ran.

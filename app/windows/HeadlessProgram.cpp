@@ -9,6 +9,7 @@
 #include "host/Program.h"
 #include "pipeline/DiagnosticLog.h"
 #include "pipeline/ThreadDispatchExecutor.h"
+#include "platform/UiStepQueue.h"
 #include "platform/win32/ConsoleSignals.h"
 #include "platform/win32/ConsoleUserMessages.h"
 #include "platform/win32/DataLocation.h"
@@ -99,7 +100,8 @@ int runHeadlessProgram() {
     BackendPorts ports;
     // The writer waits and launches run on threads of their own; what they report comes back to the loop.
     ThreadDispatchExecutor dispatchExecutor(
-        [&] { loop.post([&dispatchExecutor] { dispatchExecutor.runPosted(); }); });
+        [&] { loop.post([&dispatchExecutor] { dispatchExecutor.runPosted(); }); },
+        &platform::UiStepQueue::handToCaller);
     Program program(Program::Services{
         ports.engine(loop), loop, messages, ports.runner, log, settings, &dispatchExecutor, {}});
     CommandEnds commandEnds(program.commands(), dispatchExecutor);

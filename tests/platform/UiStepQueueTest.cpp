@@ -80,5 +80,40 @@ TEST_F(UiStepQueueTest, AStepsExceptionReachesItsCallerAndTheNextStepsStillRun) 
     EXPECT_EQ(ran, std::vector<std::string>{"next"});
 }
 
+// Work a step hands to its caller runs on the caller's thread, after the step and before the caller's wait
+// returns; where no caller waits for the step, nothing is taken.
+TEST_F(UiStepQueueTest, WorkHandedToTheWaitingCallerRunsOnItsThreadBeforeItsWaitReturns) {
+    EXPECT_FALSE(platform::UiStepQueue::handToCaller([] {}));
+    bool direct = true;
+    EXPECT_TRUE(queue.runAndWait([&] { direct = platform::UiStepQueue::handToCaller([] {}); }));
+    EXPECT_FALSE(direct) << "a direct step on the UI thread has no caller";
+
+    bool handed = false;
+    std::thread::id workThread;
+    std::atomic<bool> workRan{false};
+    std::atomic<bool> workRanBeforeReturn{false};
+    std::atomic<bool> queued{false};
+    std::thread::id callerThread;
+    std::jthread caller([&] {
+        callerThread = std::this_thread::get_id();
+        queued = true;
+        queue.runAndWait([&] {
+            handed = platform::UiStepQueue::handToCaller([&] {
+                workThread = std::this_thread::get_id();
+                workRan = true;
+            });
+            ran.push_back("step");
+        });
+        workRanBeforeReturn = workRan.load();
+    });
+    ASSERT_TRUE(queue.waitForReady(std::chrono::seconds(10)));
+    EXPECT_EQ(queue.runPending(), 1);
+    caller.join();
+    EXPECT_TRUE(handed);
+    EXPECT_TRUE(workRanBeforeReturn);
+    EXPECT_EQ(workThread, callerThread);
+    EXPECT_EQ(ran, std::vector<std::string>{"step"});
+}
+
 } // namespace
 } // namespace quorandel::testing
