@@ -37,19 +37,23 @@ bool UiStepQueue::runAndWait(const std::function<void()>& step) {
     }
     Waiting waiting;
     waiting.step = &step;
+    bool alone = false;
     {
         std::lock_guard lock(mutex_);
         if (shutDown_)
             return false;
         queue_.push_back(&waiting);
+        alone = queue_.size() == 1;
         changed_.notify_all();
     }
     // Outside the lock: a UI thread that wakes at once finds the queue free. The host is still there:
     // it lets the queue go only after the threads that hand over have ended.
     if (wake_)
         wake_();
+    // Only the first in line watches: callers behind it would take the processor from the UI thread.
     const auto sleepAfter = std::chrono::steady_clock::now() + kWatchBeforeSleep;
-    while (!waiting.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < sleepAfter)
+    while (alone && !waiting.done.load(std::memory_order_acquire) &&
+           std::chrono::steady_clock::now() < sleepAfter)
         std::this_thread::yield();
     if (!waiting.done.load(std::memory_order_acquire)) {
         std::unique_lock lock(mutex_);
