@@ -16,7 +16,8 @@ public:
     // Runs step on the UI thread and blocks the caller until it has run. An exception that escapes the
     // step is rethrown to the caller. After shutdown the step is refused at once and false returned; a
     // step still waiting when the shutdown comes is released unrun, also with false. Called from the UI
-    // thread itself, the step runs directly.
+    // thread itself, the step runs directly. A step may hand work back to the thread that waits for it
+    // (UiStepQueue::handToCaller), which then runs it before this returns.
     virtual bool runAndWait(const std::function<void()>& step) = 0;
 };
 

@@ -257,6 +257,40 @@ TEST_F(DispatchTest, AFileStillBeingWrittenRunsOnceWhenItsWriterIsDone) {
     EXPECT_EQ(lines, std::vector<std::string>{"12000"}) << run.errorOutput();
 }
 
+// Without a delay the dispatch runs on the thread that handed the files over: a writer wait there holds
+// up nothing that comes meanwhile, and every file runs once, the held one when its writer is done.
+TEST_F(DispatchTest, WithoutADelayEveryFileRunsOnceWhileAWriterIsWaitedFor) {
+    const std::string in = run.folder("in");
+    const std::string runs = run.dir().str() + "/runs";
+    run.writeSettings(settings(0, 600));
+    run.writeDefinition("in-1", in, "*.dat", 0, 0,
+                        "sh -c 'echo \"$(basename \"$1\") $(wc -c < \"$1\")\" >> " + runs + "' sh %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+    {
+        std::ofstream held(in + "/a.dat", std::ios::binary);
+        for (int i = 0; i < 8; ++i) {
+            held << std::string(1000, 'x') << std::flush;
+            if (i == 2) {
+                touch(in + "/b.dat");
+                touch(in + "/c.dat");
+            }
+            std::this_thread::sleep_for(250ms);
+        }
+    }
+    const auto lines = [&] {
+        std::ifstream read(runs);
+        std::multiset<std::string> all;
+        for (std::string line; std::getline(read, line);)
+            all.insert(line);
+        return all;
+    };
+    ASSERT_TRUE(waitFor([&] { return lines().size() >= 3; })) << run.errorOutput();
+    EXPECT_TRUE(run.waitForOutput("Still being written - run when its writer is done: " + in + "/a.dat"));
+    EXPECT_EQ(run.stop(pid), 0);
+    EXPECT_EQ(lines(), (std::multiset<std::string>{"a.dat 8000", "b.dat 1", "c.dat 1"})) << run.errorOutput();
+}
+
 // An edit of a definition file by hand does not reach the running watcher: it keeps the command it was
 // started with until the watchers are loaded again.
 TEST_F(DispatchTest, ADispatchRunsTheCommandItsWatcherWasStartedWith) {
