@@ -63,7 +63,7 @@ bool UiStepQueue::runAndWait(const std::function<void()>& step) {
         try {
             work();
         } catch (...) {
-            // Work handed over reports its own failures; the step itself ran.
+            // Handed work reports its own failures; the caller learns the step's own outcome below.
         }
     }
     if (waiting.error)
