@@ -18,16 +18,8 @@ SnapshotKeeper::SnapshotKeeper(platform::Directory& directory, std::string folde
       snapshot_(std::make_unique<Snapshot>()) {}
 
 void SnapshotKeeper::begin(State state, bool namesKnown) {
-    std::vector<std::string> names;
-    std::vector<std::int64_t> times;
-    names.reserve(state.files.size());
-    for (ListedFile& file : state.files) {
-        names.push_back(std::move(file.path));
-        if (withTimes_)
-            times.push_back(file.lastWrite);
-    }
     std::lock_guard lock(mutex_);
-    assign(std::move(names), std::move(times));
+    assignListing(std::move(state.files));
     fileSystem_ = state.fileSystem;
     kept_ = std::move(state.kept);
     if (namesKnown)
@@ -189,15 +181,7 @@ void SnapshotKeeper::followFileSystem(std::uint64_t now) {
     // The names the events gave belong to the other file system: read every time once.
     pendingNames_.reset();
     if (fresh) {
-        std::vector<std::string> names;
-        std::vector<std::int64_t> times;
-        names.reserve(fresh->size());
-        for (ListedFile& file : *fresh) {
-            names.push_back(std::move(file.path));
-            if (withTimes_)
-                times.push_back(file.lastWrite);
-        }
-        assign(std::move(names), std::move(times));
+        assignListing(std::move(*fresh));
     } else {
         assign(std::move(kept->second.names), std::move(kept->second.times));
         kept_.erase(kept);
@@ -289,15 +273,7 @@ void SnapshotKeeper::apply(Update update) {
                 snapshot_->times[i] = update.listing[i].lastWrite;
         return;
     }
-    std::vector<std::string> names;
-    std::vector<std::int64_t> times;
-    names.reserve(update.listing.size());
-    for (ListedFile& file : update.listing) {
-        names.push_back(std::move(file.path));
-        if (withTimes_)
-            times.push_back(file.lastWrite);
-    }
-    assign(std::move(names), std::move(times));
+    assignListing(std::move(update.listing));
 }
 
 void SnapshotKeeper::applyDelta(Delta delta) {
@@ -337,6 +313,18 @@ bool SnapshotKeeper::listingMatchesSnapshot(const Update& update) const {
         if (update.listingIndex[i] != i)
             return false;
     return true;
+}
+
+void SnapshotKeeper::assignListing(std::vector<ListedFile> files) {
+    std::vector<std::string> names;
+    std::vector<std::int64_t> times;
+    names.reserve(files.size());
+    for (ListedFile& file : files) {
+        names.push_back(std::move(file.path));
+        if (withTimes_)
+            times.push_back(file.lastWrite);
+    }
+    assign(std::move(names), std::move(times));
 }
 
 void SnapshotKeeper::assign(std::vector<std::string> names, std::vector<std::int64_t> times) {

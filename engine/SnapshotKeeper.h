@@ -96,6 +96,8 @@ private:
     void applyDelta(Delta delta);
     bool listingMatchesSnapshot(const Update& update) const;
     void assign(std::vector<std::string> names, std::vector<std::int64_t> times);
+    // assign from a listing: its names, and its times when they are kept.
+    void assignListing(std::vector<ListedFile> files);
     std::vector<ListedFile> filesLocked() const;
 
     platform::Directory& directory_;

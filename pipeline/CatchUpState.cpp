@@ -73,15 +73,19 @@ void CatchUpState::write(std::function<void()> operation) {
         operation();
 }
 
-void CatchUpState::logLater(std::string line, LogSeverity severity) {
+void CatchUpState::onUiThread(std::function<void()> step) {
     if (!executor_) {
-        appendLog_(line, severity);
+        step();
         return;
     }
-    executor_->post([self = std::weak_ptr<CatchUpState*>(self_), line = std::move(line), severity] {
-        if (const auto alive = self.lock())
-            (*alive)->appendLog_(line, severity);
+    executor_->post([self = std::weak_ptr<CatchUpState*>(self_), step = std::move(step)] {
+        if (self.lock())
+            step();
     });
+}
+
+void CatchUpState::logLater(std::string line, LogSeverity severity) {
+    onUiThread([this, line = std::move(line), severity] { appendLog_(line, severity); });
 }
 
 void CatchUpState::finish() {
@@ -174,13 +178,7 @@ void CatchUpState::save(const std::string& definitionFile, const WatcherDefiniti
             logLater(filenameToCaption(definitionFile) + ": the catch-up state was not saved: " + e.what(),
                      LogSeverity::Failure);
             // The next start must not take the file left behind for this definition's.
-            if (executor_)
-                executor_->post([self = std::weak_ptr<CatchUpState*>(self_), definitionFile] {
-                    if (const auto alive = self.lock())
-                        (*alive)->savedFor_.erase(definitionFile);
-                });
-            else
-                savedFor_.erase(definitionFile);
+            onUiThread([this, definitionFile] { savedFor_.erase(definitionFile); });
         }
     });
 }

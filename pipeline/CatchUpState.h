@@ -64,6 +64,8 @@ private:
 
     // Runs a file operation in order with the others: on the writer lane, or here without one.
     void write(std::function<void()> operation);
+    // step runs on the UI thread (at once without an executor), unless this is gone by then.
+    void onUiThread(std::function<void()> step);
     // From the writer lane: a line for the log, written on the UI thread.
     void logLater(std::string line, LogSeverity severity);
 

@@ -6,6 +6,7 @@
 #include "platform/linux/GioObjects.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
@@ -161,8 +162,7 @@ std::vector<platform::FileTypeVerb> GioFileTypes::verbs(const std::string& class
 }
 
 std::string GioFileTypes::classOfFile(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (auto type = mimeTypeOfName(slash == std::string::npos ? path : path.substr(slash + 1)))
+    if (auto type = mimeTypeOfName(std::filesystem::path(path).filename().string()))
         return *type;
     // The name tells nothing for sure: GIO looks into the file too.
     GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));

@@ -107,6 +107,19 @@ bool takesFiles(const std::string& exec) {
     return false;
 }
 
+// The entry's desktop file as keys; none when it has no file or the file cannot be read.
+GKeyFilePtr entryKeys(GDesktopAppInfo* app) {
+    const char* file = g_desktop_app_info_get_filename(app);
+    GKeyFilePtr keys(g_key_file_new());
+    if (file == nullptr || !g_key_file_load_from_file(keys.get(), file, G_KEY_FILE_NONE, nullptr))
+        return GKeyFilePtr();
+    return keys;
+}
+
+std::string actionExecIn(GKeyFile* keys, const std::string& action) {
+    return take(g_key_file_get_string(keys, ("Desktop Action " + action).c_str(), "Exec", nullptr));
+}
+
 bool sessionBusAvailable() {
     const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     return static_cast<bool>(bus);
@@ -125,13 +138,8 @@ std::error_code launchError(GError* error) {
 }
 
 std::string actionExec(GDesktopAppInfo* app, const std::string& action) {
-    const char* file = g_desktop_app_info_get_filename(app);
-    if (file == nullptr)
-        return {};
-    const GKeyFilePtr keys(g_key_file_new());
-    if (!g_key_file_load_from_file(keys.get(), file, G_KEY_FILE_NONE, nullptr))
-        return {};
-    return take(g_key_file_get_string(keys.get(), ("Desktop Action " + action).c_str(), "Exec", nullptr));
+    const GKeyFilePtr keys = entryKeys(app);
+    return keys ? actionExecIn(keys.get(), action) : std::string();
 }
 
 std::string fileUri(const std::string& path) {
@@ -144,9 +152,11 @@ platform::Result<void> launchApplication(GDesktopAppInfo* app, const std::string
 }
 
 platform::Result<void> launchAction(GDesktopAppInfo* app, const std::string& action, const std::string& uri) {
-    const std::string exec = actionExec(app, action);
+    // Read once: the action's Exec, and the entry that is launched with it.
+    const GKeyFilePtr keys = entryKeys(app);
+    const std::string exec = keys ? actionExecIn(keys.get(), action) : std::string();
     const char* file = g_desktop_app_info_get_filename(app);
-    if (exec.empty() || file == nullptr)
+    if (exec.empty())
         return launchError(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s has no action %s",
                                        file ? file : "the application", action.c_str()));
     // Only over the bus: without one GIO would start the action itself, past resetChild.
@@ -157,10 +167,6 @@ platform::Result<void> launchAction(GDesktopAppInfo* app, const std::string& act
         return {};
     }
     // The entry as it is, with the action's Exec: Terminal, Path, Icon and StartupNotify still apply.
-    const GKeyFilePtr keys(g_key_file_new());
-    GError* error = nullptr;
-    if (!g_key_file_load_from_file(keys.get(), file, G_KEY_FILE_NONE, &error))
-        return launchError(error);
     g_key_file_set_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, exec.c_str());
     g_key_file_remove_key(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE,
                           nullptr);

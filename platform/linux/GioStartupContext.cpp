@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -19,8 +20,7 @@ std::string text(const char* value) {
 }
 
 std::string baseName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::filesystem::path(path).filename().string();
 }
 
 std::string entryName(GDesktopAppInfo* entry) {
