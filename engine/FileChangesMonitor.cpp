@@ -106,6 +106,10 @@ std::vector<std::string> FileChangesMonitor::collectChangedFiles() {
     return keeper_->offeredChanged();
 }
 
+std::vector<ReportedFile> FileChangesMonitor::collectReportedFiles() {
+    return keeper_ ? keeper_->offeredInOrder() : std::vector<ReportedFile>();
+}
+
 void FileChangesMonitor::resetFileLists() {
     if (keeper_)
         keeper_->take();

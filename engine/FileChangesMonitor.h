@@ -46,6 +46,8 @@ public:
     std::vector<std::string> collectNewFiles() override;
     // Files in the snapshot whose last-write time differs now; empty unless changed files are watched.
     std::vector<std::string> collectChangedFiles() override;
+    // In the order their events came; after a whole listing, by last-write time, then by name.
+    std::vector<ReportedFile> collectReportedFiles() override;
     // Takes the lists: the snapshot is renewed from this hand-over's reading. Lists never taken are
     // found again by the next hand-over. When the folder could not be read the error is raised and the
     // snapshot kept as it was.

@@ -1,5 +1,6 @@
 #include "engine/SnapshotKeeper.h"
 
+#include "base/NaturalOrder.h"
 #include "engine/FileMask.h"
 #include "engine/FolderError.h"
 
@@ -99,6 +100,15 @@ std::vector<std::string> SnapshotKeeper::offeredChanged() const {
     if (!offer_.open || offer_.taken)
         return {};
     return offer_.changed;
+}
+
+std::vector<ReportedFile> SnapshotKeeper::offeredInOrder() const {
+    std::lock_guard lock(mutex_);
+    if (offer_.failure)
+        std::rethrow_exception(offer_.failure);
+    if (!offer_.open || offer_.taken)
+        return {};
+    return offer_.inOrder;
 }
 
 void SnapshotKeeper::take() {
@@ -233,9 +243,11 @@ SnapshotKeeper::Delta SnapshotKeeper::readNamed(const std::vector<std::string>& 
             if (known != PathIndex::npos)
                 delta.removed.push_back(std::move(path));
         } else if (known == PathIndex::npos) {
+            delta.inOrder.push_back({path, true});
             delta.added.push_back(std::move(path));
             delta.addedTimes.push_back(entry->lastWriteNs);
         } else if (withTimes_ && snapshot.times[known] != entry->lastWriteNs) {
+            delta.inOrder.push_back({path, false});
             delta.changed.push_back(std::move(path));
             delta.changedTimes.push_back(entry->lastWriteNs);
         }
@@ -249,16 +261,42 @@ void SnapshotKeeper::offerOf(const Update& update, Offer& offer) const {
     if (update.delta) {
         offer.added = update.delta->added;
         offer.changed = update.delta->changed;
+        offer.inOrder = update.delta->inOrder;
         return;
     }
     const Snapshot& snapshot = *snapshot_;
+    struct Found {
+        const ListedFile* file;
+        bool isNew;
+        std::int64_t time;
+    };
+    std::vector<Found> found;
     for (std::size_t i = 0; i < update.listing.size(); ++i) {
         const std::size_t known = update.listingIndex[i];
-        if (known == PathIndex::npos)
-            offer.added.push_back(update.listing[i].path);
-        else if (withTimes_ && snapshot.times[known] != update.listing[i].lastWrite)
-            offer.changed.push_back(update.listing[i].path);
+        const ListedFile& file = update.listing[i];
+        if (known == PathIndex::npos) {
+            offer.added.push_back(file.path);
+            found.push_back({&file, true, file.lastWrite});
+        } else if (withTimes_ && snapshot.times[known] != file.lastWrite) {
+            offer.changed.push_back(file.path);
+            found.push_back({&file, false, file.lastWrite});
+        }
     }
+    // A listing tells no arrival order: the last-write time is the best guess, then the name as people
+    // count. Without times in the snapshot, only the few new files are asked for theirs.
+    if (!withTimes_)
+        for (Found& file : found) {
+            const auto entry = directory_.entry(folder_, file.file->path.substr(folder_.size()), true);
+            file.time = entry && *entry ? (*entry)->lastWriteNs : 0;
+        }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.time != b.time)
+            return a.time < b.time;
+        return naturalLess(a.file->path, b.file->path);
+    });
+    offer.inOrder.reserve(found.size());
+    for (const Found& file : found)
+        offer.inOrder.push_back({file.file->path, file.isNew});
 }
 
 void SnapshotKeeper::apply(Update update) {

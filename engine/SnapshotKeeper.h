@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChangeSource.h"
 #include "engine/FolderListing.h"
 #include "engine/HandOverWork.h"
 #include "engine/PathIndex.h"
@@ -50,6 +51,8 @@ public:
     // A failure of the reading is raised by each of them, and the snapshot stays as it was.
     std::vector<std::string> offeredNew() const;
     std::vector<std::string> offeredChanged() const;
+    // Both, in the order the files arrived (ReportedFile).
+    std::vector<ReportedFile> offeredInOrder() const;
     void take();
 
     // Any thread: the snapshot as it stands, lists taken included.
@@ -64,6 +67,8 @@ private:
         std::vector<std::string> changed;
         std::vector<std::int64_t> changedTimes;
         std::vector<std::string> removed;
+        // added and changed together, in the order the events named them
+        std::vector<ReportedFile> inOrder;
     };
     // The renewal a hand-over's reading leads to: a delta, or a whole listing with, for each of its
     // files, the position in the snapshot (PathIndex::npos for a new file).
@@ -77,6 +82,7 @@ private:
         bool taken = false;
         std::vector<std::string> added;
         std::vector<std::string> changed;
+        std::vector<ReportedFile> inOrder;
         std::exception_ptr failure;
     };
     struct Snapshot {

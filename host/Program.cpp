@@ -61,6 +61,9 @@ void Program::init() {
     if (!catchUp.error.empty())
         appendLog(catchUp.error, LogSeverity::Failure);
     catchUp_.setEnabled(catchUp.enabled);
+    // A state that is saved keeps a file that is still held for the next start instead of running it half
+    // written at the stop.
+    queue_.setLeaveHeldAtStop(catchUp.enabled);
     // Every setting the run depends on is checked before any watcher starts.
     const Settings::StartTimings timings = services_.settings.startTimings();
     services_.engine.notifications.setPollInterval(std::chrono::milliseconds(timings.pollIntervalMs));

@@ -23,15 +23,20 @@ struct ChangeQueue::WatcherQueue {
     std::string definitionFile;
     // What the files queued are run with: the definition the reporting watcher was started with.
     WatcherDefinition definition;
-    std::deque<std::string> files;
+    // In the order they arrived; files held by their writer keep their place at the front.
+    std::deque<QueuedFile> files;
     // The paths in files: a path is queued once until it is dispatched.
     std::unordered_set<std::string> queued;
     std::unique_ptr<platform::Timer> quietTimer;
     // Counts from the first file queued after a dispatch; never restarted by later reports.
     std::unique_ptr<platform::Timer> maxWaitTimer;
+    // Looks at held files again while there are any.
+    std::unique_ptr<platform::Timer> recheckTimer;
     // Files put back by a dispatch whose definition a reload has replaced since: they were reported under
     // that definition and run with it, before the files queued.
     std::vector<WatcherDispatch> heldOver;
+    // What this watcher's runs saw of their files; the lane's dispatches read and write it.
+    std::shared_ptr<SettledFiles> settled = std::make_shared<SettledFiles>();
     bool pending() const { return !files.empty() || !heldOver.empty(); }
     // Dispatches handed to the lane and not yet ended; more than one only after a reload changed the
     // definition while one was under way.
@@ -70,11 +75,17 @@ void ChangeQueue::setMaxWait(long long milliseconds) {
 namespace {
 
 // What a watcher's queue holds, in the order it runs.
+template <typename Files> void appendPaths(std::vector<std::string>& to, const Files& files) {
+    for (const QueuedFile& file : files)
+        if (file.kind != QueuedKind::Released)
+            to.push_back(file.path);
+}
+
 void appendQueued(std::vector<std::string>& to, const std::vector<WatcherDispatch>& heldOver,
-                  const std::deque<std::string>& files) {
+                  const std::deque<QueuedFile>& files) {
     for (const auto& held : heldOver)
-        to.insert(to.end(), held.files.begin(), held.files.end());
-    to.insert(to.end(), files.begin(), files.end());
+        appendPaths(to, held.files);
+    appendPaths(to, files);
 }
 
 } // namespace
@@ -119,6 +130,13 @@ ChangeQueue::WatcherQueue& ChangeQueue::queueOf(ChangeSource& monitor) {
         if (maxWait_ > 0)
             queue->maxWaitTimer->setInterval(maxWait_);
         queue->maxWaitTimer->setCallback([this, queue] { onQuietTimeElapsed(*queue); });
+        queue->recheckTimer = services_.timers.createTimer();
+        queue->recheckTimer->setEnabled(false);
+        queue->recheckTimer->setInterval(kHeldRecheckMs);
+        queue->recheckTimer->setCallback([this, queue] {
+            queue->recheckTimer->setEnabled(false);
+            onQuietTimeElapsed(*queue);
+        });
         byFile_[file] = queue;
         queues_.push_back(std::move(made));
     }
@@ -132,11 +150,14 @@ ChangeQueue::WatcherQueue& ChangeQueue::queueOf(ChangeSource& monitor) {
 }
 
 void ChangeQueue::monitorChanged(ChangeSource& monitor) {
-    services_.appendLog("MonitorName: " + monitor.name());
     WatcherQueue& queue = queueOf(monitor);
     // A hand-over whose folder cannot be read leaves the countdown of what is queued running.
-    collect(queue, monitor);
+    // A hand-over that brings nothing to run (a queued file written on, a file outside the mask) leaves
+    // the countdown alone: held files are looked at again on their own timer.
+    if (!collect(queue, monitor))
+        return;
     queue.quietTimer->setEnabled(false);
+    queue.recheckTimer->setEnabled(false);
     if (paused_)
         return;
     // A steady stream of reports keeps restarting the delay; this countdown is not restarted by them.
@@ -148,24 +169,59 @@ void ChangeQueue::monitorChanged(ChangeSource& monitor) {
         onQuietTimeElapsed(queue);
 }
 
-void ChangeQueue::collect(WatcherQueue& queue, ChangeSource& monitor) {
-    const auto enqueue = [&queue](const std::vector<std::string>& files) {
-        // A file reported again before its dispatch keeps its first place and runs once.
-        for (const auto& file : files)
-            if (queue.queued.insert(file).second)
-                queue.files.push_back(file);
-    };
-    if (monitor.watchingNewFiles()) {
-        const auto files = monitor.collectNewFiles();
-        services_.appendLog("new file(s): " + std::to_string(files.size()));
-        enqueue(files);
+bool ChangeQueue::collect(WatcherQueue& queue, ChangeSource& monitor) {
+    const bool watchingNew = monitor.watchingNewFiles();
+    const bool watchingChanged = monitor.watchingAttributes();
+    std::vector<ReportedFile> reported = monitor.collectReportedFiles();
+    std::size_t newCount = 0;
+    std::size_t changedCount = 0;
+    for (const auto& file : reported)
+        ++(file.isNew ? newCount : changedCount);
+    if (!watchingChanged)
+        changedCount = 0;
+    // Reports of what this watcher runs for restart its quiet time, as does a file that has to settle.
+    bool brought = (watchingNew && newCount > 0) || changedCount > 0;
+    const bool anyReleased = std::any_of(queue.files.begin(), queue.files.end(),
+                                         [](const QueuedFile& f) { return f.kind == QueuedKind::Released; });
+    bool queuedAny = false;
+    for (auto& file : reported) {
+        QueuedKind kind = QueuedKind::Changed;
+        if (file.isNew) {
+            if (!watchingNew && !watchingChanged)
+                continue;
+            // A watcher of changes only sees a new file settle first: its writing is no change.
+            kind = watchingNew ? QueuedKind::New : QueuedKind::Appearing;
+        } else if (!watchingChanged) {
+            continue;
+        }
+        // A file reported again before its dispatch keeps its first place (and what it came as) and runs
+        // once.
+        if (queue.queued.insert(file.path).second) {
+            queuedAny = queuedAny || kind != QueuedKind::Appearing;
+            brought = true;
+            queue.files.push_back(QueuedFile{.path = std::move(file.path), .kind = kind});
+            continue;
+        }
+        // A file that ran while held and changed since is owed a run like any changed file.
+        if (anyReleased)
+            for (auto& queued : queue.files)
+                if (queued.path == file.path && queued.kind == QueuedKind::Released) {
+                    queued.kind = kind;
+                    queuedAny = true;
+                    break;
+                }
     }
-    if (monitor.watchingAttributes()) {
-        const auto files = monitor.collectChangedFiles();
-        services_.appendLog("changed file(s): " + std::to_string(files.size()));
-        enqueue(files);
+    // Only a hand-over that queues a file this watcher runs for is worth the lines: not the writes of
+    // files already queued, files outside the mask or events, a folder polled for nothing.
+    if (queuedAny) {
+        services_.appendLog("MonitorName: " + monitor.name());
+        if (watchingNew)
+            services_.appendLog("new file(s): " + std::to_string(newCount));
+        if (watchingChanged)
+            services_.appendLog("changed file(s): " + std::to_string(changedCount));
     }
     monitor.resetFileLists();
+    return brought;
 }
 
 void ChangeQueue::onQuietTimeElapsed(WatcherQueue& queue, bool behindUnderWay) {
@@ -183,6 +239,7 @@ void ChangeQueue::setPaused(bool paused) {
         if (paused) {
             queue->quietTimer->setEnabled(false);
             queue->maxWaitTimer->setEnabled(false);
+            queue->recheckTimer->setEnabled(false);
         } else if (queue->pending()) {
             onQuietTimeElapsed(*queue);
         }
@@ -220,6 +277,7 @@ void ChangeQueue::finishDispatches() {
 void ChangeQueue::dispatch(WatcherQueue& queue, bool behindUnderWay) {
     queue.quietTimer->setEnabled(false);
     queue.maxWaitTimer->setEnabled(false);
+    queue.recheckTimer->setEnabled(false);
     if (paused_ || !queue.pending())
         return;
     if (queue.underWay > 0 && !behindUnderWay) {
@@ -233,6 +291,7 @@ void ChangeQueue::dispatch(WatcherQueue& queue, bool behindUnderWay) {
 void ChangeQueue::startDispatch(WatcherQueue& queue) {
     const long long wait = services_.nolockWaitMs();
     queue.due = false;
+    queue.recheckTimer->setEnabled(false);
     // The lane runs them in this order, one after another.
     std::vector<WatcherDispatch> jobs = std::move(queue.heldOver);
     queue.heldOver.clear();
@@ -246,6 +305,8 @@ void ChangeQueue::startDispatch(WatcherQueue& queue) {
     for (auto& job : jobs) {
         job.nolockWaitMs = wait;
         job.finalRun = finalRun_;
+        job.leaveHeld = finalRun_ && leaveHeldAtStop_;
+        job.settled = queue.settled;
         launch(queue, std::move(job));
     }
 }
@@ -266,41 +327,53 @@ void ChangeQueue::launch(WatcherQueue& queue, WatcherDispatch job) {
                     (*queue)->services_.appendLog(line, severity);
             });
         };
-        std::vector<std::string> putBack;
+        std::vector<QueuedFile> putBack;
         try {
             putBack = runDispatch(job, runner, log);
         } catch (const std::exception& e) {
             log(job.watcher + ": " + e.what(), LogSeverity::Failure);
         }
-        executor.post([alive, target, definition = job.definition, putBack = std::move(putBack)] {
+        executor.post([alive, target, definition = job.definition, putBack = std::move(putBack)]() mutable {
             if (const auto queue = alive.lock())
-                (*queue)->dispatchEnded(*target, definition, putBack);
+                (*queue)->dispatchEnded(*target, definition, std::move(putBack));
         });
     });
 }
 
 void ChangeQueue::dispatchEnded(WatcherQueue& queue, const WatcherDefinition& definition,
-                                std::vector<std::string> putBack) {
+                                std::vector<QueuedFile> putBack) {
     --queue.underWay;
     const bool anyPutBack = !putBack.empty();
     if (anyPutBack && !sameRun(queue.definition, definition)) {
         // A reload replaced the definition meanwhile: these were reported under the dispatch's, and run
         // with it. A file reported again since runs once, with the older.
-        for (const auto& path : putBack)
-            if (queue.queued.erase(path) != 0)
-                queue.files.erase(std::find(queue.files.begin(), queue.files.end(), path));
+        for (const auto& file : putBack)
+            if (queue.queued.erase(file.path) != 0)
+                queue.files.erase(std::find_if(queue.files.begin(), queue.files.end(),
+                                               [&file](const QueuedFile& f) { return f.path == file.path; }));
         queue.heldOver.push_back(
             WatcherDispatch{.watcher = queue.name, .definition = definition, .files = std::move(putBack)});
     } else if (anyPutBack) {
-        // Before what was reported meanwhile: they were reported first.
-        std::deque<std::string> files;
+        // Before what was reported meanwhile: they were reported first. A file reported again meanwhile
+        // keeps what its first report and the looks at its holder found.
+        std::deque<QueuedFile> files;
         std::unordered_set<std::string> queued;
-        for (const auto& path : putBack)
-            if (queued.insert(path).second)
-                files.push_back(path);
-        for (auto& path : queue.files)
-            if (queued.insert(path).second)
-                files.push_back(std::move(path));
+        for (auto& file : putBack)
+            if (queued.insert(file.path).second)
+                files.push_back(std::move(file));
+        for (auto& file : queue.files) {
+            if (queued.insert(file.path).second) {
+                files.push_back(std::move(file));
+                continue;
+            }
+            // Reported again after a run while held: now it is owed a run like any other.
+            if (file.kind == QueuedKind::Released)
+                continue;
+            auto earlier = std::find_if(files.begin(), files.end(),
+                                        [&file](const QueuedFile& f) { return f.path == file.path; });
+            if (earlier != files.end() && earlier->kind == QueuedKind::Released)
+                earlier->kind = file.kind;
+        }
         queue.files = std::move(files);
         queue.queued = std::move(queued);
     }
@@ -312,8 +385,15 @@ void ChangeQueue::dispatchEnded(WatcherQueue& queue, const WatcherDefinition& de
     if (queue.due)
         onQuietTimeElapsed(queue);
     else if (anyPutBack)
-        // Files put back while their writer is at work come round again after a quiet time.
-        queue.quietTimer->setEnabled(true);
+        // Held files are looked at again when their writers' events come, and on this timer.
+        armRecheck(queue);
+}
+
+void ChangeQueue::armRecheck(WatcherQueue& queue) {
+    if (finalRun_ || queue.quietTimer->enabled() || queue.recheckTimer->enabled())
+        return;
+    queue.recheckTimer->setInterval(std::max(delay_, kHeldRecheckMs));
+    queue.recheckTimer->setEnabled(true);
 }
 
 } // namespace quorandel

@@ -65,6 +65,14 @@ public:
     // further reports of its watcher restart the delay; 0: no limit.
     void setMaxWait(long long milliseconds);
 
+    // At the clean stop, a file that its writer still holds after the unlock wait is left queued (for a
+    // saved catch-up state) instead of run.
+    void setLeaveHeldAtStop(bool leave) { leaveHeldAtStop_ = leave; }
+
+    // How often files held by their writer are looked at again, besides the hand-overs their writers'
+    // events cause.
+    static constexpr long long kHeldRecheckMs = 1000;
+
     // A monitor's hand-over, on the UI thread.
     void monitorChanged(ChangeSource& monitor);
     // The clean stop: waits for the dispatches under way, then runs what every watcher has queued and
@@ -78,6 +86,7 @@ public:
     bool paused() const { return paused_; }
 
     // The files queued for every watcher, watcher after watcher; and those of one watcher by its name.
+    // Files that already ran and are only watched for a change are not among them.
     std::vector<std::string> queuedFiles() const;
     std::vector<std::string> queuedFiles(const std::string& watcher) const;
     // Whether a dispatch of any watcher is under way.
@@ -87,7 +96,8 @@ private:
     struct WatcherQueue;
 
     WatcherQueue& queueOf(ChangeSource& monitor);
-    void collect(WatcherQueue& queue, ChangeSource& monitor);
+    // Queues what the hand-over found; true when it brought a file to run or to settle.
+    bool collect(WatcherQueue& queue, ChangeSource& monitor);
     // The delay's (or the maximum wait's) dispatch of one watcher; an error is logged. behindUnderWay: it
     // goes to the lane now, behind a dispatch under way, instead of starting once that one has ended.
     void onQuietTimeElapsed(WatcherQueue& queue, bool behindUnderWay = false);
@@ -97,7 +107,9 @@ private:
     void launch(WatcherQueue& queue, WatcherDispatch job);
     // Back on the UI thread: the files put back go first, before what was reported meanwhile.
     void dispatchEnded(WatcherQueue& queue, const WatcherDefinition& definition,
-                       std::vector<std::string> putBack);
+                       std::vector<QueuedFile> putBack);
+    // The held files are looked at again once a while, as long as any is left.
+    void armRecheck(WatcherQueue& queue);
     // Waits for every lane, then runs what their dispatches posted.
     void finishDispatches();
 
@@ -109,6 +121,7 @@ private:
     std::unordered_map<std::string, WatcherQueue*> byFile_;
     // During a clean stop's dispatch: nothing is put off any more.
     bool finalRun_ = false;
+    bool leaveHeldAtStop_ = false;
     bool paused_ = false;
     // Steps posted by a lane find the queue gone once it is.
     std::shared_ptr<ChangeQueue*> self_ = std::make_shared<ChangeQueue*>(this);

@@ -71,6 +71,13 @@ public:
                                                long long limitMs) override {
         return services_.inner.waitForFilesUnlock(paths, limitMs);
     }
+    platform::FileLocks::Hold fileHold(const std::string& path, bool nameWriter) override {
+        return services_.inner.fileHold(path, nameWriter);
+    }
+    platform::FileLocks::Stamp fileStamp(const std::string& path) override {
+        return services_.inner.fileStamp(path);
+    }
+    std::chrono::steady_clock::time_point now() override { return services_.inner.now(); }
     platform::ArgumentLimits argumentLimits() override { return services_.inner.argumentLimits(); }
     CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) override {
         return services_.inner.formatCommand(command, fullfilename);

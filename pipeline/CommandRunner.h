@@ -3,6 +3,7 @@
 #include "pipeline/FileUnlock.h"
 #include "platform/Shell.h"
 
+#include <chrono>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -38,6 +39,15 @@ public:
     // The files of a dispatch, waited for side by side (waitForFilesUnlock).
     virtual std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,
                                                        long long limitMs) = 0;
+    // One look at who holds a file, without waiting (nameWriter: FileLocks::hold), and what its writer
+    // changes. The defaults suit runners that start nothing real.
+    virtual platform::FileLocks::Hold fileHold(const std::string& path, bool /*nameWriter*/) {
+        if (fileExists(path))
+            return {};
+        return {platform::FileLocks::Hold::Kind::Gone};
+    }
+    virtual platform::FileLocks::Stamp fileStamp(const std::string& /*path*/) { return {}; }
+    virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
     // The per-file and the run-for-all-files substitution of the meta-variables.
     virtual CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) = 0;
     virtual CommandToRun formatBatchCommand(const std::string& command,

@@ -19,6 +19,11 @@ public:
     bool fileExists(const std::string& path) override;
     std::vector<UnlockWait> waitForFilesUnlock(const std::vector<std::string>& paths,
                                                long long limitMs) override;
+    platform::FileLocks::Hold fileHold(const std::string& path, bool nameWriter) override {
+        return locks_.hold(path, nameWriter);
+    }
+    platform::FileLocks::Stamp fileStamp(const std::string& path) override { return locks_.stamp(path); }
+    std::chrono::steady_clock::time_point now() override { return clock_.now(); }
     CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) override;
     CommandToRun formatBatchCommand(const std::string& command,
                                     const std::vector<std::string>& files) override;

@@ -26,6 +26,26 @@ public:
         bool operator==(const Stamp&) const = default;
     };
     virtual Stamp stamp(const std::string& /*path*/) { return {}; }
+
+    // Who holds a file, seen in one look.
+    struct Hold {
+        enum class Kind {
+            Free,   // nothing holds it
+            Gone,   // it is not there any more
+            Writer, // a process this system can see has it open for writing: it is not finished
+            Locked, // it cannot be read, or is locked; whether a writer is at work is not known
+        };
+        Kind kind = Kind::Free;
+        // For a writer: "scanimage, pid 4711", or empty when the process is not known.
+        std::string holder = {};
+    };
+    // nameWriter: find the writer's process for holder, which may cost a look at every process. Systems
+    // that cannot see writers report every hold as Locked.
+    virtual Hold hold(const std::string& path, bool /*nameWriter*/) {
+        if (!isLocked(path))
+            return {};
+        return {exists(path) ? Hold::Kind::Locked : Hold::Kind::Gone};
+    }
 };
 
 } // namespace quorandel::platform

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,13 +44,30 @@ bool fdinfoSaysWriting(int procFd, const std::string& pid, const char* fd) {
     return (value & O_ACCMODE) != O_RDONLY;
 }
 
-bool openForWritingInProc(dev_t device, ino_t inode) {
+// The command name of a process, as ps shows it.
+std::string processName(int procFd, const std::string& pid) {
+    UniqueFd comm(openat(procFd, (pid + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+    if (comm.get() < 0)
+        return {};
+    char text[64];
+    const auto got = read(comm.get(), text, sizeof text);
+    if (got <= 0)
+        return {};
+    std::string name(text, static_cast<std::size_t>(got));
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\0'))
+        name.pop_back();
+    return name;
+}
+
+// A process that has the file open for writing, as "<name>, pid <pid>"; none when no process we may
+// inspect has.
+std::optional<std::string> writerInProc(dev_t device, ino_t inode) {
     UniqueFd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (proc.get() < 0)
-        return false;
+        return std::nullopt;
     UniqueDir processes = dirStreamOf(UniqueFd(dup(proc.get())));
     if (processes.get() == nullptr)
-        return false;
+        return std::nullopt;
     while (dirent* process = readdir(processes.get())) {
         if (!isNumber(process->d_name))
             continue;
@@ -66,11 +85,13 @@ bool openForWritingInProc(dev_t device, ino_t inode) {
             if (fstatat(fdDir.get(), fd->d_name, &target, 0) != 0)
                 continue;
             if (target.st_dev == device && target.st_ino == inode &&
-                fdinfoSaysWriting(proc.get(), pid, fd->d_name))
-                return true;
+                fdinfoSaysWriting(proc.get(), pid, fd->d_name)) {
+                const std::string name = processName(proc.get(), pid);
+                return (name.empty() ? std::string("process") : name) + ", pid " + pid;
+            }
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 // Another process's exclusive fcntl lock (classic or open-file-description) on any byte.
@@ -112,7 +133,7 @@ bool openForWritingInProc(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         return false;
-    return openForWritingInProc(info.st_dev, info.st_ino);
+    return writerInProc(info.st_dev, info.st_ino).has_value();
 }
 
 bool FileLockProbe::isLocked(const std::string& path) {
@@ -134,7 +155,34 @@ bool FileLockProbe::isLocked(const std::string& path) {
     case Lease::Refused:
         break;
     }
-    return openForWritingInProc(info.st_dev, info.st_ino);
+    return writerInProc(info.st_dev, info.st_ino).has_value();
+}
+
+platform::FileLocks::Hold FileLockProbe::hold(const std::string& path, bool nameWriter) {
+    using Kind = Hold::Kind;
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        return {errno == ENOENT || errno == ENOTDIR ? Kind::Gone : Kind::Locked};
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0)
+        return {Kind::Locked};
+    if (!S_ISREG(info.st_mode))
+        return {};
+    if (exclusiveRecordLock(fd.get()) || exclusiveFlock(fd.get()))
+        return {Kind::Locked};
+    switch (tryReadLease(fd.get())) {
+    case Lease::Free:
+        return {};
+    case Lease::Writer:
+        // Certain, even when the writer is another user's process that /proc does not show us.
+        return {Kind::Writer, nameWriter ? writerInProc(info.st_dev, info.st_ino).value_or("") : ""};
+    case Lease::Refused:
+        break;
+    }
+    // Writers we cannot see (another user's, another machine's) are not found here.
+    if (auto writer = writerInProc(info.st_dev, info.st_ino))
+        return {Kind::Writer, nameWriter ? std::move(*writer) : std::string()};
+    return {};
 }
 
 bool FileLockProbe::exists(const std::string& path) {

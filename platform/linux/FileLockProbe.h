@@ -14,6 +14,7 @@ public:
     bool isLocked(const std::string& path) override;
     bool exists(const std::string& path) override;
     Stamp stamp(const std::string& path) override;
+    Hold hold(const std::string& path, bool nameWriter) override;
 };
 
 // True when some process we may inspect has the file open for writing (the /proc way).

@@ -8,7 +8,8 @@
 namespace quorandel::platform_win32 {
 
 bool ShareModeProbe::isLocked(const std::string& path) {
-    const UniqueHandle file(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    // Not sharing writing: any handle open for writing refuses us, also a writer that shares reading.
+    const UniqueHandle file(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return true;

@@ -2,12 +2,14 @@
 #include "tests/support/WaitFor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace quorandel::testing {
 namespace {
@@ -67,7 +69,10 @@ TEST_F(CatchUpTest, FilesAddedWhileStoppedRunOnceAtTheNextStart) {
 
     // The catch-up of a third start finds nothing new.
     pid = run.start();
-    ASSERT_TRUE(run.waitForOutput("new file(s): 0", 2));
+    ASSERT_TRUE(
+        run.waitForOutput("in-1: catching up on files that arrived while the program was stopped", 2));
+    // Its first hand-over finds nothing to run, and says nothing.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_EQ(run.stop(pid), 0);
     EXPECT_EQ(runsPerFile(run.runs()),
               (std::map<std::string, int>{{in + "/a", 1}, {in + "/b\nwith a line break", 1}}));

@@ -232,7 +232,7 @@ TEST_F(DispatchTest, ABareProgramNameComesFromPathNeverFromTheCurrentFolder) {
 }
 
 // A writer that keeps the file open and adds a chunk now and then: the command runs once, on the whole
-// file, although the writer takes longer than NOLOCK_WAIT_MS.
+// file, although the writer takes longer than NOLOCK_WAIT_MS; the log names the writer it waits for.
 TEST_F(DispatchTest, AFileStillBeingWrittenRunsOnceWhenItsWriterIsDone) {
     const std::string in = run.folder("in");
     const std::string sizes = run.dir().str() + "/sizes";
@@ -248,7 +248,8 @@ TEST_F(DispatchTest, AFileStillBeingWrittenRunsOnceWhenItsWriterIsDone) {
         }
     }
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(sizes); })) << run.errorOutput();
-    EXPECT_TRUE(run.waitForOutput("Still being written - run when its writer is done: " + in + "/movie.dat"));
+    EXPECT_TRUE(
+        run.waitForOutput("Waiting for its writer: " + in + "/movie.dat (held open by test_e2e, pid "));
     EXPECT_EQ(run.stop(pid), 0);
     std::ifstream read(sizes);
     std::vector<std::string> lines;
@@ -257,8 +258,8 @@ TEST_F(DispatchTest, AFileStillBeingWrittenRunsOnceWhenItsWriterIsDone) {
     EXPECT_EQ(lines, std::vector<std::string>{"12000"}) << run.errorOutput();
 }
 
-// Without a delay the dispatch runs on the thread that handed the files over: a writer wait there holds
-// up nothing that comes meanwhile, and every file runs once, the held one when its writer is done.
+// Without a delay a file whose writer is at work holds up nothing that comes meanwhile, and every file
+// runs once, the held one when its writer is done.
 TEST_F(DispatchTest, WithoutADelayEveryFileRunsOnceWhileAWriterIsWaitedFor) {
     const std::string in = run.folder("in");
     const std::string runs = run.dir().str() + "/runs";
@@ -286,7 +287,7 @@ TEST_F(DispatchTest, WithoutADelayEveryFileRunsOnceWhileAWriterIsWaitedFor) {
         return all;
     };
     ASSERT_TRUE(waitFor([&] { return lines().size() >= 3; })) << run.errorOutput();
-    EXPECT_TRUE(run.waitForOutput("Still being written - run when its writer is done: " + in + "/a.dat"));
+    EXPECT_TRUE(run.waitForOutput("Waiting for its writer: " + in + "/a.dat"));
     EXPECT_EQ(run.stop(pid), 0);
     EXPECT_EQ(lines(), (std::multiset<std::string>{"a.dat 8000", "b.dat 1", "c.dat 1"})) << run.errorOutput();
 }

@@ -77,19 +77,22 @@ TEST(MountTest, AFileSystemMountedOverTheFolderIsWatched) {
     if (!disk.tmpfs(in))
         GTEST_SKIP() << "mounting needs root";
     const std::string notice = "in-1: The folder lies on another file system now: " + in + "/";
-    // The hand-over after the notice takes the new file system's snapshot; a file written before it
-    // would be part of it.
+    ASSERT_TRUE(run.waitForOutput(notice)) << run.errorOutput();
+    // The hand-over after the notice takes the new file system's snapshot, and a file written before it
+    // is part of it: files are written until one runs.
+    int written = 0;
     ASSERT_TRUE(waitFor([&] {
-        const std::string output = run.errorOutput();
-        const auto at = output.find(notice);
-        return at != std::string::npos && output.find("new file(s): 0", at) != std::string::npos;
+        write(in + "/on-the-disk-" + std::to_string(++written) + ".txt");
+        return run.waitForRuns(1, 1);
     })) << run.errorOutput();
-    write(in + "/on-the-disk.txt");
-    ASSERT_TRUE(run.waitForRuns(1)) << run.errorOutput();
-    EXPECT_EQ(ranOn(run), std::vector<std::string>{in + "/on-the-disk.txt"});
+    // A file written just before the one that ran may still be on its way.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::size_t onDisk = ranOn(run).size();
+    for (const std::string& file : ranOn(run))
+        EXPECT_EQ(file.rfind(in + "/on-the-disk-", 0), 0u) << file;
     disk.unmount();
     write(in + "/underneath.txt");
-    ASSERT_TRUE(run.waitForRuns(2)) << run.errorOutput();
+    ASSERT_TRUE(run.waitForRuns(onDisk + 1)) << run.errorOutput();
     EXPECT_EQ(ranOn(run).back(), in + "/underneath.txt");
     EXPECT_EQ(run.stop(pid), 0);
 }

@@ -23,6 +23,11 @@
 #include <vector>
 
 namespace quorandel {
+
+void PrintTo(const ReportedFile& file, std::ostream* out) {
+    *out << (file.isNew ? "new " : "changed ") << file.path;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -182,6 +187,7 @@ private:
 struct Lists {
     Files added;
     Files changed;
+    std::vector<ReportedFile> inOrder = {};
 };
 
 Files sortedFiles(Files files) {
@@ -235,6 +241,7 @@ protected:
             Lists lists{monitor.collectNewFiles(), {}};
             if (monitor.watchingAttributes())
                 lists.changed = monitor.collectChangedFiles();
+            lists.inOrder = monitor.collectReportedFiles();
             handOvers.push_back(lists);
             if (take)
                 monitor.resetFileLists();
@@ -289,6 +296,33 @@ TEST_P(FileChanges, ReportsNewAndChangedFilesButNotDeletions) {
     EXPECT_EQ(fourth.added, Files{});
     EXPECT_EQ(fourth.changed, Files{});
     EXPECT_EQ(sorted(monitor.snapshotFiles()), listed("*.txt", true));
+}
+
+// New and changed files come in one list in the order they arrived; where only a listing is known, by
+// last-write time, then by name as people count.
+TEST_P(FileChanges, NewAndChangedFilesComeInTheOrderTheyArrived) {
+    dir.write("old.txt");
+    touch(at("old.txt"), 1000);
+    watch("*.txt", true, true);
+    handOver(false);
+
+    dir.write("b.txt");
+    touch(at("b.txt"), 1000);
+    touch(at("old.txt"), 2000);
+    dir.write("a10.txt");
+    touch(at("a10.txt"), 3000);
+    dir.write("a2.txt");
+    touch(at("a2.txt"), 3000);
+    const bool namesKnown = GetParam();
+    const std::vector<ReportedFile> expected =
+        namesKnown
+            ? std::vector<ReportedFile>{{at("b.txt"), true},
+                                        {at("old.txt"), false},
+                                        {at("a10.txt"), true},
+                                        {at("a2.txt"), true}}
+            : std::vector<ReportedFile>{
+                  {at("b.txt"), true}, {at("old.txt"), false}, {at("a2.txt"), true}, {at("a10.txt"), true}};
+    EXPECT_EQ(handOver().inOrder, expected);
 }
 
 TEST_P(FileChanges, ChangesAreNotReportedWhenOnlyNewFilesAreWatched) {

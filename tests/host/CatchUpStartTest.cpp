@@ -137,16 +137,22 @@ TEST_F(CatchUpStartTest, AFileStillQueuedAtACrashRunsAtTheNextStart) {
     const auto in = folder("in");
     writeDefinition("in-1", in, "*", 0, 0, "cmd %s");
     start();
-    runner.stillHeld[at(in, "busy")] = UnlockWait::StillWriting;
+    runner.writers[at(in, "busy")] = "writer, pid 1";
     write(at(in, "busy"));
     write(at(in, "done"));
-    ASSERT_TRUE(ui.pumpUntil(
-        [&] { return logHas("Still being written - run when its writer is done: " + at(in, "busy")); }));
     expectRuns({at(in, "done")});
+    // Looked at again past the unlock wait: still held, and said so.
+    FakeTimer& recheck = *timers.created.back();
+    ASSERT_TRUE(ui.pumpUntil([&] { return recheck.enabled(); }));
+    runner.clock += std::chrono::seconds(1);
+    recheck.fire();
+    ASSERT_TRUE(ui.pumpUntil([&] {
+        return logHas("Waiting for its writer: " + at(in, "busy") + " (held open by writer, pid 1)");
+    }));
     ASSERT_EQ(program->registry().runningMonitors().size(), 1u);
     crash();
 
-    runner.stillHeld.clear();
+    runner.writers.clear();
     start();
     expectRuns({at(in, "busy")});
     program->stop();

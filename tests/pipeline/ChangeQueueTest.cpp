@@ -86,14 +86,16 @@ public:
     std::vector<std::string> queued() const { return queue.queuedFiles(); }
 
     // The timers of the n-th watcher to report.
-    FakeTimer& timer(std::size_t n = 0) { return *timers.created.at(2 * n); }
-    FakeTimer& maxWaitTimer(std::size_t n = 0) { return *timers.created.at(2 * n + 1); }
+    FakeTimer& timer(std::size_t n = 0) { return *timers.created.at(3 * n); }
+    FakeTimer& maxWaitTimer(std::size_t n = 0) { return *timers.created.at(3 * n + 1); }
+    // Looks again at the files held by their writers.
+    FakeTimer& recheckTimer(std::size_t n = 0) { return *timers.created.at(3 * n + 2); }
     bool logged(const std::string& line) const { return std::count(log.begin(), log.end(), line) > 0; }
     // The runner's calls without the unlock waits.
     std::vector<std::string> runs() const {
         std::vector<std::string> found;
         std::copy_if(runner.calls.begin(), runner.calls.end(), std::back_inserter(found),
-                     [](const std::string& c) { return c.rfind("wait", 0) != 0; });
+                     [](const std::string& c) { return c.rfind("wait", 0) != 0 && c.rfind("look", 0) != 0; });
         return found;
     }
 
@@ -194,27 +196,30 @@ TEST(ChangeQueueTest, ACleanStopRunsWhatAPauseHeld) {
     EXPECT_EQ(q.runs()[0], "run " + formatBatchCommand("batch %s", {"/in/a", "/in/b"}));
 }
 
-// Only the events a watcher counts are asked for; every hand-over ends with the reset, even an empty one.
+// A hand-over queues the files of the events its watcher counts (a watcher of changes also the new files,
+// which only settle), and logs only when it queued one to run; every hand-over ends with the reset.
 TEST(ChangeQueueTest, AHandOverTakesTheFilesOfTheEventsItsWatcherCounts) {
     const struct {
         bool newFiles, changedFiles;
         std::vector<std::string> asked, logged, queued;
     } cases[] = {
         {true, false, {"new", "reset"}, {"new file(s): 1"}, {"/in/n"}},
-        {false, true, {"changed", "reset"}, {"changed file(s): 1"}, {"/in/c"}},
+        {false, true, {"new", "changed", "reset"}, {"changed file(s): 1"}, {"/in/n", "/in/c"}},
         {true,
          true,
          {"new", "changed", "reset"},
          {"new file(s): 1", "changed file(s): 1"},
          {"/in/n", "/in/c"}},
-        {false, false, {"reset"}, {}, {}},
+        {false, false, {"new", "reset"}, {}, {}},
     };
     for (const auto& c : cases) {
         QueueBench q;
         FakeMonitor& monitor = q.watch("in-1", c.newFiles, c.changedFiles);
         q.report(monitor, {"/in/n"}, {"/in/c"});
         EXPECT_EQ(monitor.asked, c.asked) << c.newFiles << c.changedFiles;
-        std::vector<std::string> expectedLog{"MonitorName: in-1"};
+        std::vector<std::string> expectedLog;
+        if (!c.logged.empty())
+            expectedLog.push_back("MonitorName: in-1");
         expectedLog.insert(expectedLog.end(), c.logged.begin(), c.logged.end());
         EXPECT_EQ(q.log, expectedLog);
         EXPECT_EQ(q.queued(), c.queued);
@@ -230,9 +235,8 @@ TEST(ChangeQueueTest, ABatchRunGetsEveryFileAsOneWordAfterWaitingForEachOfThem) 
     const std::string line = formatBatchCommand("probe %s %fn", files);
     ASSERT_TRUE(q.timer().fire());
     // Any of them may still be half written, not only the last.
-    EXPECT_EQ(q.runner.calls,
-              (std::vector<std::string>{"wait " + files[0] + " 250", "wait " + files[1] + " 250",
-                                        "wait " + files[2] + " 250", "run " + line}));
+    EXPECT_EQ(q.runner.calls, (std::vector<std::string>{"look " + files[0], "look " + files[1],
+                                                        "look " + files[2], "run " + line}));
     EXPECT_TRUE(q.logged("Single Execute - " + line));
 }
 
@@ -274,7 +278,7 @@ TEST(ChangeQueueTest, FilesThatAreGoneAreSkippedWithOneLogLine) {
         q.runner.goneWhileWaiting.insert("/in/d.tmp");
         q.nolockWait = [] { return 2000LL; };
         ASSERT_TRUE(q.timer().fire());
-        EXPECT_EQ(std::count(q.runner.calls.begin(), q.runner.calls.end(), "wait /in/b.tmp 2000"), 0)
+        EXPECT_EQ(std::count(q.runner.calls.begin(), q.runner.calls.end(), "look /in/b.tmp"), 0)
             << "waited for a file that is gone";
         if (action == 0)
             EXPECT_EQ(q.runs(),
@@ -288,42 +292,144 @@ TEST(ChangeQueueTest, FilesThatAreGoneAreSkippedWithOneLogLine) {
     }
 }
 
-// A file its writer keeps changing is put back and runs once the writer is done; one held by an idle
-// writer runs, and the log says so; a clean stop runs even a file still being written.
-TEST(ChangeQueueTest, AFileStillBeingWrittenRunsOnceItsWriterIsDone) {
+// No thread waits for a writer: a held file stays queued and is looked at again on the recheck timer.
+// A writer that can be seen holds its file however long it pauses (the log names it once the unlock
+// wait is over); a file held by what may be no writer runs once it stayed unchanged for the whole wait.
+// Per file the others go ahead; a batch waits for all of its files. A clean stop runs what is left.
+TEST(ChangeQueueTest, AHeldFileWaitsForItsWriterWithoutHoldingUpTheOthers) {
+    using std::chrono::seconds;
     for (const int action : {0, 1}) {
+        SCOPED_TRACE(action);
         QueueBench q;
         q.define("in-1", action, "probe %s");
         q.nolockWait = [] { return 5000LL; };
-        q.report(q.watch("in-1"), {"/in/growing", "/in/held", "/in/done"});
         q.runner.stillHeld["/in/growing"] = UnlockWait::StillWriting;
-        q.runner.stillHeld["/in/held"] = UnlockWait::HeldIdle;
+        q.runner.stillHeld["/in/locked"] = UnlockWait::HeldIdle;
+        q.runner.writers["/in/scan"] = "scanimage, pid 4711";
+        q.report(q.watch("in-1"), {"/in/growing", "/in/locked", "/in/scan", "/in/done"});
         ASSERT_TRUE(q.timer().fire());
         const std::vector<std::string> first =
-            action == 0
-                ? std::vector<std::string>{each("probe %s", "/in/held"), each("probe %s", "/in/done")}
-                : std::vector<std::string>{"run " + formatBatchCommand("probe %s", {"/in/held", "/in/done"})};
+            action == 0 ? std::vector<std::string>{each("probe %s", "/in/done")} : std::vector<std::string>{};
         EXPECT_EQ(q.runs(), first);
-        EXPECT_TRUE(q.logged("Still being written - run when its writer is done: /in/growing"));
-        EXPECT_TRUE(q.logged("Run while its writer still holds it: /in/held"));
-        EXPECT_EQ(q.queued(), std::vector<std::string>{"/in/growing"});
-        EXPECT_TRUE(q.timer().enabled()) << "the file put back never comes round again";
+        EXPECT_EQ(q.queued(),
+                  action == 0
+                      ? (std::vector<std::string>{"/in/growing", "/in/locked", "/in/scan"})
+                      : (std::vector<std::string>{"/in/growing", "/in/locked", "/in/scan", "/in/done"}));
+        EXPECT_FALSE(q.timer().enabled());
+        EXPECT_TRUE(q.recheckTimer().enabled()) << "a held file never comes round again";
 
-        // Still growing at the next try: put back again; then done.
-        ASSERT_TRUE(q.timer().fire());
-        EXPECT_EQ(q.runs(), first);
+        // Past the unlock wait: the writer is named once, the file held unchanged runs (per file), the
+        // growing one is still being written.
+        q.runner.clock += seconds(6);
+        ASSERT_TRUE(q.recheckTimer().fire());
+        ASSERT_TRUE(q.recheckTimer().fire());
+        EXPECT_EQ(std::count(q.log.begin(), q.log.end(),
+                             "Waiting for its writer: /in/scan (held open by scanimage, pid 4711)"),
+                  1);
+        EXPECT_TRUE(q.logged("Still being written - run when its writer is done: /in/growing"));
+        if (action == 0) {
+            EXPECT_TRUE(q.logged("Run while its writer still holds it: /in/locked"));
+            EXPECT_EQ(q.runs().size(), 2u);
+        } else {
+            EXPECT_FALSE(q.logged("Run while its writer still holds it: /in/locked"));
+            EXPECT_TRUE(q.runs().empty()) << "a batch ran without the pages still being written";
+        }
+
+        // The writers let go: what was held runs, in the order it arrived.
         q.runner.stillHeld.erase("/in/growing");
-        ASSERT_TRUE(q.timer().fire());
-        EXPECT_EQ(q.runs().size(), first.size() + 1);
+        q.runner.writers.clear();
+        ASSERT_TRUE(q.recheckTimer().fire());
+        if (action == 0)
+            EXPECT_EQ(q.runs(), (std::vector<std::string>{
+                                    each("probe %s", "/in/done"), each("probe %s", "/in/locked"),
+                                    each("probe %s", "/in/growing"), each("probe %s", "/in/scan")}));
+        else
+            EXPECT_EQ(q.runs(), (std::vector<std::string>{
+                                    "run " + formatBatchCommand("probe %s", {"/in/growing", "/in/locked",
+                                                                             "/in/scan", "/in/done"})}));
         EXPECT_TRUE(q.queued().empty());
 
         // At a clean stop nothing is put off.
-        q.runner.stillHeld["/in/late"] = UnlockWait::StillWriting;
+        const std::size_t before = q.runs().size();
+        q.runner.writers["/in/late"] = "cp, pid 7";
         q.report(q.watch("in-1"), {"/in/late"});
         q.queue.dispatchPending();
         EXPECT_TRUE(q.queued().empty());
         EXPECT_TRUE(q.logged("Run while its writer still holds it: /in/late"));
-        EXPECT_EQ(q.runs().size(), first.size() + 2);
+        EXPECT_EQ(q.runs().size(), before + 1);
+    }
+}
+
+// With a saved catch-up state a clean stop leaves a file still held for the next start instead.
+TEST(ChangeQueueTest, ACleanStopLeavesAHeldFileQueuedWhenTheStateIsSaved) {
+    QueueBench q;
+    q.define("in-1", 0, "probe %s");
+    q.nolockWait = [] { return 5000LL; };
+    q.queue.setLeaveHeldAtStop(true);
+    q.runner.writers["/in/late"] = "cp, pid 7";
+    q.report(q.watch("in-1"), {"/in/late", "/in/done"});
+    q.queue.dispatchPending();
+    EXPECT_EQ(q.runs(), std::vector<std::string>{each("probe %s", "/in/done")});
+    EXPECT_TRUE(q.logged("Not run: its writer still holds it; it runs at the next start: /in/late"));
+    EXPECT_EQ(q.queued(), std::vector<std::string>{"/in/late"});
+}
+
+// A file that ran while held by what may be no writer runs once more if it changed by the time the
+// holder lets go, whatever the events watched; unchanged, it does not.
+TEST(ChangeQueueTest, AFileRunWhileHeldRunsAgainWhenItChangedBeforeItsHolderLetGo) {
+    for (const bool changes : {true, false}) {
+        SCOPED_TRACE(changes);
+        QueueBench q;
+        q.define("in-1", 0, "probe %s");
+        q.nolockWait = [] { return 2000LL; };
+        q.runner.stillHeld["/in/a"] = UnlockWait::HeldIdle;
+        q.runner.stamps["/in/a"] = {10, 1};
+        q.report(q.watch("in-1"), {"/in/a"});
+        ASSERT_TRUE(q.timer().fire());
+        q.runner.clock += std::chrono::seconds(3);
+        ASSERT_TRUE(q.recheckTimer().fire());
+        EXPECT_EQ(q.runs().size(), 1u);
+        EXPECT_TRUE(q.queued().empty()) << "a file that ran is not owed to a catch-up state";
+        EXPECT_TRUE(q.recheckTimer().enabled());
+        if (changes)
+            q.runner.stamps["/in/a"] = {20, 2};
+        ASSERT_TRUE(q.recheckTimer().fire());
+        EXPECT_EQ(q.runs().size(), 1u) << "ran again while still held";
+        q.runner.stillHeld.clear();
+        ASSERT_TRUE(q.recheckTimer().fire());
+        EXPECT_EQ(q.runs().size(), changes ? 2u : 1u);
+        EXPECT_FALSE(q.recheckTimer().enabled());
+    }
+}
+
+// One settled change, one run: a change report that finds a file as its last run saw it is the echo of
+// the writing that run waited for; a watcher of changes only lets a new file settle without a run. A
+// later real change runs.
+TEST(ChangeQueueTest, AChangeReportThatFindsTheFileAsItRanRunsNothing) {
+    const struct {
+        bool newFiles;
+        std::size_t runsAfterAppearing;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newFiles);
+        QueueBench q;
+        q.define("in-1", 0, "probe %s");
+        FakeMonitor& monitor = q.watch("in-1", c.newFiles, true);
+        q.runner.stamps["/in/a"] = {3, 100};
+        q.report(monitor, {"/in/a"});
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(q.runs().size(), c.runsAfterAppearing);
+        // The close and the times set after it come after the run started: the same file.
+        q.report(monitor, {}, {"/in/a"});
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(q.runs().size(), c.runsAfterAppearing);
+        EXPECT_FALSE(q.logged("Multiple Execute - " + each("probe %s", "/in/a")) && !c.newFiles);
+        // Changed for real.
+        q.runner.stamps["/in/a"] = {5, 200};
+        q.report(monitor, {}, {"/in/a"});
+        ASSERT_TRUE(q.timer().fire());
+        EXPECT_EQ(q.runs().size(), c.runsAfterAppearing + 1);
+        EXPECT_TRUE(q.queued().empty());
     }
 }
 
@@ -407,10 +513,11 @@ TEST(ChangeQueueTest, AFileReportedAgainBeforeItsDispatchRunsOnce) {
     FakeMonitor& monitor = q.watch("in-1", true, true);
     q.report(monitor, {"/in/a"});
     q.report(monitor, {"/in/b"});
-    // Reported again, as changed, in later hand-overs: it keeps its first place.
+    // Reported again, as changed, in later hand-overs: it keeps its first place, and the writes of a file
+    // already queued leave no line.
     for (int round = 0; round < 3; ++round)
         q.report(monitor, {}, {"/in/a"});
-    EXPECT_EQ(std::count(q.log.begin(), q.log.end(), "changed file(s): 1"), 3);
+    EXPECT_EQ(std::count(q.log.begin(), q.log.end(), "changed file(s): 1"), 0);
     EXPECT_EQ(q.queued(), (std::vector<std::string>{"/in/a", "/in/b"}));
     ASSERT_TRUE(q.timer().fire());
     EXPECT_EQ(q.runs(), (std::vector<std::string>{each("probe %s", "/in/a"), each("probe %s", "/in/b")}));
@@ -509,6 +616,7 @@ TEST(ChangeQueueTest, AReloadDuringADispatchLeavesItsFilesTheirDefinition) {
     ASSERT_TRUE(q.timer().fire());
     EXPECT_EQ(q.runs(), std::vector<std::string>{each("old %s", "/in/b")});
     EXPECT_EQ(q.queued(), (std::vector<std::string>{"/in/a", "/in/c"}));
+    // The report during the run restarted the quiet time, which looks at the held file again too.
     EXPECT_TRUE(q.timer().enabled()) << "the file put back never comes round again";
 
     q.runner.stillHeld.erase("/in/a");

@@ -36,8 +36,8 @@ private:
     std::string name_;
 };
 
-// A runner for several threads at once. The writer wait of a file in held blocks until the test releases
-// it; a file in growing is still being written until the test says otherwise.
+// A runner for several threads at once. The look at (or the wait for) a file in held blocks until the test
+// releases it; a file in growing is still being written until the test says otherwise.
 class GatedRunner final : public CommandRunner {
 public:
     std::error_code executeCommand(const CommandToRun& command) override {
@@ -66,6 +66,24 @@ public:
         for (const auto& path : paths)
             results.push_back(growing_.count(path) ? UnlockWait::StillWriting : UnlockWait::Unlocked);
         return results;
+    }
+    platform::FileLocks::Hold fileHold(const std::string& path, bool) override {
+        std::unique_lock lock(mutex_);
+        if (held_.count(path) != 0) {
+            ++blocked_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return held_.count(path) == 0; });
+            --blocked_;
+        }
+        ++waits_;
+        if (growing_.count(path) != 0)
+            return {platform::FileLocks::Hold::Kind::Locked};
+        return {};
+    }
+    platform::FileLocks::Stamp fileStamp(const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        return growing_.count(path) != 0 ? platform::FileLocks::Stamp{++growth_, 0}
+                                         : platform::FileLocks::Stamp{};
     }
     CommandToRun formatCommand(const std::string& command, const std::string& file) override {
         return {quorandel::formatCommand(command, file), {}};
@@ -111,7 +129,8 @@ private:
     std::condition_variable changed_;
     std::set<std::string> held_, growing_;
     int blocked_ = 0;
-    int waits_ = 0;
+    int waits_ = 0; // looks at a file, and waits for a dispatch's files
+    long long growth_ = 0;
     std::vector<std::string> runs_;
 };
 
@@ -137,7 +156,8 @@ protected:
         monitor.next = files;
         queue.monitorChanged(monitor);
     }
-    FakeTimer& timer(std::size_t n) { return *timers.created.at(2 * n); }
+    FakeTimer& timer(std::size_t n) { return *timers.created.at(3 * n); }
+    FakeTimer& recheckTimer(std::size_t n) { return *timers.created.at(3 * n + 2); }
     // The UI thread's loop: runs what the lanes posted until condition holds.
     bool pumpUntil(const std::function<bool()>& condition) {
         return waitFor([&] {
@@ -219,12 +239,13 @@ TEST_F(DispatchThreadsTest, AWatchersDispatchesRunOneAfterAnotherInQueueOrder) {
               (std::vector<std::string>{each("probe %s", "/in/1"), each("probe %s", "/in/3"),
                                         each("probe %s", "/in/4"), each("probe %s", "/in/5")}));
     ASSERT_TRUE(pumpUntil([&] { return !queue.dispatching(); }));
-    EXPECT_EQ(runner.waits(), 2);
+    // Both dispatches looked at all their files; the one still growing is said so once.
+    EXPECT_EQ(runner.waits(), 6);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Still being written - run when its writer is done: /in/2"),
-              2);
+              1);
     EXPECT_EQ(queue.queuedFiles("in"), std::vector<std::string>{"/in/2"});
     runner.setGrowing("/in/2", false);
-    ASSERT_TRUE(timer(0).fire());
+    ASSERT_TRUE(recheckTimer(0).fire());
     ASSERT_TRUE(pumpUntil([&] { return runner.runs().size() == 5; }));
     EXPECT_EQ(runner.runs().back(), each("probe %s", "/in/2"));
 }
@@ -260,7 +281,6 @@ TEST_F(DispatchThreadsTest, TheCleanStopWaitsForTheDispatchUnderWayAndRunsEveryt
     EXPECT_EQ(ran, (std::multiset<std::string>{each("A %s", "/a/1"), each("A %s", "/a/2"),
                                                each("B %s", "/b/1"), each("B %s", "/b/2")}));
     // Put back once, then run at the stop with the final run's rule, before what came after it.
-    EXPECT_TRUE(logged("Still being written - run when its writer is done: /a/1"));
     EXPECT_TRUE(logged("Run while its writer still holds it: /a/1"));
     const auto position = [&](const std::string& line) { return std::find(runs.begin(), runs.end(), line); };
     EXPECT_LT(position(each("A %s", "/a/1")), position(each("A %s", "/a/2")));

@@ -3,6 +3,7 @@
 #include "pipeline/CommandRunner.h"
 #include "pipeline/FormatCommand.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -38,11 +39,30 @@ public:
             calls.push_back("wait " + path + " " + std::to_string(limitMs));
             const auto held = stillHeld.find(path);
             results.push_back(goneWhileWaiting.count(path) != 0 ? UnlockWait::Gone
+                              : writers.count(path) != 0        ? UnlockWait::StillWriting
                               : held == stillHeld.end()         ? UnlockWait::Unlocked
                                                                 : held->second);
         }
         return results;
     }
+    platform::FileLocks::Hold fileHold(const std::string& path, bool nameWriter) override {
+        using Kind = platform::FileLocks::Hold::Kind;
+        calls.push_back("look " + path);
+        if (!fileExists(path) || goneWhileWaiting.count(path) != 0)
+            return {Kind::Gone};
+        if (const auto writer = writers.find(path); writer != writers.end())
+            return {Kind::Writer, nameWriter ? writer->second : std::string()};
+        return {stillHeld.count(path) != 0 ? Kind::Locked : Kind::Free};
+    }
+    platform::FileLocks::Stamp fileStamp(const std::string& path) override {
+        // A writer still at work moves the stamp at every look.
+        if (const auto held = stillHeld.find(path);
+            held != stillHeld.end() && held->second == UnlockWait::StillWriting)
+            return {++growth, 0};
+        const auto stamp = stamps.find(path);
+        return stamp == stamps.end() ? platform::FileLocks::Stamp{} : stamp->second;
+    }
+    std::chrono::steady_clock::time_point now() override { return clock; }
     CommandToRun formatCommand(const std::string& command, const std::string& fullfilename) override {
         return {quorandel::formatCommand(command, fullfilename), {}};
     }
@@ -60,7 +80,12 @@ public:
     std::function<void()> whileRunning;
     std::map<std::string, int> failures; // command line -> error code
     std::set<std::string> goneWhileWaiting;
-    std::map<std::string, UnlockWait> stillHeld;   // how the wait for these ends; others are unlocked
+    // Held by what cannot be seen to write (Locked); the unlock wait of a clean stop ends so for them.
+    std::map<std::string, UnlockWait> stillHeld;
+    std::map<std::string, std::string> writers; // held open for writing, by the process named
+    std::map<std::string, platform::FileLocks::Stamp> stamps;
+    std::chrono::steady_clock::time_point clock{}; // what now() says
+    long long growth = 0;
     std::optional<std::set<std::string>> existing; // when set, the only files that exist
     platform::ArgumentLimits limits{1u << 30, 1u << 20};
 };
