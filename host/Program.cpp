@@ -2,6 +2,7 @@
 
 #include "config/Captions.h"
 #include "config/DataFolder.h"
+#include "config/WatcherActions.h"
 
 #include <chrono>
 
@@ -150,11 +151,18 @@ void Program::stop() {
         std::vector<ListedFile> snapshot;
     };
     std::vector<Kept> kept;
-    if (catchUp_.enabled())
+    if (catchUp_.enabled()) {
         for (const auto& monitor : registry_.runningMonitors())
             if (auto definition = registry_.definitionOf(*monitor))
                 kept.push_back(
                     {registry_.definitionFileOf(*monitor), std::move(*definition), monitor->snapshotFiles()});
+        // A watcher waiting for its folder or for its definition to be whole again owes what it has not
+        // seen. One whose definition file vanished leaves its state file as it was: the user may have
+        // removed both.
+        for (const auto& entry : registry_.kept())
+            if (entry.vanishedAt == 0)
+                kept.push_back({entry.file, entry.definition, entry.monitor->snapshotFiles()});
+    }
     registry_.stopAll();
     // What is queued was reported and is owed its run; a clean stop does not drop it.
     queue_.dispatchPending();
@@ -172,10 +180,20 @@ void Program::saveCatchUp(const std::string& definitionFile) {
         return;
     const std::string caption = filenameToCaption(definitionFile);
     FileChangesMonitor* monitor = registry_.findMonitor(caption);
-    if (!monitor || registry_.definitionFileOf(*monitor) != definitionFile)
+    if (monitor && registry_.definitionFileOf(*monitor) == definitionFile) {
+        if (auto definition = registry_.definitionOf(*monitor))
+            catchUp_.save(definitionFile, *definition, monitor->snapshotFiles(), queue_.queuedFiles(caption));
         return;
-    if (auto definition = registry_.definitionOf(*monitor))
-        catchUp_.save(definitionFile, *definition, monitor->snapshotFiles(), queue_.queuedFiles(caption));
+    }
+    for (const auto& entry : registry_.kept())
+        if (entry.file == definitionFile && entry.vanishedAt == 0)
+            catchUp_.save(definitionFile, entry.definition, entry.monitor->snapshotFiles(),
+                          queue_.queuedFiles(caption));
+}
+
+void Program::deleteWatcher(const std::string& file) {
+    quorandel::deleteWatcher(file);
+    registry_.forget(file);
 }
 
 std::string watcherStatusText(const WatcherRow& rule) {

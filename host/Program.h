@@ -53,6 +53,12 @@ public:
     // Stops every monitor, waits for the dispatches under way and runs what is queued; the end of the
     // session.
     void stop();
+    // Delete in the watcher list: the definition file, its catch-up state and whatever the program kept
+    // for the watcher's return. Raises, naming the watcher and the file, when the file stays.
+    void deleteWatcher(const std::string& file);
+    // A watcher the user removed otherwise (the editor retired its file for another folder): nothing is
+    // kept for its return.
+    void forgetWatcher(const std::string& file) { registry_.forget(file); }
     // Pauses or resumes every watcher's commands; what arrives meanwhile runs on resume (or at stop).
     void setPaused(bool paused) { queue_.setPaused(paused); }
 
@@ -74,7 +80,8 @@ private:
     void logWatcherList();
     // Drops the catch-up state of the watchers the last load found switched off.
     void forgetSwitchedOff();
-    // Saves the catch-up state of the watcher of a definition file while its monitor runs.
+    // Saves the catch-up state of the watcher of a definition file while its monitor runs, or while it
+    // waits to come back with the definition file still there.
     void saveCatchUp(const std::string& definitionFile);
 
     Services services_;

@@ -96,45 +96,87 @@ void WatcherRegistry::loadWatchers(bool onlyMonitors) {
     // Rows are recorded also when only the monitors are started, so a start without the window can
     // still say how each watcher fared.
     rows_.clear();
+    ++reloads_;
     // Stopped, but kept until their successors have taken over their snapshots: files that arrive while
     // the watchers are reloaded are then reported instead of being absorbed.
-    std::vector<std::pair<std::string, std::unique_ptr<FileChangesMonitor>>> previous = std::move(parked_);
+    std::vector<Kept> previous = std::move(parked_);
     parked_.clear();
     for (std::size_t i = 0; i < runningMonitors_.size(); ++i)
-        previous.emplace_back(monitorFiles_[i], std::move(runningMonitors_[i]));
+        previous.push_back(
+            {monitorFiles_[i], std::move(runningMonitors_[i]), std::move(monitorDefinitions_[i])});
     runningMonitors_.clear();
     monitorFiles_.clear();
     monitorDefinitions_.clear();
-    for (auto& [file, monitor] : previous)
-        monitor->cancel();
-    const auto previousOf = [&](const std::string& file) -> const FileChangesMonitor* {
-        for (const auto& [previousFile, monitor] : previous)
-            if (previousFile == file)
-                return monitor.get();
+    for (auto& entry : previous)
+        entry.monitor->cancel();
+    std::erase_if(previous, [&](const Kept& entry) { return forgotten_.contains(entry.file); });
+    forgotten_.clear();
+    const auto previousOf = [&](const std::string& file) -> Kept* {
+        for (auto& entry : previous)
+            if (entry.file == file && entry.monitor)
+                return &entry;
         return nullptr;
     };
     retryList_.clear();
-    for (const auto& file : definitionFiles()) {
+    const std::vector<std::string> files = definitionFiles();
+    for (const auto& file : files) {
         WatcherRow& row = rows_.emplace_back();
         row.caption = filenameToCaption(file);
         if (!onlyMonitors)
             services_.appendLog("Starting Monitor: " + row.caption);
-        if (!startMonitor(file, &row, previousOf(file)))
+        Kept* before = previousOf(file);
+        const Start outcome = startMonitor(file, &row, before ? before->monitor.get() : nullptr);
+        if (outcome != Start::Started)
             row.rowDisabled = !row.enabled;
+        if (starting_ && outcome == Start::NotStartable)
+            startOwed_.insert(file);
+        else if (outcome == Start::Disabled)
+            startOwed_.erase(file);
+        // A definition caught half-written, or unreadable for a moment, is no reason to forget what its
+        // watcher has seen.
+        if (before && (outcome == Start::NotStartable || outcome == Start::Retry)) {
+            before->vanishedAt = 0;
+            parked_.push_back(std::move(*before));
+        }
     }
     rows_.emplace_back().caption = ADD_NEW_ROW;
+    // A definition file that vanished (a sync tool, a checkout) may be written again.
     for (auto& entry : previous)
-        if (std::find(retryList_.begin(), retryList_.end(), entry.first) != retryList_.end())
+        if (entry.monitor && std::find(files.begin(), files.end(), entry.file) == files.end()) {
+            if (entry.vanishedAt == 0)
+                entry.vanishedAt = reloads_;
             parked_.push_back(std::move(entry));
+        }
+    forgetVanishedBeyondBound();
     armRetry();
 }
 
 bool WatcherRegistry::loadWatcher(const std::string& file, WatcherRow* rule) {
-    return startMonitor(file, rule, nullptr);
+    return startMonitor(file, rule, nullptr) == Start::Started;
 }
 
-bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
-                                   const FileChangesMonitor* previous) {
+void WatcherRegistry::forgetVanishedBeyondBound() {
+    const auto vanished = [](const Kept& entry) { return entry.vanishedAt != 0; };
+    // Definitions deleted by hand one after another must not pile up snapshots for the whole run.
+    for (auto count = std::count_if(parked_.begin(), parked_.end(), vanished);
+         count > static_cast<std::ptrdiff_t>(kVanishedKept); --count) {
+        auto oldest = std::find_if(parked_.begin(), parked_.end(), vanished);
+        for (auto it = oldest; it != parked_.end(); ++it)
+            if (vanished(*it) && it->vanishedAt < oldest->vanishedAt)
+                oldest = it;
+        parked_.erase(oldest);
+    }
+}
+
+void WatcherRegistry::forget(const std::string& file) {
+    std::erase_if(parked_, [&](const Kept& entry) { return entry.file == file; });
+    startOwed_.erase(file);
+    // Still running until the reload that follows the deletion.
+    forgotten_.insert(file);
+}
+
+WatcherRegistry::Start WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
+                                                     const FileChangesMonitor* previous) {
     loader_.load(file);
     const std::string folder = loader_.folder();
     const std::string notice = cutNotice(loader_.cutKeys());
@@ -151,7 +193,7 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
         rule->config = file;
     }
     if (!loader_.enabled())
-        return false;
+        return Start::Disabled;
     // Unreadable, or started it would watch nothing or run nothing; fixing the file fixes it, so no retry.
     if (const std::string message = loader_.notStartedReason(); !message.empty()) {
         if (rule) {
@@ -159,14 +201,14 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
             rule->loadError = message;
         }
         services_.appendLog("loadMonitor: " + message, LogSeverity::Failure);
-        return false;
+        return Start::NotStartable;
     }
     // A relative folder lies on no drive; it is never watched relative to wherever the program started.
     if (folderRootProblem(folder) != LoadError::LE_NONE) {
         if (rule)
             rule->loadErr = LoadError::LE_DRIVE;
         retryList_.push_back(file);
-        return false;
+        return Start::Retry;
     }
     auto monitor = std::make_unique<FileChangesMonitor>(services_.engine);
     monitor->setOnChange([onChange = services_.onChange](FolderMonitor& sender) {
@@ -179,7 +221,10 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
         log(static_cast<FileChangesMonitor&>(sender).name() + ": " + message);
     });
     std::optional<std::vector<ListedFile>> baseline;
-    if (starting_ && previous == nullptr && services_.startingBaseline)
+    // A definition that could not start at the program's start still owes what arrived while the
+    // program was stopped; asked once, as at the start.
+    const bool startOwed = startOwed_.erase(file) != 0;
+    if ((starting_ || startOwed) && previous == nullptr && services_.startingBaseline)
         baseline = services_.startingBaseline(file, loader_);
     try {
         if (baseline)
@@ -198,7 +243,7 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
                 if (problem == LoadError::LE_PATH)
                     rule->enabled = false; // shown as a switched-off row
             }
-            return false;
+            return Start::Retry;
         }
         // Without a row this is the retry of a watcher that failed before.
         services_.appendLog("loadMonitor: " + filenameToCaption(file) + " (" + folder + "): " + e.what(),
@@ -208,7 +253,7 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
             rule->loadErr = LoadError::LE_OTHER;
             rule->loadError = e.what();
         }
-        return false;
+        return Start::Retry;
     }
     monitor->setName(filenameToCaption(file));
     if (const auto every = monitor->pollInterval()) {
@@ -223,7 +268,7 @@ bool WatcherRegistry::startMonitor(const std::string& file, WatcherRow* rule,
     if (services_.onStarted)
         services_.onStarted(file, *runningMonitors_.back(), loader_,
                             baseline.has_value() || previous != nullptr);
-    return true;
+    return Start::Started;
 }
 
 WatcherRow* WatcherRegistry::rowOf(const std::string& file) {
@@ -240,12 +285,12 @@ void WatcherRegistry::onRetryTimeElapsed() {
         const std::string file = retryList_[i];
         retryList_.erase(retryList_.begin() + static_cast<std::ptrdiff_t>(i));
         const auto parked = std::find_if(parked_.begin(), parked_.end(),
-                                         [&](const auto& entry) { return entry.first == file; });
-        const FileChangesMonitor* previous = parked == parked_.end() ? nullptr : parked->second.get();
+                                         [&](const Kept& entry) { return entry.file == file; });
+        const FileChangesMonitor* previous = parked == parked_.end() ? nullptr : parked->monitor.get();
         // The row follows what the retry found, so the list says when the watcher runs.
         WatcherRow* row = rowOf(file);
         WatcherRow found;
-        if (!startMonitor(file, row ? &found : nullptr, previous)) {
+        if (startMonitor(file, row ? &found : nullptr, previous) != Start::Started) {
             if (row && (found.loadErr != row->loadErr || found.loadError != row->loadError)) {
                 found.caption = row->caption;
                 found.rowDisabled = !found.enabled;

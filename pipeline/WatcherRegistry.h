@@ -6,9 +6,11 @@
 #include "pipeline/WatcherRow.h"
 #include "platform/Timer.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,9 +73,29 @@ public:
     // The definition files of the data folder, in directory order.
     static std::vector<std::string> definitionFiles();
 
+    // How many watchers whose definition file vanished keep their snapshot; the one gone longest is
+    // forgotten first.
+    static constexpr std::size_t kVanishedKept = 64;
+
+    // The stopped monitor of a watcher that ran and is to come back, with the definition it ran with.
+    struct Kept {
+        std::string file;
+        std::unique_ptr<FileChangesMonitor> monitor;
+        WatcherDefinition definition;
+        // When its definition file vanished, counted in reloads; 0 while the file is there.
+        std::uint64_t vanishedAt = 0;
+    };
+    const std::vector<Kept>& kept() const { return parked_; }
+    // A watcher removed on purpose (Delete in the list): what it kept for its return is dropped, and its
+    // monitor, running until the next reload, is then not kept either.
+    void forget(const std::string& file);
+
 private:
+    enum class Start { Started, Disabled, NotStartable, Retry };
     // loadWatcher, taking over the snapshot of the monitor being replaced where it still fits.
-    bool startMonitor(const std::string& file, WatcherRow* rule, const FileChangesMonitor* previous);
+    Start startMonitor(const std::string& file, WatcherRow* rule, const FileChangesMonitor* previous);
+    // Keeps at most kVanishedKept watchers whose definition vanished, forgetting the one gone longest.
+    void forgetVanishedBeyondBound();
     // Runs the retry timer while starts wait to be retried, unless its interval is 0 (never).
     void armRetry();
     WatcherRow* rowOf(const std::string& file);
@@ -88,13 +110,21 @@ private:
     // The definition each of them was started with, at the same index: its dispatches run this one.
     std::vector<WatcherDefinition> monitorDefinitions_;
     std::vector<std::string> retryList_;
-    // The stopped monitors of watchers that ran until a reload found their folder gone: a retry takes
-    // over their snapshots, so files that arrive meanwhile still run, as for a folder that comes back
-    // while watched.
-    std::vector<std::pair<std::string, std::unique_ptr<FileChangesMonitor>>> parked_;
+    // The stopped monitors of watchers that ran until a reload found their folder gone, their definition
+    // unable to start (unreadable, a key missing) or their definition file gone: when the watcher starts
+    // again on the same folder, mask and events it takes over the snapshot, so files that arrived
+    // meanwhile still run, as for a folder that comes back while watched. A switched-off watcher keeps
+    // nothing: what arrives while it is off is not its business.
+    std::vector<Kept> parked_;
+    std::uint64_t reloads_ = 0;
     std::vector<WatcherRow> rows_;
     // While init() starts the watchers.
     bool starting_ = false;
+    // Definition files that init() found unable to start: their first start asks for the starting
+    // baseline, as init() would have.
+    std::set<std::string> startOwed_;
+    // Definition files removed on purpose since the last reload.
+    std::set<std::string> forgotten_;
 };
 
 } // namespace quorandel

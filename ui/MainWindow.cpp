@@ -353,7 +353,10 @@ void MainWindow::deleteSelectedWatcher() {
         terminating_)
         return;
     try {
-        deleteWatcher(menuWatcherFile_);
+        if (services_.deleteWatcher)
+            services_.deleteWatcher(menuWatcherFile_);
+        else
+            deleteWatcher(menuWatcherFile_);
     } catch (const std::exception& e) {
         reportFailure(e.what());
     }

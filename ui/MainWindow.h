@@ -35,6 +35,9 @@ public:
         std::function<int(const std::string& filename)> editWatcher;
         // Stops every monitor and ends the program.
         std::function<void()> stopProgram;
+        // Delete: removes the definition file and all the program keeps of the watcher; raises naming
+        // the watcher when the file stays. Optional: without it only the files are removed.
+        std::function<void(const std::string& file)> deleteWatcher = {};
         std::function<void()> showAbout;
         std::function<void()> showLog;
         // Puts a failed list command (Enable/Disable, Duplicate, Delete) into the log as well.

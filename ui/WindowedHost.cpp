@@ -8,6 +8,7 @@
 #include "pipeline/LauncherRunner.h"
 #include "pipeline/WatcherRowText.h"
 #include "platform/Clock.h"
+#include "platform/PathRules.h"
 #include "platform/linux/FileLockProbe.h"
 #include "platform/linux/GioFileTypes.h"
 #include "platform/linux/GioShell.h"
@@ -35,7 +36,9 @@
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 namespace quorandel::ui {
 namespace {
@@ -159,7 +162,16 @@ std::shared_ptr<void> WindowedHost::open(Program& program, DiagnosticLog& log, c
         w->reportStartFailures(rows);
         return rows;
     };
-    services.editWatcher = [w](const std::string& filename) { return w->editor->show(filename); };
+    services.editWatcher = [w, &program](const std::string& filename) {
+        const int result = w->editor->show(filename);
+        // Saved for another folder, the watcher left its file: it is gone on purpose, as by Delete.
+        std::error_code error;
+        if (result == QDialog::Accepted && !filename.empty() &&
+            !std::filesystem::exists(std::filesystem::symlink_status(platform::nativePath(filename), error)))
+            program.forgetWatcher(filename);
+        return result;
+    };
+    services.deleteWatcher = [&program](const std::string& file) { program.deleteWatcher(file); };
     services.stopProgram = [&program] {
         program.stop();
         QCoreApplication::quit();

@@ -1,5 +1,6 @@
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/DefinitionText.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/support/WaitFor.h"
 
 #include <chrono>
@@ -7,8 +8,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,6 +47,20 @@ bool holdsFlock(pid_t pid) {
             return true;
     }
     return false;
+}
+
+// How many reloads of definitions changed on disk have ended: each ends with the watcher list.
+size_t reloadsDone(const std::string& output) {
+    const std::string reloaded = "Definition files changed on disk; the watchers are reloaded";
+    size_t done = 0;
+    for (auto at = output.find(reloaded); at != std::string::npos;) {
+        const auto next = output.find(reloaded, at + reloaded.size());
+        const std::string after = output.substr(at, next == std::string::npos ? next : next - at);
+        if (after.find("Watcher: ") != std::string::npos || after.find("No watcher yet") != std::string::npos)
+            ++done;
+        at = next;
+    }
+    return done;
 }
 
 class StartAndDefinitionTest : public ::testing::Test {
@@ -270,6 +287,92 @@ TEST_F(StartAndDefinitionTest, AStandardErrorNobodyReadsNeverHaltsTheProgram) {
         return after.find(" dropped: standard error was full\n") != std::string::npos;
     })) << after.size();
     EXPECT_EQ(run.stop(pid), 0);
+}
+
+// A definition that cannot start for a while, or that vanishes and is written again, loses nothing: the
+// file that arrived meanwhile runs once when the definition is whole again, what was there before never
+// runs, and the catch-up state is kept throughout. Run by a user whom file permissions bind, so that a
+// definition made unreadable is unreadable.
+TEST(BrokenDefinitionTest, AFileThatArrivedWhileTheDefinitionWasBrokenRunsOnceItIsWholeAgain) {
+    using Step = std::function<void(ProgramRun & run, const std::string& definition, const std::string& in)>;
+    const auto whole = [](ProgramRun& run, const std::string&, const std::string& in) {
+        run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " %s");
+    };
+    const struct {
+        std::string name;
+        Step breakIt, restore;
+    } cases[] = {
+        {"txtCommand blanked",
+         [](ProgramRun& run, const std::string&, const std::string& in) {
+             run.writeDefinition("in-1", in, "*", 0, 0, "");
+         },
+         whole},
+        {"written in two halves",
+         [](ProgramRun& run, const std::string& definition, const std::string& in) {
+             const std::string text = definitionText(in, "*", 0, 0, run.probe() + " %s");
+             std::ofstream(definition, std::ios::binary) << text.substr(0, text.find("txtCommand"));
+         },
+         whole},
+        {"deleted and written again",
+         [](ProgramRun&, const std::string& definition, const std::string&) {
+             std::filesystem::remove(definition);
+         },
+         whole},
+        // The mode alone changes nothing the data folder's watch reloads for: another definition does.
+        {"unreadable",
+         [](ProgramRun& run, const std::string& definition, const std::string&) {
+             ::chmod(definition.c_str(), 0);
+             run.writeDefinition("other-1", run.folder("other"), "*", 0, 0, run.probe() + " %s");
+         },
+         [](ProgramRun& run, const std::string& definition, const std::string&) {
+             ::chmod(definition.c_str(), 0644);
+             std::filesystem::remove(run.dataDir() + "/other-1.qd.ini");
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string outcome = runUnprivileged([&]() -> std::string {
+            ProgramRun run;
+            const std::string in = run.folder("in");
+            const std::string definition = run.dataDir() + "/in-1.qd.ini";
+            run.writeSettings("[EXECUTE_SETTINGS]\nCATCH_UP=1\nNOLOCK_WAIT_MS=0\nEXECUTE_QUEUE_DELAY=200\n");
+            touch(in + "/old");
+            whole(run, definition, in);
+            const pid_t pid = run.start();
+            if (!run.waitForOutput(STARTED))
+                return "not started: " + run.errorOutput();
+            touch(in + "/before");
+            if (!run.waitForRuns(1))
+                return "nothing ran: " + run.errorOutput();
+            c.breakIt(run, definition, in);
+            if (!waitFor([&] { return reloadsDone(run.errorOutput()) >= 1; }))
+                return "no reload after the definition broke: " + run.errorOutput();
+            const std::string afterBreak = run.errorOutput().substr(
+                run.errorOutput().find("Definition files changed on disk; the watchers are reloaded"));
+            if (afterBreak.find("Watcher: in-1\n") != std::string::npos)
+                return "the definition did not break: " + afterBreak;
+            if (!std::filesystem::exists(definition + ".catchup"))
+                return "the catch-up state is gone";
+            touch(in + "/meanwhile");
+            c.restore(run, definition, in);
+            if (!waitFor([&] { return reloadsDone(run.errorOutput()) >= 2; }))
+                return "no reload after the definition was whole again: " + run.errorOutput();
+            if (!run.waitForRuns(2))
+                return "the file that arrived meanwhile did not run: " + run.errorOutput();
+            touch(in + "/after");
+            if (!run.waitForRuns(3))
+                return "the watcher does not run on: " + run.errorOutput();
+            if (run.stop(pid) != 0)
+                return "no clean stop: " + run.errorOutput();
+            std::map<std::string, int> ran;
+            for (const auto& r : run.runs())
+                ++ran[r.args.at(1).substr(in.size() + 1)];
+            std::string text;
+            for (const auto& [file, times] : ran)
+                text += file + " " + std::to_string(times) + "; ";
+            return text;
+        });
+        EXPECT_EQ(outcome, "after 1; before 1; meanwhile 1; ") << c.name;
+    }
 }
 
 } // namespace

@@ -217,6 +217,41 @@ TEST_F(CatchUpStartTest, AStateNoLongerKeptIsRemoved) {
     program->stop();
 }
 
+// A definition that cannot start keeps the watcher's catch-up state. Whole again later in the run, it
+// catches up as the start would have; and a watcher waiting for its definition has its state saved at
+// the stop, so a file it reported before and that ran at the stop does not run again at the next start.
+TEST_F(CatchUpStartTest, ADefinitionThatCannotStartKeepsWhatItsWatcherOwes) {
+    const auto in = folder("in");
+    const std::string state = catchUpFilePath(captionToFilename("in-1"));
+    writeDefinition("in-1", in, "*", 0, 0, "cmd %s");
+    start();
+    program->stop();
+
+    write(at(in, "while stopped"));
+    writeDefinition("in-1", in, "*", 0, 0, "");
+    start();
+    expectRuns({});
+    ASSERT_TRUE(std::filesystem::exists(state));
+    writeDefinition("in-1", in, "*", 0, 0, "cmd %s");
+    program->reloadWatchers();
+    expectRuns({at(in, "while stopped")});
+    program->stop();
+
+    settingsFile = dir.write("quorandel.ini",
+                             "[EXECUTE_SETTINGS]\nCATCH_UP=1\nEXECUTE_QUEUE_DELAY=60000\nNOLOCK_WAIT_MS=0\n");
+    start();
+    write(at(in, "queued"));
+    ASSERT_TRUE(ui.pumpUntil([&] { return logHas("new file(s): 1"); }));
+    writeDefinition("in-1", in, "*", 0, 0, "");
+    program->reloadWatchers();
+    program->stop();
+    expectRuns({at(in, "queued")});
+    writeDefinition("in-1", in, "*", 0, 0, "cmd %s");
+    start();
+    expectRuns({});
+    program->stop();
+}
+
 // The program's own state files never make the definition folder's watch reload the watchers.
 TEST_F(CatchUpStartTest, SavingCausesNoReload) {
     const auto in = folder("in");

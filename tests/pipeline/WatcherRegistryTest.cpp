@@ -333,6 +333,92 @@ TEST_F(WatcherRegistryTest, AWatcherWhoseFolderIsBrieflyGoneAtAReloadComesBackWi
     EXPECT_EQ(found, std::vector<std::string>{testing::joinPath(in, "arrived")});
 }
 
+// A running watcher whose definition cannot start for a while (a key blanked, the file caught half
+// written) or whose file vanished keeps its snapshot: started again on the same folder, mask and events,
+// it reports what arrived meanwhile and not what was there before. Restarted on another mask, switched
+// off on purpose, or deleted through the list, it starts afresh.
+TEST_F(WatcherRegistryTest, AWatcherWhoseDefinitionIsBrieflyBrokenComesBackWithItsSnapshot) {
+    std::vector<std::string> found;
+    registry_ = std::make_unique<WatcherRegistry>(
+        WatcherRegistry::Services{engine, timers, logSink(), [&](FileChangesMonitor& m) {
+                                      for (const auto& f : m.collectNewFiles())
+                                          found.push_back(f);
+                                      m.resetFileLists();
+                                  }});
+    const auto remove = [](const std::string& caption) {
+        std::filesystem::remove(captionToFilename(caption));
+    };
+    const struct {
+        std::string caption;
+        std::function<void(const std::string&caption, const std::string&in)> breakIt, restore;
+        bool reported;
+    } cases[] = {
+        {"blanked", [&](auto& c, auto& in) { writeDefinition(c, in, "*", 0, 0, ""); },
+         [&](auto& c, auto& in) { writeDefinition(c, in, "*", 0, 0, "cmd %s"); }, true},
+        {"half-written",
+         [&](auto& c, auto& in) {
+             const std::string text = definitionText(in, "*", 0, 0, "cmd %s");
+             std::ofstream(captionToFilename(c), std::ios::binary) << text.substr(0, text.find("[Action]"));
+         },
+         [&](auto& c, auto& in) { writeDefinition(c, in, "*", 0, 0, "cmd %s"); }, true},
+        {"vanished", [&](auto& c, auto&) { remove(c); },
+         [&](auto& c, auto& in) { writeDefinition(c, in, "*", 0, 0, "cmd %s"); }, true},
+        {"other-mask", [&](auto& c, auto& in) { writeDefinition(c, in, "*", 0, 0, ""); },
+         [&](auto& c, auto& in) { writeDefinition(c, in, "arr*", 0, 0, "cmd %s"); }, false},
+        {"switched-off", [&](auto& c, auto& in) { writeDefinition(c, in, "*", 0, 0, "cmd %s", false); },
+         [&](auto& c, auto& in) { writeDefinition(c, in, "*", 0, 0, "cmd %s"); }, false},
+        {"deleted-in-list",
+         [&](auto& c, auto&) {
+             remove(c);
+             registry().forget(captionToFilename(c));
+         },
+         [&](auto& c, auto& in) { writeDefinition(c, in, "*", 0, 0, "cmd %s"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const auto in = folder(c.caption);
+        touch(testing::joinPath(in, "old"));
+        writeDefinition(c.caption, in, "*", 0, 0, "cmd %s");
+        registry().loadWatchers(false);
+        ASSERT_NE(registry().findMonitor(c.caption), nullptr);
+        c.breakIt(c.caption, in);
+        registry().loadWatchers(false);
+        ASSERT_EQ(registry().findMonitor(c.caption), nullptr);
+        touch(testing::joinPath(in, "arrived"));
+        c.restore(c.caption, in);
+        registry().loadWatchers(false);
+        ASSERT_NE(registry().findMonitor(c.caption), nullptr);
+        if (c.reported) {
+            ASSERT_TRUE(ui.pumpUntil([&] { return !found.empty(); }));
+            EXPECT_EQ(found, std::vector<std::string>{testing::joinPath(in, "arrived")});
+        } else {
+            ui.pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+            EXPECT_TRUE(found.empty());
+        }
+        found.clear();
+    }
+}
+
+// Definitions deleted by hand one after another keep no more than a bound of snapshots: the one gone
+// longest is forgotten first.
+TEST_F(WatcherRegistryTest, SnapshotsKeptForVanishedDefinitionsAreBounded) {
+    const std::size_t count = WatcherRegistry::kVanishedKept + 1;
+    for (std::size_t i = 0; i < count; ++i)
+        writeDefinition("w" + std::to_string(i), folder("w" + std::to_string(i)), "*", 0, 0, "cmd %s");
+    registry().loadWatchers(true);
+    ASSERT_EQ(registry().runningMonitors().size(), count);
+    std::filesystem::remove(captionToFilename("w0"));
+    registry().loadWatchers(true);
+    for (std::size_t i = 1; i < count; ++i)
+        std::filesystem::remove(captionToFilename("w" + std::to_string(i)));
+    registry().loadWatchers(true);
+    const auto& kept = registry().kept();
+    EXPECT_EQ(kept.size(), WatcherRegistry::kVanishedKept);
+    EXPECT_TRUE(std::none_of(kept.begin(), kept.end(), [](const WatcherRegistry::Kept& entry) {
+        return entry.file == captionToFilename("w0");
+    }));
+}
+
 // A folder that fails when it is listed at the start is classed by the failure's code, not by another
 // look at the disk (where, here, every folder is still there): the drive or share not there, the folder
 // missing, or a failure of its own that the row and the log name. Each is tried again.
