@@ -24,6 +24,8 @@ bool runsItself(QueuedKind kind) {
 struct Look {
     Verdict verdict = Verdict::Drop;
     platform::FileLocks::Stamp stamp = {}; // what it runs with
+    // RunHeld: its holder may still change it, so it is watched until the holder lets go.
+    bool watchAfterRun = false;
 };
 
 class Dispatcher {
@@ -57,6 +59,7 @@ public:
             }
             return {Verdict::Hold};
         case Kind::Locked:
+        case Kind::Unreadable:
             break;
         }
         const platform::FileLocks::Stamp stamp = runner_.fileStamp(file.path);
@@ -74,7 +77,8 @@ public:
             settle(file.path, stamp);
             return {Verdict::Drop};
         }
-        return {Verdict::RunHeld, stamp};
+        // Only a holder that lets go can change the file after its run: one we may not read never does.
+        return {Verdict::RunHeld, stamp, hold.kind == Kind::Locked};
     }
 
     // The clean stop's look: the held files were waited for already.
@@ -222,7 +226,7 @@ std::vector<QueuedFile> runDispatch(const WatcherDispatch& dispatch, CommandRunn
         }
         if (look.verdict == Verdict::RunHeld) {
             log("Run while its writer still holds it: " + file.path, LogSeverity::Warning);
-            if (!dispatch.finalRun)
+            if (!dispatch.finalRun && look.watchAfterRun)
                 keep.push_back(
                     QueuedFile{.path = file.path, .kind = QueuedKind::Released, .ranWith = look.stamp});
         }

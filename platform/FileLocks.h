@@ -30,10 +30,11 @@ public:
     // Who holds a file, seen in one look.
     struct Hold {
         enum class Kind {
-            Free,   // nothing holds it
-            Gone,   // it is not there any more
-            Writer, // a process this system can see has it open for writing: it is not finished
-            Locked, // it cannot be read, or is locked; whether a writer is at work is not known
+            Free,       // nothing holds it
+            Gone,       // it is not there any more
+            Writer,     // a process this system can see has it open for writing: it is not finished
+            Locked,     // it is locked, or shared with no reader; whether a writer is at work is not known
+            Unreadable, // it may not be opened for reading at all: no holder's letting go will change that
         };
         Kind kind = Kind::Free;
         // For a writer: "scanimage, pid 4711", or empty when the process is not known.

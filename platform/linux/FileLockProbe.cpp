@@ -161,8 +161,11 @@ bool FileLockProbe::isLocked(const std::string& path) {
 platform::FileLocks::Hold FileLockProbe::hold(const std::string& path, bool nameWriter) {
     using Kind = Hold::Kind;
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0)
-        return {errno == ENOENT || errno == ENOTDIR ? Kind::Gone : Kind::Locked};
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {Kind::Gone};
+        return {errno == EACCES || errno == EPERM ? Kind::Unreadable : Kind::Locked};
+    }
     struct stat info {};
     if (fstat(fd.get(), &info) != 0)
         return {Kind::Locked};

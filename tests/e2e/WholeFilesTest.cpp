@@ -3,6 +3,7 @@
 #include "tests/support/WaitFor.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
