@@ -94,8 +94,7 @@ std::optional<std::vector<std::string>> InotifyChangeNotification::takeChangedNa
     std::lock_guard lock(watches_->mutex_);
     const bool known = namesKnown_;
     namesKnown_ = true;
-    std::vector<std::string> names(changedNames_.begin(), changedNames_.end());
-    changedNames_.clear();
+    std::vector<std::string> names = changedNames_.take();
     if (!known)
         return std::nullopt;
     return names;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ChangeNotification.h"
+#include "platform/ChangedNames.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 namespace quorandel::platform_linux {
 
@@ -45,7 +45,7 @@ private:
     Pending pending_ = Pending::Nothing;
     bool stop_ = false;
     std::condition_variable woken_;
-    std::unordered_set<std::string> changedNames_;
+    platform::ChangedNames changedNames_;
     bool namesKnown_ = false;
     // What the watch was placed on: a mount over the folder or under it changes them.
     std::string folder_;

@@ -150,7 +150,7 @@ void InotifyWatches::route(const char* buffer, long size) {
             continue;
         for (InotifyChangeNotification* n : found->second) {
             if (n->namesKnown_)
-                n->changedNames_.emplace(name);
+                n->changedNames_.add(name);
             wake(*n, false);
         }
     }

@@ -101,6 +101,30 @@ TEST(InotifyChangeNotification, OneInstanceServesEveryWatchAndEachEventReachesIt
     }
 }
 
+// Files written one after another are handed over in that order, each once however often it was
+// touched, also in a large burst.
+TEST(InotifyChangeNotification, ChangedNamesComeInTheOrderTheyFirstArrived) {
+    testing::TempDir dir;
+    platform_linux::InotifyChangeNotification notification;
+    ASSERT_TRUE(notification.arm(dir.str()));
+    ASSERT_EQ(notification.takeChangedNames(), std::nullopt);
+    std::vector<std::string> written;
+    for (int i = 10; i >= 1; --i)
+        written.push_back("f" + std::to_string(i));
+    for (int i = 0; i < 2000; ++i)
+        written.push_back("burst" + std::to_string(i));
+    for (const auto& name : written)
+        dir.write(name, "x");
+    // Written again later: still where they first came.
+    dir.write("f3", "again");
+    fs::permissions(dir.path() / "f10", fs::perms::owner_read);
+    fs::remove(dir.path() / "f7");
+
+    ASSERT_EQ(notification.wait(10s), ChangeWait::Changed);
+    EXPECT_EQ(notification.takeChangedNames(), written);
+    EXPECT_EQ(notification.takeChangedNames(), std::vector<std::string>{});
+}
+
 TEST(InotifyChangeNotification, WatchersOfOneFolderShareItsWatchUntilTheLastLetsGo) {
     testing::TempDir dir;
     auto watches = std::make_shared<platform_linux::InotifyWatches>();
