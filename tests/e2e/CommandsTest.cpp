@@ -175,6 +175,28 @@ TEST(CommandsTest, MaxRunningCommandsBoundsTheCommandsAndDropsNone) {
     EXPECT_EQ(count("slow: waiting for a free slot, 2 running - "), count("slow: started after waiting - "));
 }
 
+// One slot: the order the commands start in is the order they ran in, which is the order the files
+// were written in (not the order of their names).
+TEST(CommandsTest, FilesWrittenOneAfterAnotherRunInThatOrderOneAtATime) {
+    ProgramRun run;
+    run.writeSettings(settings("MAX_RUNNING_COMMANDS=1\n"));
+    const std::string in = run.folder("in");
+    run.writeDefinition("ordered", in, "*.txt", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(kStarted));
+    std::vector<std::string> written;
+    for (int i = 40; i > 0; --i) {
+        written.push_back(in + "/f" + std::to_string(i) + ".txt");
+        touch(written.back());
+    }
+    ASSERT_TRUE(run.waitForRuns(written.size(), 60)) << run.errorOutput();
+    std::vector<std::string> ran;
+    for (const auto& r : run.runs())
+        ran.push_back(r.args.at(1));
+    EXPECT_EQ(ran, written);
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
 TEST(CommandsTest, AtACleanStopTheWaitingCommandsStartAndNoneIsWaitedFor) {
     ProgramRun run;
     const std::string journal = run.dir().str() + "/journal";
