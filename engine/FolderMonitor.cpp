@@ -2,6 +2,7 @@
 
 #include "engine/ArmError.h"
 #include "engine/FolderError.h"
+#include "engine/FolderPlace.h"
 #include "engine/NotifierThreads.h"
 #include "platform/PathRules.h"
 
@@ -62,18 +63,14 @@ bool FolderMonitorThread::armStep() {
         return true;
     }
     ++armAttempts_;
-    // Resolved on every attempt: a link may have been pointed elsewhere while the folder was away.
-    const std::string target = directory_.finalPath(folder_).value_or(folder_);
-    const auto armed = notification.arm(target);
+    std::string moved;
+    const auto armed = armOnTarget(moved);
     if (armed) {
         armAttempts_ = 0;
         phase_ = Phase::Watch;
-        const std::uint64_t now = notification.fileSystem();
-        const std::uint64_t before = shared_->fileSystem.exchange(now);
-        const bool fileSystemChanged = before != 0 && now != 0 && before != now;
-        if (!reportedUnavailable_ && !fileSystemChanged)
+        if (!reportedUnavailable_ && moved.empty())
             return true;
-        return reportRearmed(std::exchange(reportedUnavailable_, false));
+        return reportRearmed(std::exchange(reportedUnavailable_, false), moved);
     }
     handOverDue_ = true;
     if (armAttempts_ < kArmAttempts)
@@ -81,6 +78,25 @@ bool FolderMonitorThread::armStep() {
     // A whole cycle without a watch: say so, and start the next cycle at once.
     armAttempts_ = 0;
     return reportUnavailable(armed.error());
+}
+
+platform::Result<void> FolderMonitorThread::armOnTarget(std::string& moved) {
+    platform::ChangeNotification& notification = *shared_->notification;
+    Shared& shared = *shared_;
+    // Resolved on every attempt: a link may have been pointed elsewhere while the folder was away.
+    const std::string target = directory_.finalPath(folder_).value_or(folder_);
+    auto armed = notification.armThrough(target, folder_);
+    if (!armed)
+        return armed;
+    const std::uint64_t device = notification.fileSystem();
+    shared.fileSystem = folderPlace(device, target);
+    if (!shared.armedTarget.empty() && target != shared.armedTarget)
+        moved = "The folder's link points elsewhere now: " + target;
+    else if (shared.armedDevice != 0 && device != 0 && device != shared.armedDevice)
+        moved = "The folder lies on another file system now: " + folder_;
+    shared.armedDevice = device;
+    shared.armedTarget = target;
+    return armed;
 }
 
 bool FolderMonitorThread::watchStep() {
@@ -181,25 +197,25 @@ bool FolderMonitorThread::reportUnavailable(const std::error_code& armError) {
                             (reason.empty() ? "" : " (" + reason + ")"));
 }
 
-bool FolderMonitorThread::reportRearmed(bool wasUnavailable) {
+bool FolderMonitorThread::reportRearmed(bool wasUnavailable, const std::string& moved) {
     Shared& shared = *shared_;
     const std::string& folder = folder_;
     bool ran = false;
     try {
-        ran = uiThread_.runAndWait([&shared, &folder, wasUnavailable] {
+        ran = uiThread_.runAndWait([&shared, &folder, &moved, wasUnavailable] {
             FolderMonitor* monitor = shared.monitor;
             if (monitor == nullptr)
                 return;
-            const std::string message = wasUnavailable
-                                            ? "The folder is available again: " + folder
-                                            : "The folder lies on another file system now: " + folder;
             if (wasUnavailable)
                 shared.errorReported = false;
             const ErrorHandler onNotice = monitor->onNotice_;
             if (!onNotice)
                 return;
             try {
-                onNotice(*monitor, message);
+                if (wasUnavailable)
+                    onNotice(*monitor, "The folder is available again: " + folder);
+                if (!moved.empty())
+                    onNotice(*monitor, moved);
             } catch (...) {
                 // Best effort, as reports are.
             }
@@ -254,8 +270,13 @@ void FolderMonitor::armWatch(const std::string& f) {
     shared->monitor = this;
     // Armed here, before the caller lists the folder and before the thread runs: a file created in
     // between raises an event instead of waiting unreported for some later change.
-    const auto armed = shared->notification->arm(services_.directory.finalPath(folder).value_or(folder));
-    shared->fileSystem = shared->notification->fileSystem();
+    const std::string target = services_.directory.finalPath(folder).value_or(folder);
+    const auto armed = shared->notification->armThrough(target, folder);
+    if (armed) {
+        shared->armedDevice = shared->notification->fileSystem();
+        shared->armedTarget = target;
+        shared->fileSystem = folderPlace(shared->armedDevice, target);
+    }
     if (!armed && platform::refusedByLimit(armed.error()))
         // The folder is fine but the system allows no further watch: no retry of the thread would help,
         // and the owner must not count this watcher as running.

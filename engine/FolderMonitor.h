@@ -36,9 +36,13 @@ public:
         // since the last hand-over that succeeded.
         FolderMonitor* monitor = nullptr;
         bool errorReported = false;
-        // The file system of the folder as last armed (0: not known); written by the thread before the
-        // hand-over that follows the arm.
+        // Where the folder lay as last armed (folderPlace; 0: not known); written by the thread before
+        // the hand-over that follows the arm.
         std::atomic<std::uint64_t> fileSystem{0};
+        // The file system and the final path of that arm; written before the thread starts, then by the
+        // thread alone.
+        std::uint64_t armedDevice = 0;
+        std::string armedTarget;
     };
 
     FolderMonitorThread(std::shared_ptr<Shared> shared, platform::UiThread& uiThread,
@@ -59,9 +63,13 @@ private:
     bool watchStep();
     HandOver handOver();
     bool reportUnavailable(const std::error_code& armError);
-    // After a re-arm: says that the folder is back after it was reported unavailable, or else that
-    // another file system lies there now; false once the thread is to stop.
-    bool reportRearmed(bool wasUnavailable);
+    // After a re-arm: says that the folder is back after it was reported unavailable, and moved (when
+    // not empty): that its link points elsewhere or another file system lies there now; false once the
+    // thread is to stop.
+    bool reportRearmed(bool wasUnavailable, const std::string& moved);
+    // Arms the watch on where the folder leads now and notes that place; what it says when the place
+    // changed, in moved.
+    platform::Result<void> armOnTarget(std::string& moved);
     // Reports through the monitor's OnError; false once the thread is to stop.
     bool reportOnUiThread(const std::string& message);
     bool pauseUnlessStopped(std::chrono::milliseconds pause);
@@ -106,7 +114,8 @@ public:
     // error; not again until a hand-over succeeds. A failed hand-over is tried again at the next change.
     void setOnError(ErrorHandler onError) { onError_ = std::move(onError); }
     // Runs on the UI thread when a watch comes back: the folder is available again after a reported
-    // failure, or lies on another file system than before (a disk mounted over it or unmounted).
+    // failure, lies on another file system than before (a disk mounted over it or unmounted), or its
+    // symbolic link points at another folder now.
     void setOnNotice(ErrorHandler onNotice) { onNotice_ = std::move(onNotice); }
 
     // Starts the notifier thread on f (a "/" is appended unless f ends with one). The folder need not

@@ -89,32 +89,49 @@ void CommandBound::executeVerb(const std::string& verb, const std::string& path,
 }
 
 std::error_code CommandBound::submit(Command command) {
-    bool queued = false, freed = false;
+    bool queued = false, startNow = false;
     {
         std::lock_guard lock(mutex_);
-        if (slotFree() && waiting_.empty()) {
-            ++running_;
+        if (mayLaunch() && waiting_.empty()) {
+            grantLocked();
         } else {
             // Behind those already waiting, so that they start in the order they came; logged under the
-            // lock, so that the line comes before the one of its start.
-            logLocked(command.watcher + ": waiting for a free slot, " + std::to_string(running_) +
-                      " running - " + command.text());
-            waiting_.push_back(command);
+            // lock, so that the line comes before the one of its start. A command that finds a slot free
+            // only waits for the launch before its own to return, and says nothing.
+            if (!slotFree()) {
+                logLocked(command.watcher + ": waiting for a free slot, " + std::to_string(running_) +
+                          " running - " + command.text());
+                command.announced = true;
+            }
+            waiting_.push_back(std::move(command));
             queued = true;
-            // A slot was freed just now: the starter may have looked before this command was there.
-            freed = slotFree();
+            // A slot was freed, or a launch returned, just now: the starter may have looked before this
+            // command was there.
+            startNow = mayLaunch();
         }
     }
     if (queued) {
         // Started later, on the starter lane; a launch that fails then is reported there.
-        if (freed)
+        if (startNow)
             startWaiting();
         return {};
     }
     return start(command);
 }
 
-std::error_code CommandBound::start(const Command& command) {
+void CommandBound::grantLocked() {
+    ++running_;
+    if (bounded())
+        ++launching_;
+}
+
+bool CommandBound::launchedLocked() {
+    if (launching_ > 0)
+        --launching_;
+    return !waiting_.empty() && mayLaunch();
+}
+
+std::error_code CommandBound::start(const Command& command, bool inLoop) {
     auto started = std::make_shared<Started>();
     started->command = command;
     starting_ = Starting{this, started};
@@ -126,6 +143,10 @@ std::error_code CommandBound::start(const Command& command) {
             services_.inner.executeVerb(command.verb, command.run.line, command.watcher);
     } catch (...) {
         starting_ = {};
+        {
+            std::lock_guard lock(mutex_);
+            launchedLocked();
+        }
         freeSlot();
         throw;
     }
@@ -137,14 +158,17 @@ std::error_code CommandBound::start(const Command& command) {
                                                             : command.run.unsplittable));
     // A command that started no process of its own (the desktop opened it elsewhere, or it failed) is
     // not running; one whose processes have all ended already is not either.
-    bool done = false;
+    bool done = false, next = false;
     {
         std::lock_guard lock(mutex_);
         started->starting = false;
         done = started->processes == 0;
+        next = launchedLocked();
     }
     if (done)
         freeSlot();
+    else if (next && !inLoop)
+        startWaiting();
     return result;
 }
 
@@ -223,14 +247,15 @@ void CommandBound::startReady() {
         Command command;
         {
             std::lock_guard lock(mutex_);
-            if (waiting_.empty() || !slotFree())
+            if (waiting_.empty() || !mayLaunch())
                 return;
             command = std::move(waiting_.front());
             waiting_.pop_front();
-            ++running_;
-            logLocked(command.watcher + ": started after waiting - " + command.text());
+            grantLocked();
+            if (command.announced)
+                logLocked(command.watcher + ": started after waiting - " + command.text());
         }
-        start(command);
+        start(command, true);
     }
 }
 
@@ -246,10 +271,11 @@ void CommandBound::startOwed() {
                 return;
             command = std::move(waiting_.front());
             waiting_.pop_front();
-            ++running_;
-            logLocked(command.watcher + ": started after waiting - " + command.text());
+            grantLocked();
+            if (command.announced)
+                logLocked(command.watcher + ": started after waiting - " + command.text());
         }
-        start(command);
+        start(command, true);
     }
 }
 

@@ -26,13 +26,14 @@ MaxRunningCommands readMaxRunningCommands(const Settings& settings);
 
 // Runs the dispatch's commands through another runner, at most a given number at once, counting every
 // watcher's: a command started while that many run (or while others wait) waits, in order, until one
-// ends. Nobody waits for a slot: a waiting command is only queued, and it starts on the starter lane
-// when a running one has ended; the log says when a command waits and when it starts after waiting. It
-// reports every failure of a command in the log and to onFailure, under the watcher the command came
-// with, never in a box: a command that cannot start, and a process that ends with an exit code other
-// than 0, by a signal or past its time limit (with the last lines of its standard error). The commands
-// may come from any thread; the log lines and failures reach the UI thread through the post, in order.
-// The setters are for the set-up, before any command runs.
+// ends. Commands are launched strictly in the order they came, whichever watcher's thread brought them:
+// one launch at a time while bounded, the next once the one before has returned. Nobody waits for a slot: a
+// waiting command is only queued, and it starts on the starter lane when a running one has ended; the log
+// says when a command waits and when it starts after waiting. It reports every failure of a command in the
+// log and to onFailure, under the watcher the command came with, never in a box: a command that cannot start,
+// and a process that ends with an exit code other than 0, by a signal or past its time limit (with the last
+// lines of its standard error). The commands may come from any thread; the log lines and failures reach the
+// UI thread through the post, in order. The setters are for the set-up, before any command runs.
 class CommandBound final : public CommandRunner, public platform::ProcessObserver {
 public:
     struct Services {
@@ -97,6 +98,8 @@ private:
         std::string watcher;
         CommandToRun run; // for a verb: the file as its line
         std::string verb; // empty for a command line
+        // Logged as waiting for a slot; one held back only behind another's launch is not.
+        bool announced = false;
         std::string text() const;
     };
     struct Started {
@@ -109,9 +112,17 @@ private:
     // Under mutex_.
     bool bounded() const { return limit_ > 0 && post_; }
     bool slotFree() const { return !bounded() || running_ < static_cast<std::size_t>(limit_); }
+    // A command may be launched now: a slot is free and no command granted one before is still being
+    // launched, so launches follow the order the slots were granted in.
+    bool mayLaunch() const { return slotFree() && (!bounded() || launching_ == 0); }
+    // Takes a slot for a command about to be launched.
+    void grantLocked();
+    // The launch has returned: the next command may go. True when a waiting one can start now.
+    bool launchedLocked();
     std::error_code submit(Command command);
-    // Starts a command that holds a slot; the slot is freed when it started no process.
-    std::error_code start(const Command& command);
+    // Starts a command that holds a slot; the slot is freed when it started no process. inLoop: the
+    // caller starts the waiting commands after it itself.
+    std::error_code start(const Command& command, bool inLoop = false);
     void freeSlot();
     // Starts the waiting commands that have a slot now, in order, on the starter lane.
     void startWaiting();
@@ -130,6 +141,8 @@ private:
     std::function<void(std::function<void()>)> post_;
     long long limit_ = 0;
     std::size_t running_ = 0;
+    // Commands granted a slot while bounded whose launch has not returned yet.
+    std::size_t launching_ = 0;
     std::deque<Command> waiting_;
     std::unordered_map<long long, std::shared_ptr<Started>> byPid_;
 

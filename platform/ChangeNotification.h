@@ -32,6 +32,13 @@ public:
     // code when the folder cannot be watched now; a system limit that refuses one more watch fails with
     // std::errc::too_many_files_open (watch instances) or std::errc::no_space_on_device (watches).
     virtual Result<void> arm(const std::string& folder) = 0;
+    // arm for a folder that named (the folder as its watcher gives it) leads to through symbolic links.
+    // Where the platform can tell, the watch then also ends, as if the folder went away, when one of
+    // those links is pointed elsewhere; by default it cannot.
+    virtual Result<void> armThrough(const std::string& folder, const std::string& named) {
+        (void)named;
+        return arm(folder);
+    }
     virtual void disarm() = 0;
     // Blocks until a change arrives, the folder goes away, the time-out passes (none: wait for ever) or a
     // stop is requested. Without an armed watch only a stop or the time-out ends it. When it wakes for a

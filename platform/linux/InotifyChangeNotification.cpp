@@ -20,7 +20,30 @@ InotifyChangeNotification::~InotifyChangeNotification() {
     watches_->removeLocked(*this);
 }
 
+namespace {
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool sameDirectory(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
 platform::Result<void> InotifyChangeNotification::arm(const std::string& folder) {
+    return armThrough(folder, folder);
+}
+
+platform::Result<void> InotifyChangeNotification::armThrough(const std::string& folder,
+                                                             const std::string& named) {
+    // Looked up before the lock is taken: a path through a share that stopped answering must not stall
+    // the other watchers.
+    const bool linked = withoutTrailingSlashes(named) != withoutTrailingSlashes(folder);
+    const std::vector<LinkPlace> links = linked ? linksOnTheWay(named) : std::vector<LinkPlace>{};
     std::lock_guard lock(watches_->mutex_);
     watches_->removeLocked(*this);
     // Whatever happened while nothing watched is unknown, and nothing queued before is news any more.
@@ -34,10 +57,20 @@ platform::Result<void> InotifyChangeNotification::arm(const std::string& folder)
     if (!added)
         return added;
     folder_ = folder;
+    named_ = named;
     struct stat info {};
     if (::stat(folder.c_str(), &info) == 0) {
         device_ = info.st_dev;
         inode_ = info.st_ino;
+    }
+    if (linked) {
+        for (const LinkPlace& link : links)
+            watches_->watchLinkLocked(*this, link);
+        // Pointed elsewhere between the caller's look-up and the watches on its links: no event will
+        // tell, so the watch ends now.
+        struct stat now {};
+        if (::stat(named.c_str(), &now) != 0 || !sameDirectory(now, info))
+            InotifyWatches::wake(*this, true);
     }
     if (pollInterval_.count() > 0 && onNetworkFileSystem(folder)) {
         pollEvery_ = pollInterval_;
@@ -94,8 +127,7 @@ std::optional<std::vector<std::string>> InotifyChangeNotification::takeChangedNa
     std::lock_guard lock(watches_->mutex_);
     const bool known = namesKnown_;
     namesKnown_ = true;
-    std::vector<std::string> names(changedNames_.begin(), changedNames_.end());
-    changedNames_.clear();
+    std::vector<std::string> names = changedNames_.take();
     if (!known)
         return std::nullopt;
     return names;

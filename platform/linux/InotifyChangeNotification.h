@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ChangeNotification.h"
+#include "platform/ChangedNames.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 namespace quorandel::platform_linux {
 
@@ -26,6 +27,9 @@ public:
     ~InotifyChangeNotification() override;
 
     platform::Result<void> arm(const std::string& folder) override;
+    // Also watches the folders that hold the symbolic links named goes through: a link pointed
+    // elsewhere (replaced, renamed or removed) ends the watch as a folder that went away does.
+    platform::Result<void> armThrough(const std::string& folder, const std::string& named) override;
     void disarm() override;
     platform::ChangeWait wait(std::optional<std::chrono::milliseconds> timeout) override;
     std::optional<std::vector<std::string>> takeChangedNames() override;
@@ -45,10 +49,14 @@ private:
     Pending pending_ = Pending::Nothing;
     bool stop_ = false;
     std::condition_variable woken_;
-    std::unordered_set<std::string> changedNames_;
+    platform::ChangedNames changedNames_;
     bool namesKnown_ = false;
-    // What the watch was placed on: a mount over the folder or under it changes them.
+    // What the watch was placed on: a mount over the folder or under it changes them, and so does a
+    // link on the way from named_ pointed elsewhere.
     std::string folder_;
+    std::string named_;
+    // The watches on the folders holding those links.
+    std::vector<int> linkWatches_;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
     // Set while the armed folder is compared as a whole now and then.

@@ -102,6 +102,13 @@ private:
 std::mutex observerMutex;
 platform::ProcessObserver* observer = nullptr;
 
+platform::ProcessEnd endOf(const siginfo_t& info) {
+    platform::ProcessEnd end;
+    end.signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+    end.code = info.si_status;
+    return end;
+}
+
 platform::ProcessEnd endOf(int status) {
     platform::ProcessEnd end;
     if (WIFSIGNALED(status)) {
@@ -190,6 +197,8 @@ struct Spawner::Reaper {
         SteadyClock::time_point killAt{};
         bool termSent = false;
         bool killSent = false;
+        // Ended and reported, but left unreaped until SIGKILL has gone to its group.
+        bool heldUntilKill = false;
         Source pidSource{Source::Kind::PidFd, this, nullptr};
         Source pipeSource{Source::Kind::ChildPipe, this, nullptr};
     };
@@ -301,7 +310,8 @@ struct Spawner::Reaper {
         for (Child* child : current) {
             if (child->limitMs <= 0)
                 continue;
-            // The child is not reaped yet, so its process group still exists under its pid.
+            // The child is not reaped yet (see reapFinished), so its pid, and with it the id of its
+            // process group, cannot have gone to another process: both signals reach only the command.
             if (!child->termSent && now >= child->termAt) {
                 kill(-child->pid, SIGTERM);
                 child->termSent = true;
@@ -377,44 +387,36 @@ struct Spawner::Reaper {
         }
     }
 
+    // A command stopped for its time limit may leave processes in its group that ignore SIGTERM. Its
+    // leader is therefore reaped only once SIGKILL has gone to the group: until then it stays a
+    // zombie, which keeps its pid, and so the group id, from being given to another process. Its end
+    // is reported at once all the same, so its slot is not held for the grace period.
     void reapFinished(const std::vector<Child*>& current) {
-        std::vector<std::pair<std::unique_ptr<Child>, int>> ended;
+        std::vector<std::pair<pid_t, platform::ProcessEnd>> reports;
         for (Child* child : current) {
+            if (child->termSent && !child->killSent && !child->heldUntilKill)
+                holdIfEnded(*child, reports);
+            if (child->termSent && !child->killSent)
+                continue;
             int status = 0;
             const pid_t done = waitpid(child->pid, &status, WNOHANG);
             if (done != child->pid && !(done < 0 && errno == ECHILD))
                 continue;
-            std::lock_guard lock(mutex);
-            const auto it = std::find_if(children.begin(), children.end(),
-                                         [&](const auto& c) { return c.get() == child; });
-            ended.emplace_back(std::move(*it), done == child->pid ? status : -1);
-            children.erase(it);
-            anyWithoutPidFd =
-                std::any_of(children.begin(), children.end(), [](const auto& c) { return !c->pidfd; });
-        }
-        std::vector<std::pair<pid_t, platform::ProcessEnd>> reports;
-        for (auto& [child, status] : ended) {
-            unwatch(child->pidfd);
-            // What it wrote before it ended is in the pipe now; anything later is not its own.
-            if (child->errorPipe && !drain(child->errorPipe.get(), &child->errorTail, &child->errorDropped))
-                unwatch(child->errorPipe);
-            else if (child->errorPipe) {
-                auto orphan = std::make_unique<Orphan>();
-                orphan->pipe = std::move(child->errorPipe);
-                epoll_event event{};
-                event.events = EPOLLIN;
-                event.data.ptr = &orphan->source;
-                epoll_ctl(epollFd.get(), EPOLL_CTL_MOD, orphan->pipe.get(), &event);
-                orphans.push_back(std::move(orphan));
+            std::unique_ptr<Child> ended;
+            {
+                std::lock_guard lock(mutex);
+                const auto it = std::find_if(children.begin(), children.end(),
+                                             [&](const auto& c) { return c.get() == child; });
+                ended = std::move(*it);
+                children.erase(it);
+                anyWithoutPidFd =
+                    std::any_of(children.begin(), children.end(), [](const auto& c) { return !c->pidfd; });
             }
-            if (status == -1)
+            if (ended->heldUntilKill || done != child->pid) {
+                settle(*ended);
                 continue;
-            platform::ProcessEnd end = endOf(status);
-            if (child->termSent)
-                end.timedOutAfterMs = child->limitMs;
-            end.errorOutput = std::move(child->errorTail);
-            end.errorOutputDropped = child->errorDropped;
-            reports.emplace_back(child->pid, std::move(end));
+            }
+            reports.emplace_back(ended->pid, settle(*ended, endOf(status)));
         }
         if (reports.empty())
             return;
@@ -423,6 +425,46 @@ struct Spawner::Reaper {
         if (observer != nullptr)
             for (auto& [pid, end] : reports)
                 observer->processEnded(pid, std::move(end));
+    }
+
+    // A child past its time limit that has ended: reported, and kept a zombie until the kill.
+    void holdIfEnded(Child& child, std::vector<std::pair<pid_t, platform::ProcessEnd>>& reports) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            // Reaped by someone else: its group id may be another's by now, so it gets no kill.
+            if (errno == ECHILD)
+                child.killSent = true;
+            return;
+        }
+        if (info.si_pid != child.pid)
+            return;
+        child.heldUntilKill = true;
+        // settle leaves the pidfd out of the set: a zombie's stays readable. The kill's deadline wakes
+        // the reaper instead.
+        reports.emplace_back(child.pid, settle(child, endOf(info)));
+    }
+
+    // Lets go of an ended child's descriptors and completes what its end reports.
+    platform::ProcessEnd settle(Child& child, platform::ProcessEnd end = {}) {
+        unwatch(child.pidfd);
+        // What it wrote before it ended is in the pipe now; anything later is not its own.
+        if (child.errorPipe && !drain(child.errorPipe.get(), &child.errorTail, &child.errorDropped)) {
+            unwatch(child.errorPipe);
+            child.errorPipe.reset();
+        } else if (child.errorPipe) {
+            auto orphan = std::make_unique<Orphan>();
+            orphan->pipe = std::move(child.errorPipe);
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.ptr = &orphan->source;
+            epoll_ctl(epollFd.get(), EPOLL_CTL_MOD, orphan->pipe.get(), &event);
+            orphans.push_back(std::move(orphan));
+        }
+        if (child.termSent)
+            end.timedOutAfterMs = child.limitMs;
+        end.errorOutput = std::move(child.errorTail);
+        end.errorOutputDropped = child.errorDropped;
+        return end;
     }
 };
 

@@ -15,7 +15,7 @@ namespace quorandel::platform_linux {
 // and no other descriptor. A reaper thread collects every child that ends, so none stays a zombie and
 // the caller never waits; it keeps the last platform::kErrorOutputKept bytes of each child's standard
 // error for the observer, and stops a child that runs past the observer's time limit (SIGTERM to its
-// process group, SIGKILL 5 s later).
+// process group, SIGKILL to the group 5 s later, even when the child itself has ended by then).
 class Spawner {
 public:
     Spawner();

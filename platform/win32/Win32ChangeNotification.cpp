@@ -106,7 +106,7 @@ Win32ChangeNotification::Read Win32ChangeNotification::collect() {
     for (;;) {
         const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(base + offset);
         const std::wstring_view name(record->FileName, record->FileNameLength / sizeof(WCHAR));
-        changedNames_.insert(narrow(name));
+        changedNames_.add(narrow(name));
         if (record->NextEntryOffset == 0)
             break;
         offset += record->NextEntryOffset;
@@ -182,7 +182,7 @@ std::optional<std::vector<std::string>> Win32ChangeNotification::takeChangedName
     const std::lock_guard lock(namesMutex_);
     std::optional<std::vector<std::string>> names;
     if (namesKnown_)
-        names.emplace(changedNames_.begin(), changedNames_.end());
+        names = changedNames_.take();
     changedNames_.clear();
     namesKnown_ = true;
     return names;

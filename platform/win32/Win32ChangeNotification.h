@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/ChangeNotification.h"
+#include "platform/ChangedNames.h"
 #include "platform/win32/UniqueHandle.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
 #include <windows.h>
 
@@ -51,7 +51,7 @@ private:
     std::vector<DWORD> buffer_; // DWORD-aligned, as the call requires
 
     std::mutex namesMutex_;
-    std::unordered_set<std::string> changedNames_;
+    platform::ChangedNames changedNames_;
     bool namesKnown_ = false;
     std::atomic<bool> stopRequested_{false};
     std::atomic<std::uint64_t> fileSystem_{0};

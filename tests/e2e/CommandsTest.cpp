@@ -121,6 +121,31 @@ TEST(CommandsTest, ACommandReadsNothingAndIsStoppedPastItsTimeLimit) {
     EXPECT_EQ(run.stop(pid), 0);
 }
 
+// The command ends at SIGTERM; what it left behind ignores SIGTERM, and is killed with its group.
+TEST(CommandsTest, ATimeOutEndsWhatTheCommandLeftBehindToo) {
+    ProgramRun run;
+    const std::string left = run.dir().str() + "/left";
+    run.writeSettings(settings("COMMAND_TIMEOUT_MS=300\n"));
+    const std::string in = run.folder("in");
+    run.writeDefinition("hung", in, "*.txt", 0, 0,
+                        "sh -c 'trap \"\" TERM; sleep 60 & echo $! > " + left + "; trap - TERM; wait' %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(kStarted));
+    touch(in + "/a.txt");
+    ASSERT_TRUE(run.waitForOutput("hung: timed out after 300 ms - ")) << run.errorOutput();
+    long long leftBehind = 0;
+    std::ifstream(left) >> leftBehind;
+    ASSERT_GT(leftBehind, 0);
+    // Gone, or a zombie that its new parent has yet to collect.
+    const auto ended = [&] {
+        std::ifstream stat("/proc/" + std::to_string(leftBehind) + "/stat");
+        std::string line;
+        return !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z";
+    };
+    EXPECT_TRUE(waitFor(ended, std::chrono::seconds(30)));
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
 TEST(CommandsTest, MaxRunningCommandsBoundsTheCommandsAndDropsNone) {
     ProgramRun run;
     const std::string journal = run.dir().str() + "/journal";
@@ -148,6 +173,28 @@ TEST(CommandsTest, MaxRunningCommandsBoundsTheCommandsAndDropsNone) {
     };
     EXPECT_GE(count("slow: waiting for a free slot, 2 running - "), 1u) << out;
     EXPECT_EQ(count("slow: waiting for a free slot, 2 running - "), count("slow: started after waiting - "));
+}
+
+// One slot: the order the commands start in is the order they ran in, which is the order the files
+// were written in (not the order of their names).
+TEST(CommandsTest, FilesWrittenOneAfterAnotherRunInThatOrderOneAtATime) {
+    ProgramRun run;
+    run.writeSettings(settings("MAX_RUNNING_COMMANDS=1\n"));
+    const std::string in = run.folder("in");
+    run.writeDefinition("ordered", in, "*.txt", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(kStarted));
+    std::vector<std::string> written;
+    for (int i = 40; i > 0; --i) {
+        written.push_back(in + "/f" + std::to_string(i) + ".txt");
+        touch(written.back());
+    }
+    ASSERT_TRUE(run.waitForRuns(written.size(), 60)) << run.errorOutput();
+    std::vector<std::string> ran;
+    for (const auto& r : run.runs())
+        ran.push_back(r.args.at(1));
+    EXPECT_EQ(ran, written);
+    EXPECT_EQ(run.stop(pid), 0);
 }
 
 TEST(CommandsTest, AtACleanStopTheWaitingCommandsStartAndNoneIsWaitedFor) {

@@ -97,6 +97,48 @@ TEST(MountTest, AFileSystemMountedOverTheFolderIsWatched) {
     EXPECT_EQ(run.stop(pid), 0);
 }
 
+// A watched folder given as a symbolic link that is pointed elsewhere: followed as a folder that went
+// away and came back elsewhere, with the same snapshot rule as a mount.
+TEST(MountTest, AWatchedLinkPointedElsewhereIsFollowed) {
+    ProgramRun run;
+    const std::string a = run.folder("a");
+    const std::string b = run.folder("b");
+    write(b + "/already-there.txt");
+    const std::string link = run.dir().str() + "/link";
+    const auto pointAt = [&](const std::string& target) {
+        std::filesystem::create_directory_symlink(target, link + ".new");
+        std::filesystem::rename(link + ".new", link);
+    };
+    pointAt(a);
+    run.writeSettings(settings());
+    run.writeDefinition("in-1", link, "*", 0, 0, run.probe() + " %s");
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED));
+
+    pointAt(b);
+    const std::string notice =
+        "in-1: The folder's link points elsewhere now: " + std::filesystem::canonical(b).string();
+    // The hand-over after the notice takes what the folder holds; a file written before it would be
+    // part of it.
+    ASSERT_TRUE(waitFor([&] {
+        const std::string output = run.errorOutput();
+        const auto at = output.find(notice);
+        return at != std::string::npos && output.find("new file(s): 0", at) != std::string::npos;
+    })) << run.errorOutput();
+    write(a + "/added-meanwhile.txt");
+    write(b + "/new-there.txt");
+    ASSERT_TRUE(run.waitForRuns(1)) << run.errorOutput();
+    EXPECT_EQ(ranOn(run), std::vector<std::string>{link + "/new-there.txt"});
+
+    pointAt(a);
+    ASSERT_TRUE(run.waitForRuns(2)) << run.errorOutput();
+    EXPECT_EQ(ranOn(run).back(), link + "/added-meanwhile.txt");
+    EXPECT_NE(run.errorOutput().find("in-1: The folder's link points elsewhere now: " +
+                                     std::filesystem::canonical(a).string()),
+              std::string::npos);
+    EXPECT_EQ(run.stop(pid), 0);
+}
+
 TEST(MountTest, AFolderOnANetworkFileSystemIsPolledAndOtherMachinesFilesRunOnce) {
     if (std::system("command -v bindfs >/dev/null") != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
         GTEST_SKIP() << "needs bindfs and /dev/fuse";

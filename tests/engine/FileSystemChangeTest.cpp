@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -98,6 +99,59 @@ TEST(FileSystemChangeTest, TheSnapshotFollowsTheFileSystemTheFolderLiesOn) {
     std::sort(reported.begin(), reported.end());
     EXPECT_EQ(reported, (Files{"added-there.txt", "back.txt", "on-the-other.txt"}));
     EXPECT_EQ(notices.size(), 2u);
+    monitor.cancel();
+}
+
+// A watched folder given as a link that is pointed at another folder is followed as a folder that went
+// away and came back elsewhere: what the new folder holds is there already; pointed back, the files
+// added to the first folder meanwhile run.
+TEST(FileSystemChangeTest, AWatchedLinkPointedElsewhereIsFollowed) {
+    testing::EngineHarness harness;
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "a");
+    std::filesystem::create_directory(dir.path() / "b");
+    dir.write("a/first.txt");
+    dir.write("b/already-there.txt");
+    const auto link = dir.path() / "link";
+    const auto pointAt = [&](const std::string& folder) {
+        std::filesystem::remove(link.string() + ".new");
+        std::filesystem::create_directory_symlink(folder, link.string() + ".new");
+        std::filesystem::rename(link.string() + ".new", link);
+    };
+    pointAt("a");
+
+    FileChangesMonitor monitor(harness.services);
+    Files reported;
+    std::vector<std::string> notices;
+    int handOvers = 0, handOversAtNotice = 0;
+    monitor.setOnChange([&](FolderMonitor&) {
+        ++handOvers;
+        for (auto& file : monitor.collectNewFiles())
+            reported.push_back(file.substr(dir.str().size() + 1));
+        monitor.resetFileLists();
+    });
+    monitor.setOnNotice([&](FolderMonitor&, const std::string& notice) {
+        notices.push_back(notice);
+        handOversAtNotice = handOvers;
+    });
+    monitor.watch(link.string(), "*", false, true);
+
+    pointAt("b");
+    // The hand-over after the notice takes what the new folder holds; a file written before it would
+    // be part of it.
+    ASSERT_TRUE(harness.pumpUntil([&] { return !notices.empty() && handOvers > handOversAtNotice; }));
+    EXPECT_EQ(notices.back(), "The folder's link points elsewhere now: " + dir.at("b"));
+    EXPECT_EQ(reported, Files{});
+    dir.write("a/added-meanwhile.txt");
+    dir.write("b/new-there.txt");
+    ASSERT_TRUE(harness.pumpUntil([&] { return !reported.empty(); }));
+    EXPECT_EQ(reported, Files{"link/new-there.txt"});
+
+    reported.clear();
+    pointAt("a");
+    ASSERT_TRUE(harness.pumpUntil([&] { return notices.size() == 2 && !reported.empty(); }));
+    EXPECT_EQ(notices.back(), "The folder's link points elsewhere now: " + dir.at("a"));
+    EXPECT_EQ(reported, Files{"link/added-meanwhile.txt"});
     monitor.cancel();
 }
 

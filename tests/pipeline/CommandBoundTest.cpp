@@ -4,8 +4,11 @@
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
+#include <utility>
 
 namespace quorandel::testing {
 namespace {
@@ -16,6 +19,9 @@ class ProcessStartingRunner final : public CommandRunner {
 public:
     explicit ProcessStartingRunner(FakeCommandRunner& calls) : calls_(calls) {}
     std::error_code executeCommand(const CommandToRun& command) override {
+        // What happens elsewhere while this command is being launched; its call is recorded after.
+        if (auto during = std::exchange(whileLaunching[command.line], {}))
+            during();
         const std::error_code result = calls_.executeCommand(command);
         if (!result && !noProcess.count(command.line))
             observer->processStarted(++lastPid);
@@ -41,6 +47,7 @@ public:
     platform::ProcessObserver* observer = nullptr;
     long long lastPid = 100;
     std::set<std::string> noProcess;
+    std::map<std::string, std::function<void()>> whileLaunching;
 
 private:
     FakeCommandRunner& calls_;
@@ -111,6 +118,25 @@ TEST_F(CommandBoundTest, AtMostTheLimitRunAndTheOthersStartInOrderAsRunningOnesE
                        "photos: started after waiting - d",
                        "photos: started after waiting - e",
                    }));
+}
+
+// A command that finds a slot free while one granted before it is still being launched (on another
+// watcher's thread, say) goes after that launch, not before it, and says nothing of waiting.
+TEST_F(CommandBoundTest, CommandsAreLaunchedInTheOrderTheyCameEvenWhileOneIsBeingLaunched) {
+    bound.setLimit(2);
+    for (const char* line : {"a", "b", "y"})
+        bound.executeCommand(run(line));
+    inner.whileLaunching["y"] = [&] {
+        end(102); // b ends
+        bound.executeCommand(run("z", "scans"));
+    };
+    end(101); // a ends: y starts
+    runPosted();
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"run a", "run b", "run y", "run z"}));
+    EXPECT_EQ(bound.running(), 2u);
+    EXPECT_EQ(bound.waiting(), 0u);
+    EXPECT_EQ(log, (std::vector<std::string>{"photos: waiting for a free slot, 2 running - y",
+                                             "photos: started after waiting - y"}));
 }
 
 // A command that cannot start is one log line and one call of the failure hook, whether it starts at

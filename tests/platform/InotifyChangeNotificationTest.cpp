@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -101,6 +102,30 @@ TEST(InotifyChangeNotification, OneInstanceServesEveryWatchAndEachEventReachesIt
     }
 }
 
+// Files written one after another are handed over in that order, each once however often it was
+// touched, also in a large burst.
+TEST(InotifyChangeNotification, ChangedNamesComeInTheOrderTheyFirstArrived) {
+    testing::TempDir dir;
+    platform_linux::InotifyChangeNotification notification;
+    ASSERT_TRUE(notification.arm(dir.str()));
+    ASSERT_EQ(notification.takeChangedNames(), std::nullopt);
+    std::vector<std::string> written;
+    for (int i = 10; i >= 1; --i)
+        written.push_back("f" + std::to_string(i));
+    for (int i = 0; i < 2000; ++i)
+        written.push_back("burst" + std::to_string(i));
+    for (const auto& name : written)
+        dir.write(name, "x");
+    // Written again later: still where they first came.
+    dir.write("f3", "again");
+    fs::permissions(dir.path() / "f10", fs::perms::owner_read);
+    fs::remove(dir.path() / "f7");
+
+    ASSERT_EQ(notification.wait(10s), ChangeWait::Changed);
+    EXPECT_EQ(notification.takeChangedNames(), written);
+    EXPECT_EQ(notification.takeChangedNames(), std::vector<std::string>{});
+}
+
 TEST(InotifyChangeNotification, WatchersOfOneFolderShareItsWatchUntilTheLastLetsGo) {
     testing::TempDir dir;
     auto watches = std::make_shared<platform_linux::InotifyWatches>();
@@ -128,6 +153,57 @@ TEST(InotifyChangeNotification, WatchersOfOneFolderShareItsWatchUntilTheLastLets
     EXPECT_EQ(first.wait(std::nullopt), ChangeWait::Stopped);
     dir.write("d");
     EXPECT_EQ(second.wait(10s), ChangeWait::Changed);
+}
+
+// A link on the way to the watched folder pointed elsewhere ends the watch of the watcher that names
+// the folder through it, and only that one; a link that stays as it was ends nothing.
+TEST(InotifyChangeNotification, ALinkOnTheWayPointedElsewhereEndsTheWatchThroughIt) {
+    const struct {
+        std::string name;
+        std::string named;   // the folder as its watcher gives it
+        std::string link;    // the link that is pointed elsewhere
+        std::string newLink; // what it points at then
+    } cases[] = {
+        {"the folder is a link", "link/", "link", "b"},
+        {"a folder on the way is a link", "up/in", "up", "b-up"},
+        {"a link to a link", "outer", "inner", "b"},
+        {"a relative link in a linked folder", "up/rel", "a-up/rel", "../b"},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        for (const char* folder : {"a", "b", "a-up", "b-up", "a-up/in", "b-up/in"})
+            fs::create_directory(dir.path() / folder);
+        fs::create_directory_symlink(dir.path() / "a", dir.path() / "link");
+        fs::create_directory_symlink(dir.path() / "a-up", dir.path() / "up");
+        fs::create_directory_symlink(dir.path() / "a", dir.path() / "inner");
+        fs::create_directory_symlink(dir.path() / "inner", dir.path() / "outer");
+        fs::create_directory_symlink("../a", dir.path() / "a-up" / "rel");
+        const std::string named = dir.at(c.named);
+        const std::string target = fs::canonical(named).string();
+
+        auto watches = std::make_shared<platform_linux::InotifyWatches>();
+        platform_linux::InotifyChangeNotification throughLink(watches);
+        platform_linux::InotifyChangeNotification direct(watches);
+        ASSERT_TRUE(throughLink.armThrough(target, named)) << c.name;
+        ASSERT_TRUE(direct.arm(target)) << c.name;
+        // Other entries beside the links come and go.
+        dir.write("beside");
+        fs::create_directory_symlink(dir.path() / "b", dir.path() / "other-link");
+        dir.write("a-up/beside");
+        EXPECT_EQ(throughLink.wait(300ms), ChangeWait::TimedOut) << c.name;
+
+        // Replaced at once, as ln -sfn does.
+        const auto link = dir.path() / c.link;
+        fs::create_directory_symlink(c.newLink, link.string() + ".new");
+        fs::rename(link.string() + ".new", link);
+        ChangeWait woke = ChangeWait::Changed;
+        while (woke == ChangeWait::Changed)
+            woke = throughLink.wait(10s);
+        EXPECT_EQ(woke, ChangeWait::Gone) << c.name;
+        EXPECT_EQ(direct.wait(300ms), ChangeWait::TimedOut) << c.name;
+        std::ofstream(target + "/still-watched") << "x";
+        EXPECT_EQ(direct.wait(10s), ChangeWait::Changed) << c.name;
+    }
 }
 
 TEST(InotifyChangeNotification, ARefusalNamesTheSystemLimitThatCausedIt) {

@@ -4,9 +4,11 @@
 #include "tests/support/WaitFor.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,14 +45,15 @@ public:
         return ended_[pid];
     }
 
+    long long lastStarted() {
+        std::lock_guard lock(mutex_);
+        return started_.back();
+    }
+
 private:
     std::size_t startedCount() {
         std::lock_guard lock(mutex_);
         return started_.size();
-    }
-    long long lastStarted() {
-        std::lock_guard lock(mutex_);
-        return started_.back();
     }
     bool ended(long long pid) {
         std::lock_guard lock(mutex_);
@@ -143,6 +146,48 @@ TEST(SpawnerTest, ACommandPastItsTimeLimitIsStopped) {
     EXPECT_FALSE(quick.signalled);
     EXPECT_EQ(quick.timedOutAfterMs, 0);
     EXPECT_TRUE(testing::waitFor([&] { return spawner.running() == 0; }));
+}
+
+// The members of a process group that have not ended (a zombie has).
+int liveMembersOf(long long group) {
+    int live = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // pid (comm) state ppid pgrp ...; comm may hold blanks and parentheses.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        long long parent = 0, pgrp = 0;
+        if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z')
+            ++live;
+    }
+    return live;
+}
+
+// A time-out ends the whole command: what it started and what ignores SIGTERM gets SIGKILL with the
+// rest of its group, also when the command itself ended at SIGTERM.
+TEST(SpawnerTest, NothingOfACommandPastItsTimeLimitOutlivesIt) {
+    platform_linux::Spawner spawner;
+    RecordingObserver observer(200);
+    const struct {
+        std::string script;
+        int signal;
+    } cases[] = {
+        {"trap '' TERM; sleep 60 & trap - TERM; wait", SIGTERM},
+        {"trap '' TERM; sleep 60 & sleep 60 & wait", SIGKILL},
+    };
+    for (const auto& c : cases) {
+        const auto end = observer.run(spawner, c.script);
+        EXPECT_TRUE(end.signalled) << c.script;
+        EXPECT_EQ(end.code, c.signal) << c.script;
+        EXPECT_EQ(end.timedOutAfterMs, 200) << c.script;
+        const long long group = observer.lastStarted();
+        EXPECT_TRUE(testing::waitFor([&] { return liveMembersOf(group) == 0; }, std::chrono::seconds(30)))
+            << c.script;
+    }
+    EXPECT_TRUE(testing::waitFor([&] { return spawner.running() == 0; }, std::chrono::seconds(30)));
 }
 
 } // namespace
