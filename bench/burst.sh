@@ -68,8 +68,13 @@ run_quorandel() { # label, extra settings
   local start
   start=$(now)
   burst "$dir/in"
-  results+=("quorandel$3|$(finish "$start" "$dir/log")")
+  local figures
+  figures=$(finish "$start" "$dir/log")
   kill -TERM "$pid"; wait "$pid" || true
+  # What the log costs a run: every line the program wrote, per command that ran.
+  local ran
+  ran=$(wc -l <"$dir/log")
+  results+=("quorandel$3|$figures $(python3 -c "print(round($(wc -l <"$dir/stderr") / max($ran, 1), 2))")")
 }
 
 run_inotifywait() {
@@ -115,10 +120,10 @@ run_inotifywait
 run_incron
 
 echo "files: $files; creating them alone: ${floor} s"
-echo "| tool | seconds until every command ran | commands run | distinct files |"
-echo "|---|---:|---:|---:|"
+echo "| tool | seconds until every command ran | commands run | distinct files | log lines per run |"
+echo "|---|---:|---:|---:|---:|"
 for r in "${results[@]}"; do
   IFS='|' read -r label figures <<<"$r"
-  read -r secs lines distinct <<<"$figures"
-  echo "| $label | $secs | $lines | $distinct |"
+  read -r secs lines distinct loglines <<<"$figures"
+  echo "| $label | $secs | $lines | $distinct | ${loglines:--} |"
 done

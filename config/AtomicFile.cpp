@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <random>
 #include <system_error>
@@ -104,28 +105,64 @@ void writeTemporary(const fs::path& temporary, const std::string& bytes) {
 
 } // namespace
 
-platform::Result<std::string> readWholeFile(const std::string& path) {
+namespace {
+
+// The file's bytes, at most limit of them: a larger file fails with FileReadProblem::TooLarge.
+platform::Result<std::string> readFile(const std::string& path, std::uintmax_t limit) {
     std::error_code ec;
     const auto status = fs::status(platform::nativePath(path), ec);
     if (ec)
         return ec;
-    // Opening a pipe or a device could wait for a writer for ever.
+    // Opening a pipe or a device could wait for a writer for ever: such a file is never opened.
     if (fs::is_directory(status))
         return std::make_error_code(std::errc::is_a_directory);
     if (!fs::is_regular_file(status))
-        return std::make_error_code(std::errc::invalid_argument);
+        return make_error_code(FileReadProblem::NotRegularFile);
+    const auto size = fs::file_size(platform::nativePath(path), ec);
+    if (!ec && size > limit)
+        return make_error_code(FileReadProblem::TooLarge);
     try {
         const FileHandle in = openFile(platform::nativePath(path), "rb");
         std::string bytes;
         char buffer[16384];
         errno = 0;
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
+        // A file that grew since it was measured is still read no further than the limit.
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;) {
+            if (bytes.size() + got > limit)
+                return make_error_code(FileReadProblem::TooLarge);
             bytes.append(buffer, got);
+        }
         if (std::ferror(in.get()))
             return lastError();
         return bytes;
     } catch (const std::system_error& e) {
         return e.code();
+    }
+}
+
+} // namespace
+
+platform::Result<std::string> readWholeFile(const std::string& path) {
+    return readFile(path, std::numeric_limits<std::uintmax_t>::max());
+}
+
+platform::Result<std::string> readSmallFile(const std::string& path) {
+    return readFile(path, kSmallFileLimit);
+}
+
+void writeFileInPlace(const std::string& path, const std::string& bytes) {
+    try {
+        std::error_code ec;
+        const auto status = fs::status(platform::nativePath(path), ec);
+        if (!ec && fs::is_directory(status))
+            throw std::system_error(std::make_error_code(std::errc::is_a_directory));
+        if (!ec && !fs::is_regular_file(status))
+            throw std::system_error(make_error_code(FileReadProblem::NotRegularFile));
+        writeTemporary(platform::nativePath(path), bytes);
+        if (fileSync())
+            static_cast<void>(fileSync()->syncFile(path));
+    } catch (const std::system_error& e) {
+        throw unwritableFile(path, e.code());
     }
 }
 

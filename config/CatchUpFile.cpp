@@ -9,6 +9,8 @@ namespace quorandel {
 namespace {
 
 constexpr std::string_view kVersionLine = "quorandel catch-up 1";
+// Not the version line: a reader that does not know it finds a state of another version.
+constexpr std::string_view kUnsavedLine = "quorandel catch-up not saved";
 constexpr const char* kSuffix = ".catchup";
 
 // FNV-1a: enough to tell a damaged file from a whole one; nothing here guards against a forger.
@@ -157,6 +159,24 @@ CatchUpRecord parseCatchUpRecord(std::string_view bytes) {
         record.files.push_back(std::move(file));
     }
     return record;
+}
+
+std::string formatUnsavedMark(std::string_view why) {
+    return std::string(kUnsavedLine) + '\n' + "why " + escaped(why) + '\n';
+}
+
+std::optional<std::string> unsavedMarkReason(std::string_view bytes) {
+    const std::string head = std::string(kUnsavedLine) + "\nwhy ";
+    if (bytes.substr(0, head.size()) != head || bytes.back() != '\n')
+        return std::nullopt;
+    const std::string_view why = bytes.substr(head.size(), bytes.size() - head.size() - 1);
+    if (why.find('\n') != std::string_view::npos)
+        return std::nullopt;
+    try {
+        return unescaped(why, 2);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace quorandel

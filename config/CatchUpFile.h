@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,12 @@ std::string formatCatchUpRecord(const CatchUpRecord& record);
 // Reads what formatCatchUpRecord wrote. A file cut short, changed or of another version raises a
 // std::runtime_error saying what is wrong with it.
 CatchUpRecord parseCatchUpRecord(std::string_view bytes);
+
+// What a state file holds once a save of it failed: no files, only that mark and why the save failed
+// (the system's reason, "No space left on device"), so that the next start trusts no older state and can
+// say why. Every part of it that a crash could leave also reads as no state (parseCatchUpRecord raises).
+std::string formatUnsavedMark(std::string_view why);
+// The reason of a state file that formatUnsavedMark wrote; none for any other content.
+std::optional<std::string> unsavedMarkReason(std::string_view bytes);
 
 } // namespace quorandel

@@ -50,7 +50,7 @@ bool keyAndValue(const std::string& line, std::string& key, std::string& value) 
 } // namespace
 
 ProfileFile::ProfileFile(std::string fileName) : fileName_(std::move(fileName)) {
-    const auto bytes = readWholeFile(fileName_);
+    const auto bytes = readSmallFile(fileName_);
     if (!bytes) {
         // A path that names no file is one save creates; any other failure keeps the file from ever
         // being replaced by what little was read.
@@ -59,6 +59,7 @@ ProfileFile::ProfileFile(std::string fileName) : fileName_(std::move(fileName)) 
             readError_ = error;
         return;
     }
+    found_ = true;
     auto decoded = decodeText(*bytes);
     encoding_ = decoded.encoding;
     // Half a UTF-16 unit at the end decodes to nothing; it is kept for writing back all the same.

@@ -19,7 +19,9 @@ public:
     static constexpr std::size_t kValueCapacity = 2047;
 
     // Reads the file; a missing or unreadable one reads as empty. A missing one is created by save; an
-    // unreadable one is never written (see readError).
+    // unreadable one is never written (see readError). A profile file is small by nature: one larger than
+    // kSmallFileLimit (config/AtomicFile.h) is unreadable, as is a pipe or a device, which is never
+    // opened.
     explicit ProfileFile(std::string fileName);
     ProfileFile(const ProfileFile&) = delete;
     ProfileFile& operator=(const ProfileFile&) = delete;
@@ -30,6 +32,8 @@ public:
     // Why an existing file could not be read (permissions, a folder under the name, …); empty when it
     // was read or does not exist.
     const std::error_code& readError() const { return readError_; }
+    // Whether the file was there and read.
+    bool found() const { return found_; }
 
     // Whether the section holds the key, with any value.
     bool hasKey(const std::string& section, const std::string& key) const;
@@ -73,6 +77,7 @@ private:
     TextEncoding encoding_ = TextEncoding::Utf8;
     std::vector<Line> lines_;
     std::error_code readError_;
+    bool found_ = false;
     // The last byte of a UTF-16 file of an odd size, which no character holds.
     std::string oddLastByte_;
     bool modified_ = false;

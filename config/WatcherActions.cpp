@@ -13,10 +13,11 @@
 namespace quorandel {
 namespace {
 
-// The definition file, which must still exist.
+// The definition file, which must still exist. A name that is there but no file to read (a pipe, a link
+// to nothing) goes on to the load, which says why it cannot be read.
 const std::string& existingDefinition(const std::string& file) {
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(platform::nativePath(file), ignored))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(platform::nativePath(file), ignored)))
         throw WatcherMissing("The watcher \"" + filenameToCaption(file) + "\" no longer exists: its file \"" +
                              file + "\" is missing.");
     return file;

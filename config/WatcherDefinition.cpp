@@ -5,11 +5,13 @@
 #include "config/CatchUpFile.h"
 #include "config/FileError.h"
 #include "config/IniFile.h"
+#include "config/IniInteger.h"
 #include "config/ProfileFile.h"
 #include "config/TextEncoding.h"
 #include "platform/PathRules.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace quorandel {
 namespace fs = std::filesystem;
@@ -23,11 +25,27 @@ const char* const kSectionMisc = "Misc";
 const char* const kExplorerPrefix = "Explorer: (";
 constexpr std::size_t kExplorerPrefixLength = 11;
 
+constexpr int kLastEventIndex = 2;
+constexpr int kLastRunModeIndex = 1;
+// A stored value that is no index is quoted in the reason; a very long one only in part.
+constexpr std::size_t kShownValueLength = 40;
+
 int validEventIndex(int index) {
-    return index >= 0 && index <= 2 ? index : WatcherDefinition::kNone;
+    return index >= 0 && index <= kLastEventIndex ? index : WatcherDefinition::kNone;
 }
 int validRunModeIndex(int index) {
-    return index >= 0 && index <= 1 ? index : WatcherDefinition::kNone;
+    return index >= 0 && index <= kLastRunModeIndex ? index : WatcherDefinition::kNone;
+}
+
+// "cbxEvent must be 0, 1 or 2 (found 7)"
+std::string indexProblem(const char* key, int last, const std::string& found) {
+    std::string allowed;
+    for (int i = 0; i <= last; ++i)
+        allowed += (i == 0 ? "" : i == last ? " or " : ", ") + std::to_string(i);
+    std::string shown = truncateUtf16(found, kShownValueLength);
+    if (shown.size() != found.size())
+        shown += "...";
+    return std::string(key) + " must be " + allowed + " (found " + shown + ")";
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -41,9 +59,11 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 void WatcherDefinition::setEventIndex(int index) {
     eventIndex_ = validEventIndex(index);
+    eventFound_ = eventIndex_ == kNone ? std::to_string(index) : std::string();
 }
 void WatcherDefinition::setRunModeIndex(int index) {
     runModeIndex_ = validRunModeIndex(index);
+    runModeFound_ = runModeIndex_ == kNone ? std::to_string(index) : std::string();
 }
 
 void WatcherDefinition::load(const std::string& datafile) {
@@ -58,6 +78,18 @@ void WatcherDefinition::load(const std::string& datafile) {
     const WatcherDefinition fresh;
     const ProfileFile ini(datafile);
     readError_ = ini.readError();
+    // A definition's name that leads nowhere is a symbolic link to a file that is not there: listed as a
+    // watcher, it is one that cannot be read, not one without keys.
+    if (!readError_ && !ini.found()) {
+        std::error_code linkError;
+        const auto native = platform::nativePath(datafile);
+        if (fs::is_symlink(fs::symlink_status(native, linkError))) {
+            std::error_code targetError;
+            static_cast<void>(fs::status(native, targetError));
+            readError_ =
+                targetError ? targetError : std::make_error_code(std::errc::no_such_file_or_directory);
+        }
+    }
     const auto readText = [&](const char* section, const char* key, const std::string& defaultValue) {
         bool cut = false;
         std::string value = ini.readString(section, key, defaultValue, &cut);
@@ -68,8 +100,23 @@ void WatcherDefinition::load(const std::string& datafile) {
     folder_ = readText(kSectionFolder, "txtFolder", fresh.folder_);
     originalFolder_ = folder_;
     mask_ = readText(kSectionFolder, "cbxType", fresh.mask_);
-    eventIndex_ = validEventIndex(ini.readInteger(kSectionEvent, "cbxEvent", fresh.eventIndex_));
-    runModeIndex_ = validRunModeIndex(ini.readInteger(kSectionAction, "cbxAction", fresh.runModeIndex_));
+    // A key left out (or left empty) takes the value of a new definition; any other value that is not
+    // one of the list's indexes selects nothing, and is kept to be named (notStartedReason).
+    const auto readIndex = [&](const char* section, const char* key, int defaultValue, int last,
+                               std::string& found) {
+        found = ini.readString(section, key, {});
+        if (found.empty())
+            return defaultValue;
+        const auto value = parseIniInteger(found);
+        if (value && *value >= 0 && *value <= last) {
+            found.clear();
+            return *value;
+        }
+        return kNone;
+    };
+    eventIndex_ = readIndex(kSectionEvent, "cbxEvent", fresh.eventIndex_, kLastEventIndex, eventFound_);
+    runModeIndex_ =
+        readIndex(kSectionAction, "cbxAction", fresh.runModeIndex_, kLastRunModeIndex, runModeFound_);
     command_ = readText(kSectionAction, "txtCommand", fresh.command_);
     enabled_ = ini.readBool(kSectionMisc, "enabled", fresh.enabled_);
 }
@@ -86,24 +133,52 @@ std::vector<std::string> WatcherDefinition::missingKeys() const {
     return missing;
 }
 
+std::string WatcherDefinition::commandSplitError() const {
+    if (isVerbCommand() || command_.find_first_not_of(" \t") == std::string::npos)
+        return {};
+    // The words come from the template as the dispatch makes them; inserted file names are always
+    // quoted for their place, so only the template's own quotes can be left open.
+    try {
+        static_cast<void>(platform::splitCommandLine(command_));
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
 std::string WatcherDefinition::notStartedReason() const {
     if (readError_)
         return unreadableFile(filename_, readError_).what();
-    const auto missing = missingKeys();
-    if (missing.empty())
+    std::vector<std::string> problems;
+    if (const auto missing = missingKeys(); !missing.empty()) {
+        std::string keys;
+        for (std::size_t i = 0; i < missing.size(); ++i)
+            keys += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+        problems.push_back("Not started: " + keys + " missing or empty");
+    }
+    if (eventIndex_ == kNone)
+        problems.push_back(indexProblem("cbxEvent", kLastEventIndex, eventFound_));
+    if (runModeIndex_ == kNone)
+        problems.push_back(indexProblem("cbxAction", kLastRunModeIndex, runModeFound_));
+    if (const std::string split = commandSplitError(); !split.empty())
+        problems.push_back("txtCommand cannot be split into words (" + split + ")");
+    if (problems.empty())
         return {};
-    std::string keys;
-    for (std::size_t i = 0; i < missing.size(); ++i)
-        keys += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-    return "Not started: " + keys + " missing or empty in " + filename_;
+    std::string reason;
+    for (const auto& problem : problems)
+        reason += (reason.empty() ? "" : "; ") + problem;
+    return reason + " in " + filename_;
 }
 
 void WatcherDefinition::save(const std::string& file) const {
     IniFile ini(file);
     ini.writeString(kSectionFolder, "txtFolder", folder_);
     ini.writeString(kSectionFolder, "cbxType", mask_);
-    ini.writeInteger(kSectionEvent, "cbxEvent", eventIndex_);
-    ini.writeInteger(kSectionAction, "cbxAction", runModeIndex_);
+    // A value that is no index is written back as it was found (a duplicate keeps its fault visible).
+    ini.writeString(kSectionEvent, "cbxEvent",
+                    eventIndex_ == kNone ? eventFound_ : std::to_string(eventIndex_));
+    ini.writeString(kSectionAction, "cbxAction",
+                    runModeIndex_ == kNone ? runModeFound_ : std::to_string(runModeIndex_));
     ini.writeString(kSectionAction, "txtCommand", command_);
     ini.writeBool(kSectionMisc, "enabled", enabled_);
     ini.save();

@@ -11,7 +11,8 @@ namespace quorandel {
 // background load never touches what the editor holds.
 class WatcherDefinition {
 public:
-    // Event kinds (cbxEvent) and run modes (cbxAction); any other index means none is selected.
+    // Event kinds (cbxEvent) and run modes (cbxAction); any other index means none is selected, and a
+    // watcher with none selected does not start (notStartedReason).
     static constexpr int kNone = -1;
     static constexpr int kEventNew = 0;
     static constexpr int kEventChanged = 1;
@@ -20,20 +21,28 @@ public:
     static constexpr int kActionAllFiles = 1;
 
     // Sets filename to datafile. An empty name makes a new watcher (enabled) and reads nothing;
-    // otherwise every value comes from the file, and a missing file or key gives the value of a new,
-    // never-loaded definition (empty folder and command, mask "*.*", the first event and run mode,
-    // enabled), whatever was held before.
+    // otherwise every value comes from the file, and a missing file or a key missing or empty gives the
+    // value of a new, never-loaded definition (empty folder and command, mask "*.*", the first event and
+    // run mode, enabled), whatever was held before. A cbxEvent or cbxAction that is not one of the list's
+    // indexes (7, -1, "abc") selects none. A file that cannot be read (see readError) reads as missing.
     void load(const std::string& datafile);
     // The text keys whose stored value was longer than ProfileFile::kValueCapacity and came back cut
     // by the last load of a file.
     const std::vector<std::string>& cutKeys() const { return cutKeys_; }
-    // Why the last load of a file could not read it; empty when it was read or does not exist.
+    // Why the last load of a file could not read it: the system's reason, or a FileReadProblem (larger
+    // than 1 MiB, not a regular file); a symbolic link to nothing is no_such_file_or_directory. Empty
+    // when it was read or does not exist.
     const std::error_code& readError() const { return readError_; }
     // The keys without which the definition cannot run: an empty or blank folder or command.
     std::vector<std::string> missingKeys() const;
-    // Why the watcher loaded cannot start whatever its folder: "Unable to read <file>: <why>", or "Not
-    // started: txtFolder and txtCommand missing or empty in <file>" (naming the keys missing); empty
-    // when nothing in the definition itself stands in the way.
+    // Why the command line cannot be split into words, in the splitter's words ("Unmatched double quote
+    // in command line"); empty when it can, and for a blank or a verb command, which are not split.
+    std::string commandSplitError() const;
+    // Why the watcher loaded cannot start whatever its folder: "Unable to read <file>: <why>", or each
+    // fault of its values, joined by "; " and followed by " in <file>": "Not started: txtFolder and
+    // txtCommand missing or empty", "cbxEvent must be 0, 1 or 2 (found 7)", "cbxAction must be 0 or 1
+    // (found abc)", "txtCommand cannot be split into words (Unmatched double quote in command line)".
+    // Empty when nothing in the definition itself stands in the way.
     std::string notStartedReason() const;
     // Writes the definition held into file; raises "Unable to write to <file>". filename is unchanged.
     void save(const std::string& file) const;
@@ -86,6 +95,9 @@ private:
     std::string mask_ = "*.*";
     int eventIndex_ = kEventNew;
     int runModeIndex_ = kActionEachFile;
+    // The stored text of an index that selects nothing; empty while one is selected.
+    std::string eventFound_;
+    std::string runModeFound_;
     std::string command_;
     bool enabled_ = true;
     std::string filename_;

@@ -2,6 +2,7 @@
 
 #include "config/AtomicFile.h"
 #include "config/Captions.h"
+#include "config/FileError.h"
 #include "platform/PathRules.h"
 
 #include <cstdint>
@@ -19,6 +20,28 @@ constexpr std::int64_t kNeverWritten = std::numeric_limits<std::int64_t>::min() 
 bool sameWatcher(const CatchUpRecord& a, const CatchUpRecord& b) {
     return a.folder == b.folder && a.mask == b.mask && a.newFiles == b.newFiles &&
            a.changedFiles == b.changedFiles;
+}
+
+// After a failed save the state file on disk is older than what has run since: a start that caught up
+// from it would run those files again. It is marked as not saved in place (which needs neither a
+// temporary file nor a writable folder, and frees its own room first on a full disk), or else removed.
+// Returns what became of it, for the log.
+std::string invalidateUnsaved(const std::string& path, const std::exception& failure) {
+    const auto* fileError = dynamic_cast<const FileError*>(&failure);
+    const std::string why = fileError ? fileError->code().message() : std::string(failure.what());
+    try {
+        writeFileInPlace(path, formatUnsavedMark(why));
+        return "the state file is marked as not saved, so the next start does not catch up from it";
+    } catch (const std::exception& marking) {
+        std::error_code removeError;
+        const bool removed = std::filesystem::remove(platform::nativePath(path), removeError);
+        if (!removeError)
+            return removed ? "the state file is removed, so the next start does not catch up from it"
+                           : "there is no older state file, so the next start does not catch up";
+        return "the state file could be neither marked as not saved (" + std::string(marking.what()) +
+               ") nor removed (" + removeError.message() +
+               "): the next start may run again the files that ran since it was saved";
+    }
 }
 
 } // namespace
@@ -122,6 +145,8 @@ std::optional<std::vector<ListedFile>> CatchUpState::baseline(const std::string&
             return noCatchUp("does not exist yet");
         return noCatchUp("cannot be read: " + bytes.error().message());
     }
+    if (const auto why = unsavedMarkReason(*bytes))
+        return noCatchUp("is out of date: its last save failed (" + *why + ")");
     CatchUpRecord record;
     try {
         record = parseCatchUpRecord(*bytes);
@@ -172,10 +197,12 @@ void CatchUpState::save(const std::string& definitionFile, const WatcherDefiniti
         record.files.reserve(snapshot.size());
         for (auto& file : snapshot)
             record.files.push_back({std::move(file.path), file.lastWrite});
+        const std::string path = catchUpFilePath(definitionFile);
         try {
-            writeFileAtomically(catchUpFilePath(definitionFile), formatCatchUpRecord(record));
+            writeFileAtomically(path, formatCatchUpRecord(record));
         } catch (const std::exception& e) {
-            logLater(filenameToCaption(definitionFile) + ": the catch-up state was not saved: " + e.what(),
+            logLater(filenameToCaption(definitionFile) + ": the catch-up state was not saved: " + e.what() +
+                         "; " + invalidateUnsaved(path, e),
                      LogSeverity::Failure);
             // The next start must not take the file left behind for this definition's.
             onUiThread([this, definitionFile] { savedFor_.erase(definitionFile); });

@@ -37,8 +37,15 @@ std::string saveRefusal(const WatcherDefinition& definition, const std::string& 
         return "The folder does not exist";
     if (const std::string error = maskError(definition.mask()); !error.empty())
         return "The mask is not valid: " + error;
+    // A file written by hand may hold an index the lists do not have; such a watcher would not start.
+    if (definition.eventIndex() == WatcherDefinition::kNone)
+        return "Choose which files count: New Files, Changed Files or New or Changed Files";
+    if (definition.runModeIndex() == WatcherDefinition::kNone)
+        return "Choose how the command runs: for each file, or once using all filenames";
     if (isBlank(definition.command()))
         return "The command is empty";
+    if (const std::string error = definition.commandSplitError(); !error.empty())
+        return "The command cannot be split into words: " + error;
     return {};
 }
 

@@ -172,10 +172,15 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     connect(folderEdit_, &QLineEdit::textChanged, this, &WatcherEditor::onFolderEdited);
     connect(commandEdit_, &QLineEdit::textChanged, this, &WatcherEditor::onCommandEdited);
     connect(maskCombo_, &QComboBox::editTextChanged, this, &WatcherEditor::onMaskEdited);
-    connect(eventCombo_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { definition_.setEventIndex(index); });
-    connect(runModeCombo_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { definition_.setRunModeIndex(index); });
+    // A file written by hand may select none; Save waits for a choice.
+    connect(eventCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        definition_.setEventIndex(index);
+        updateButtons();
+    });
+    connect(runModeCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        definition_.setRunModeIndex(index);
+        updateButtons();
+    });
     connect(browseButton_, &QToolButton::clicked, this, &WatcherEditor::browseForFolder);
     connect(fileTypesButton_, &QToolButton::clicked, this, &WatcherEditor::chooseFileType);
     connect(examplesButton_, &QToolButton::clicked, this, &WatcherEditor::showExamplesMenu);

@@ -111,6 +111,23 @@ TEST(CatchUpFile, AFileListedTwiceIsRefused) {
     }
 }
 
+// A state file whose save failed says so, and no part of it that a crash could leave is taken for a state.
+TEST(CatchUpFile, AMarkOfAFailedSaveIsNoStateAndKeepsItsReason) {
+    const std::string why = "No space left on device";
+    const std::string mark = formatUnsavedMark(why);
+    EXPECT_EQ(unsavedMarkReason(mark), why);
+    EXPECT_EQ(unsavedMarkReason(formatUnsavedMark("a\nb %")), "a\nb %");
+    for (std::size_t length = 0; length <= mark.size(); ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_THROW(parseCatchUpRecord(mark.substr(0, length)), std::runtime_error);
+        if (length < mark.size()) {
+            EXPECT_FALSE(unsavedMarkReason(mark.substr(0, length)).has_value());
+        }
+    }
+    EXPECT_FALSE(unsavedMarkReason(formatCatchUpRecord(sample())).has_value());
+    EXPECT_FALSE(unsavedMarkReason(mark + "file 1 /x\n").has_value());
+}
+
 TEST(CatchUpFile, TheStateFileIsNoDefinition) {
     const std::string path = catchUpFilePath("/data/Incoming-1.qd.ini");
     EXPECT_EQ(path, "/data/Incoming-1.qd.ini.catchup");

@@ -1,6 +1,7 @@
 #include "config/ProfileFile.h"
 
 #include "config/AtomicFile.h"
+#include "config/FileError.h"
 #include "config/IniFile.h"
 #include "config/IniInteger.h"
 #include "platform/Backend.h"
@@ -22,6 +23,7 @@
 #include <windows.h>
 #else
 #include <sys/mount.h>
+#include <sys/stat.h>
 #endif
 
 namespace quorandel {
@@ -71,6 +73,43 @@ TEST(ProfileFileRead, MissingOrUnreadableFileReadsAsEmpty) {
     TempDir dir;
     EXPECT_EQ(ProfileFile(dir.str() + "/missing.ini").readString("S", "k", "d"), "d");
     EXPECT_EQ(ProfileFile(dir.str()).readString("S", "k", "d"), "d"); // a folder
+}
+
+// A profile file is small: a larger one, a pipe or a device is unreadable (and so never written), in
+// words that say why, and neither is read: a pipe would wait for a writer, a large file take long.
+TEST(ProfileFileRead, OnlyASmallRegularFileIsRead) {
+    TempDir dir;
+    const std::string head = "[S]\nk=v\n;";
+    const std::string exact = dir.write("exact.ini", head + std::string(kSmallFileLimit - head.size(), 'x'));
+    const std::string large = dir.write("large.ini", head + std::string(kSmallFileLimit, 'x'));
+    const ProfileFile fits(exact);
+    EXPECT_TRUE(fits.found());
+    EXPECT_FALSE(fits.readError());
+    EXPECT_EQ(fits.readString("S", "k", "d"), "v");
+    ProfileFile tooLarge(large);
+    EXPECT_FALSE(tooLarge.found());
+    EXPECT_EQ(tooLarge.readError(), FileReadProblem::TooLarge);
+    EXPECT_EQ(tooLarge.readString("S", "k", "d"), "d");
+    tooLarge.writeString("S", "k", "new");
+    try {
+        tooLarge.save();
+        ADD_FAILURE() << "a file too large to read was written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to read " + large + ": larger than 1 MiB");
+    }
+    EXPECT_EQ(std::filesystem::file_size(large), head.size() + kSmallFileLimit);
+    EXPECT_FALSE(ProfileFile(dir.str() + "/missing.ini").found());
+#ifndef _WIN32
+    const std::string fifo = dir.str() + "/fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ProfileFile pipe(fifo);
+    EXPECT_EQ(pipe.readError(), FileReadProblem::NotRegularFile);
+    EXPECT_EQ(unreadableFile(fifo, pipe.readError()).what(),
+              "Unable to read " + fifo + ": not a regular file");
+    EXPECT_EQ(ProfileFile("/dev/zero").readError(), FileReadProblem::NotRegularFile);
+#endif
+    // The whole file is still read where no limit applies.
+    EXPECT_EQ(readWholeFile(large)->size(), head.size() + kSmallFileLimit);
 }
 
 TEST(ProfileFileRead, ValueHasRoomFor2047Utf16Units) {

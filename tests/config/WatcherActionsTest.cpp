@@ -7,8 +7,14 @@
 #include "tests/support/Unprivileged.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <utility>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace quorandel {
 namespace {
@@ -158,6 +164,36 @@ TEST_F(WatcherActionsTest, VanishedFileIsReportedAndNothingIsWritten) {
     expectErrorNaming([this] { duplicateWatcher(data.file("gone.qd.ini")); }, "gone");
     EXPECT_FALSE(std::filesystem::exists(data.file("gone.qd.ini")));
     EXPECT_FALSE(std::filesystem::exists(data.file("in-1.qd.ini")));
+}
+
+// A pipe or a link to nothing under a definition's name is there, but cannot be read: Enable/Disable and
+// Duplicate refuse with the row's reason, never open the pipe and never write through the link.
+TEST_F(WatcherActionsTest, ANameThatIsNoFileToReadIsRefusedWithItsReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no pipes or dangling links in a Windows folder here";
+#else
+    namespace fs = std::filesystem;
+    const std::string pipe = data.file("pipe.qd.ini");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string link = data.file("link.qd.ini");
+    fs::create_symlink(data.file("nowhere.ini"), link);
+    const std::pair<std::string, std::string> cases[] = {{pipe, "not a regular file"},
+                                                         {link, "No such file or directory"}};
+    for (const auto& [file, why] : cases) {
+        for (const auto& action : {std::function<void()>([&] { toggleWatcherEnabled(file); }),
+                                   std::function<void()>([&] { duplicateWatcher(file); })}) {
+            try {
+                action();
+                ADD_FAILURE() << "done for " << file;
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "Unable to read " + file + ": " + why);
+            }
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_FALSE(fs::exists(data.file("nowhere.ini")));
+    EXPECT_FALSE(fs::exists(data.file("in-1.qd.ini")));
+#endif
 }
 
 TEST_F(WatcherActionsTest, CommandsActOnTheFileTheRowWasListedFrom) {

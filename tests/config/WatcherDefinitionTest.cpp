@@ -5,11 +5,20 @@
 #include "platform/PathRules.h"
 #include "tests/support/ConfigDataFolder.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quorandel {
 namespace {
@@ -221,8 +230,9 @@ TEST(WatcherDefinition, LoadingRules) {
         EXPECT_EQ(def.watchesChangedFiles(), c.changedFiles) << c.event;
     }
 
-    // An index out of range selects nothing and is written back as -1.
-    const std::string file = data.dir().write("w.qd.ini", "[Event]\ncbxEvent=5\n[Action]\ncbxAction=7\n");
+    // An index out of range selects nothing and is written back as it was found, so that a copy still
+    // says what is wrong with it.
+    const std::string file = data.dir().write("w.qd.ini", "[Event]\ncbxEvent=5\n[Action]\ncbxAction=abc\n");
     WatcherDefinition def;
     def.load(file);
     def.save(file);
@@ -230,8 +240,170 @@ TEST(WatcherDefinition, LoadingRules) {
     back.load(file);
     EXPECT_EQ(back.eventIndex(), -1);
     EXPECT_EQ(back.runModeIndex(), -1);
+    EXPECT_NE(data.dir().read("w.qd.ini").find("cbxEvent=5\n"), std::string::npos);
+    EXPECT_NE(data.dir().read("w.qd.ini").find("cbxAction=abc\n"), std::string::npos);
+    // What the editor leaves unselected is written as -1.
+    def.setEventIndex(WatcherDefinition::kNone);
+    def.save(file);
     EXPECT_NE(data.dir().read("w.qd.ini").find("cbxEvent=-1\n"), std::string::npos);
 }
+
+// A present value that is no index of its list is an error that keeps the watcher from starting, named
+// with the key and what was found; a key left out or left empty takes the value of a new definition.
+TEST(WatcherDefinition, AnIndexOutsideItsListStopsTheStartAndIsNamed) {
+    ConfigDataFolder data;
+    const auto definition = [](const std::string& event, const std::string& action) {
+        return "[FolderInfo]\ntxtFolder=/f\n[Event]\n" + event + "\n[Action]\n" + action +
+               "\ntxtCommand=run %s\n";
+    };
+    const std::string file = data.file("w.qd.ini");
+    const std::string eventRule = "cbxEvent must be 0, 1 or 2 (found ";
+    const std::string actionRule = "cbxAction must be 0 or 1 (found ";
+    const struct {
+        std::string content;
+        int event;
+        int action;
+        std::string reason;
+    } cases[] = {
+        {definition("cbxEvent=2", "cbxAction=1"), 2, 1, ""},
+        {definition("cbxEvent=0x1", "cbxAction=$1"), 1, 1, ""},
+        {definition("cbxEvent = \"2\" ", "cbxAction=+0"), 2, 0, ""},
+        {definition("", ""), 0, 0, ""},
+        {definition("cbxEvent=", "cbxAction= "), 0, 0, ""},
+        {definition("cbxEvent=7", "cbxAction=0"), -1, 0, eventRule + "7) in " + file},
+        {definition("cbxEvent=-1", ""), -1, 0, eventRule + "-1) in " + file},
+        {definition("cbxEvent=abc", ""), -1, 0, eventRule + "abc) in " + file},
+        {definition("cbxEvent=2 ; both", ""), -1, 0, eventRule + "2 ; both) in " + file},
+        {definition("", "cbxAction=abc"), 0, -1, actionRule + "abc) in " + file},
+        {definition("", "cbxAction=2"), 0, -1, actionRule + "2) in " + file},
+        {definition("cbxEvent=3", "cbxAction=-1"), -1, -1,
+         eventRule + "3); " + actionRule + "-1) in " + file},
+        {definition("cbxEvent=" + std::string(50, 'x'), ""), -1, 0,
+         eventRule + std::string(40, 'x') + "...) in " + file},
+        {"[Event]\ncbxEvent=9\n", -1, 0,
+         "Not started: txtFolder and txtCommand missing or empty; " + eventRule + "9) in " + file},
+    };
+    for (const auto& c : cases) {
+        data.dir().write("w.qd.ini", c.content);
+        WatcherDefinition def;
+        def.load(file);
+        EXPECT_EQ(def.eventIndex(), c.event) << c.content;
+        EXPECT_EQ(def.runModeIndex(), c.action) << c.content;
+        EXPECT_EQ(def.notStartedReason(), c.reason) << c.content;
+        // Nothing is reported to run for an event that is none.
+        if (c.event == WatcherDefinition::kNone) {
+            EXPECT_FALSE(def.watchesNewFiles());
+            EXPECT_FALSE(def.watchesChangedFiles());
+        }
+    }
+    // Choosing fixes it.
+    data.dir().write("w.qd.ini", definition("cbxEvent=7", "cbxAction=abc"));
+    WatcherDefinition def;
+    def.load(file);
+    def.setEventIndex(WatcherDefinition::kEventChanged);
+    def.setRunModeIndex(WatcherDefinition::kActionAllFiles);
+    EXPECT_EQ(def.notStartedReason(), "");
+}
+
+// A command line that the dispatch could not split into words stops the start with the splitter's own
+// reason; a verb command is not split, and a blank one is missing rather than unsplittable.
+TEST(WatcherDefinition, ACommandThatCannotBeSplitStopsTheStart) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows command line is split as the C runtime splits it, where no quote is left open";
+#endif
+    ConfigDataFolder data;
+    const std::string file = data.file("w.qd.ini");
+    const struct {
+        std::string command;
+        std::string split;
+    } cases[] = {
+        {"run \"%s\" 'x y'", ""},
+        {"run \"%s", "Unmatched double quote in command line"},
+        {"run '%s", "Unmatched single quote in command line"},
+        {"sh -c 'echo \"$1\" sh %s", "Unmatched single quote in command line"},
+        {"run %s # a comment's quote", ""},
+        {"run \\\"%s", ""},
+        {"Explorer: (open \"x)", ""},
+        {"explorer: (it's)", ""},
+    };
+    for (const auto& c : cases) {
+        // The writer quotes a value that would lose its quotes or blanks on reading.
+        WatcherDefinition written;
+        written.load("");
+        written.setFolder("/f");
+        written.setCommand(c.command);
+        written.save(file);
+        WatcherDefinition def;
+        def.load(file);
+        ASSERT_EQ(def.command(), c.command);
+        EXPECT_EQ(def.commandSplitError(), c.split) << c.command;
+        EXPECT_EQ(def.notStartedReason(),
+                  c.split.empty() ? "" : "txtCommand cannot be split into words (" + c.split + ") in " + file)
+            << c.command;
+    }
+}
+
+#ifndef _WIN32
+// A definition file that is no small regular file says why it cannot be read, naming itself, instead of
+// loading as a blank watcher; reading it never waits (a pipe is not opened) and never takes long (a large
+// file is not read whole).
+TEST(WatcherDefinition, AFileThatIsNoDefinitionSaysWhyAndIsNotWaitedFor) {
+    ConfigDataFolder data;
+    const std::string large = data.file("large.qd.ini");
+    {
+        std::ofstream out(large, std::ios::binary);
+        out << "[FolderInfo]\ntxtFolder=/f\n[Action]\ntxtCommand=run %s\n;";
+        out << std::string(1024 * 1024, 'x');
+    }
+    const std::string fifo = data.file("fifo.qd.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string dangling = data.file("dangling.qd.ini");
+    fs::create_symlink(data.file("nowhere.ini"), dangling);
+    const std::string loop = data.file("loop.qd.ini");
+    fs::create_symlink(loop, loop);
+    const std::string exact = data.file("exact.qd.ini");
+    {
+        const std::string content = "[FolderInfo]\ntxtFolder=/f\n[Action]\ntxtCommand=run %s\n;";
+        std::ofstream(exact, std::ios::binary) << content << std::string(1024 * 1024 - content.size(), 'x');
+    }
+    const struct {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {large, "Unable to read " + large + ": larger than 1 MiB"},
+        {fifo, "Unable to read " + fifo + ": not a regular file"},
+        {dangling, "Unable to read " + dangling + ": No such file or directory"},
+        {loop, "Unable to read " + loop + ": Too many levels of symbolic links"},
+        {exact, ""},
+    };
+    for (const auto& c : cases) {
+        auto loading = std::async(std::launch::async, [&] {
+            WatcherDefinition def;
+            def.load(c.file);
+            return def;
+        });
+        if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Free the reader before failing, so the test ends.
+            const int writer = ::open(c.file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            FAIL() << "the load of " << c.file << " waited";
+        }
+        const WatcherDefinition def = loading.get();
+        EXPECT_EQ(def.notStartedReason(), c.reason);
+        EXPECT_EQ(static_cast<bool>(def.readError()), !c.reason.empty()) << c.file;
+        // Such a file is never replaced by what little was read.
+        if (!c.reason.empty()) {
+            WatcherDefinition edited = def;
+            edited.setCommand("other %s");
+            EXPECT_THROW(edited.saveEdit(), std::runtime_error) << c.file;
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dangling)));
+    EXPECT_FALSE(fs::exists(data.file("nowhere.ini")));
+}
+#endif
 
 // The loader that read a full definition just before must lend none of its values to the next one.
 TEST(WatcherDefinition, MissingKeysTakeTheValuesOfANewDefinition) {
@@ -254,7 +426,7 @@ TEST(WatcherDefinition, MissingKeysTakeTheValuesOfANewDefinition) {
         {"no-folder.qd.ini", "[Action]\ntxtCommand=other %s\n", "", "*.*", 0, 0, "other %s"},
         {"empty.qd.ini", "", "", "*.*", 0, 0, ""},
         {"bytes.qd.ini", std::string("\x00\xff\xfe\x13[\x80=\n\x01", 9), "", "*.*", 0, 0, ""},
-        {"unreadable-numbers.qd.ini", "[Event]\ncbxEvent=two\n[Action]\ncbxAction=\n", "", "*.*", 0, 0, ""},
+        {"empty-numbers.qd.ini", "[Event]\ncbxEvent=\n[Action]\ncbxAction=\n", "", "*.*", 0, 0, ""},
         {"missing.qd.ini", "", "", "*.*", 0, 0, ""},
     };
     for (const Case& c : cases) {

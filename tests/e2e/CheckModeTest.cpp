@@ -1,9 +1,11 @@
 #include "tests/e2e/ProgramRun.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -96,6 +98,59 @@ TEST(CheckModeTest, PrintsEachWatcherItsStateAndTheArgumentsItsCommandWouldGet) 
          {},
          1,
          {"Watcher: nowhere   [ERROR] Not started: txtFolder missing or empty in <app>/nowhere.qd.ini"}},
+        // Values that would start a watcher that never runs anything, or whose every file would fail.
+        {"an event that is none of the list",
+         [](ProgramRun& run) { run.writeDefinition("ev", expand("<in>", run), "*.txt", 7, 0, "cmd %s"); },
+         {},
+         1,
+         {"Watcher: ev   [ERROR] cbxEvent must be 0, 1 or 2 (found 7) in <app>/ev.qd.ini",
+          "  would start: no", "1 watcher(s), 1 enabled, 0 would start"}},
+        {"a run mode that is no number",
+         [](ProgramRun& run) {
+             std::ofstream(run.installDir() + "/act.qd.ini")
+                 << "[FolderInfo]\ntxtFolder=" << expand("<in>", run)
+                 << "\n[Action]\ncbxAction=abc\ntxtCommand=cmd %s\n";
+         },
+         {},
+         1,
+         {"Watcher: act   [ERROR] cbxAction must be 0 or 1 (found abc) in <app>/act.qd.ini",
+          "  would start: no"}},
+        {"a command with an unmatched quote",
+         watcher("quote", "<in>", "*.txt", 0, "<probe> \"%s"),
+         {},
+         1,
+         {"Watcher: quote   [ERROR] txtCommand cannot be split into words (Unmatched double quote in command "
+          "line) in <app>/quote.qd.ini",
+          "  would start: no"}},
+        {"a missing event and run mode take the first of each",
+         [](ProgramRun& run) {
+             std::ofstream(run.installDir() + "/plain.qd.ini")
+                 << "[FolderInfo]\ntxtFolder=" << expand("<in>", run) << "\n[Action]\ntxtCommand=cmd %s\n";
+         },
+         {},
+         0,
+         {"Watcher: plain", "  would start: yes"}},
+        // Files that are no definition: said, and never waited for.
+        {"a definition file over 1 MiB",
+         [](ProgramRun& run) {
+             std::ofstream(run.installDir() + "/big.qd.ini") << std::string(2 * 1024 * 1024, ';');
+         },
+         {},
+         1,
+         {"Watcher: big   [ERROR] Unable to read <app>/big.qd.ini: larger than 1 MiB", "  would start: no"}},
+        {"a pipe as a definition file",
+         [](ProgramRun& run) { ASSERT_EQ(::mkfifo((run.installDir() + "/pipe.qd.ini").c_str(), 0600), 0); },
+         {},
+         1,
+         {"Watcher: pipe   [ERROR] Unable to read <app>/pipe.qd.ini: not a regular file"}},
+        {"a link to nothing as a definition file",
+         [](ProgramRun& run) {
+             std::filesystem::create_symlink(run.installDir() + "/gone.ini",
+                                             run.installDir() + "/link.qd.ini");
+         },
+         {},
+         1,
+         {"Watcher: link   [ERROR] Unable to read <app>/link.qd.ini: No such file or directory"}},
         {"a timer setting that is no number",
          [](ProgramRun& run) { run.writeSettings("[EXECUTE_SETTINGS]\nEXECUTE_QUEUE_DELAY=10 s\n"); },
          {},

@@ -1,6 +1,7 @@
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/WaitFor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,20 +119,23 @@ TEST(MountTest, AWatchedLinkPointedElsewhereIsFollowed) {
     pointAt(b);
     const std::string notice =
         "in-1: The folder's link points elsewhere now: " + std::filesystem::canonical(b).string();
-    // The hand-over after the notice takes what the folder holds; a file written before it would be
-    // part of it.
+    ASSERT_TRUE(run.waitForOutput(notice)) << run.errorOutput();
+    // The hand-over after the notice takes what the folder holds, and a file written before it is part
+    // of it: files are written until one runs.
+    int written = 0;
     ASSERT_TRUE(waitFor([&] {
-        const std::string output = run.errorOutput();
-        const auto at = output.find(notice);
-        return at != std::string::npos && output.find("new file(s): 0", at) != std::string::npos;
+        write(b + "/new-there-" + std::to_string(++written) + ".txt");
+        return run.waitForRuns(1, 1);
     })) << run.errorOutput();
+    // A file written just before the one that ran may still be on its way.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::size_t onB = ranOn(run).size();
+    for (const std::string& file : ranOn(run))
+        EXPECT_EQ(file.rfind(link + "/new-there-", 0), 0u) << file;
     write(a + "/added-meanwhile.txt");
-    write(b + "/new-there.txt");
-    ASSERT_TRUE(run.waitForRuns(1)) << run.errorOutput();
-    EXPECT_EQ(ranOn(run), std::vector<std::string>{link + "/new-there.txt"});
 
     pointAt(a);
-    ASSERT_TRUE(run.waitForRuns(2)) << run.errorOutput();
+    ASSERT_TRUE(run.waitForRuns(onB + 1)) << run.errorOutput();
     EXPECT_EQ(ranOn(run).back(), link + "/added-meanwhile.txt");
     EXPECT_NE(run.errorOutput().find("in-1: The folder's link points elsewhere now: " +
                                      std::filesystem::canonical(a).string()),

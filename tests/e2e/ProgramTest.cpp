@@ -123,9 +123,9 @@ TEST_F(ProgramTest, AFileReportedManyTimesBeforeItsDispatchRunsOnce) {
     ASSERT_TRUE(run.waitForOutput(STARTED));
     touch(in + "/a.txt");
     ASSERT_TRUE(run.waitForOutput("new file(s): 1"));
+    // Its changes while it is queued are reported and leave no line of their own.
     std::filesystem::last_write_time(in + "/a.txt",
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
-    ASSERT_TRUE(run.waitForOutput("changed file(s): 1"));
     for (int i = 0; i < 200; ++i)
         touch(in + "/a.txt");
     ASSERT_TRUE(run.waitForRuns(1));

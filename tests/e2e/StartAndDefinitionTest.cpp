@@ -94,6 +94,65 @@ TEST_F(StartAndDefinitionTest, ADefinitionWithoutCommandIsNotStartedAndBorrowsNo
     EXPECT_EQ(argsAfterProgram(runs[1]), (std::vector<std::string>{"FULL", full + "/3"}));
 }
 
+// Values that used to start a watcher that never ran anything (an event or run mode outside its list) or
+// whose every file then failed (an unmatched quote), and files that are no definition (30 MB of junk, a
+// pipe, a link to nothing, also when they arrive later): each is an error in the watcher's row and the
+// log, naming the file, and none of them holds up the watcher that is fine.
+TEST_F(StartAndDefinitionTest, BadValuesAndFilesThatAreNoDefinitionAreErrorsThatHoldNothingUp) {
+    namespace fs = std::filesystem;
+    const std::string in = run.folder("in");
+    const std::string app = run.installDir();
+    run.writeSettings(settings(200));
+    run.writeDefinition("good", in, "*", 0, 0, run.probe() + " %s");
+    run.writeDefinition("ev", in, "*", 7, 0, run.probe() + " EV %s");
+    std::ofstream(app + "/act.qd.ini")
+        << "[FolderInfo]\ntxtFolder=" << in << "\n[Event]\ncbxEvent=2\n"
+        << "[Action]\ncbxAction=abc\ntxtCommand=" << run.probe() << " ACT %s\n";
+    run.writeDefinition("quote", in, "*", 0, 0, run.probe() + " QUOTE \"%s");
+    {
+        std::ofstream junk(app + "/junk.qd.ini", std::ios::binary);
+        const std::string block(1024 * 1024, 'j');
+        for (int i = 0; i < 30; ++i)
+            junk << block;
+    }
+    ASSERT_EQ(::mkfifo((app + "/pipe.qd.ini").c_str(), 0600), 0);
+    const pid_t pid = run.start();
+    ASSERT_TRUE(run.waitForOutput(STARTED)) << run.errorOutput();
+    const std::string said[] = {
+        "1 watcher(s) running",
+        "Watcher: ev   [ERROR] cbxEvent must be 0, 1 or 2 (found 7) in " + app + "/ev.qd.ini",
+        "Watcher: act   [ERROR] cbxAction must be 0 or 1 (found abc) in " + app + "/act.qd.ini",
+        "Watcher: quote   [ERROR] txtCommand cannot be split into words (Unmatched double quote in command "
+        "line) in " +
+            app + "/quote.qd.ini",
+        "Watcher: junk   [ERROR] Unable to read " + app + "/junk.qd.ini: larger than 1 MiB",
+        "Watcher: pipe   [ERROR] Unable to read " + app + "/pipe.qd.ini: not a regular file",
+        "loadMonitor: cbxEvent must be 0, 1 or 2 (found 7) in " + app + "/ev.qd.ini",
+    };
+    for (const auto& line : said)
+        EXPECT_TRUE(run.waitForOutput(line, 0, 5)) << line << "\n" << run.errorOutput();
+    EXPECT_TRUE(run.waitForOutput("Watcher: good\n", 0, 5)) << run.errorOutput();
+
+    // Arriving later, through the reload of definitions changed on disk.
+    fs::create_symlink(app + "/gone.ini", app + "/link.qd.ini");
+    ASSERT_EQ(::mkfifo((app + "/later.qd.ini").c_str(), 0600), 0);
+    EXPECT_TRUE(run.waitForOutput("Definition files changed on disk")) << run.errorOutput();
+    EXPECT_TRUE(run.waitForOutput("Watcher: link   [ERROR] Unable to read " + app +
+                                  "/link.qd.ini: No such file or directory"))
+        << run.errorOutput();
+    EXPECT_TRUE(run.waitForOutput("Watcher: later   [ERROR] Unable to read " + app +
+                                  "/later.qd.ini: not a regular file"))
+        << run.errorOutput();
+
+    touch(in + "/1");
+    ASSERT_TRUE(run.waitForRuns(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(run.stop(pid), 0);
+    const auto runs = run.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(argsAfterProgram(runs[0]), (std::vector<std::string>{in + "/1"}));
+}
+
 TEST_F(StartAndDefinitionTest, SettingsThatCannotWorkStopStartUpNamingTheSetting) {
     const std::string in = run.folder("in");
     run.writeDefinition("in-1", in, "*", 0, 0, run.probe() + " %s");

@@ -1,11 +1,16 @@
 #include "pipeline/CatchUpState.h"
 
+#include "config/AtomicFile.h"
 #include "config/CatchUpFile.h"
+#include "platform/FileSync.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -132,6 +137,101 @@ TEST_F(CatchUpStateFiles, AStartUsesOnlyAStateSavedForTheSameWatcher) {
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(std::filesystem::exists(catchUpFilePath(file())));
 }
+
+// Replacing the state file fails the way a full disk makes it fail: at the sync of the new copy.
+struct FullDisk final : platform::FileSync {
+    platform::Result<void> syncFile(const std::string&) override {
+        return std::make_error_code(std::errc::no_space_on_device);
+    }
+    platform::Result<void> replace(const std::string& from, const std::string& to) override {
+        std::error_code error;
+        std::filesystem::rename(from, to, error);
+        if (error)
+            return error;
+        return {};
+    }
+    platform::Result<void> syncFolder(const std::string&) override { return {}; }
+};
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A state that could not be saved is older than what has run since: the next start must not catch up from
+// it (those files would run again), and says why, naming the watcher and the file.
+TEST_F(CatchUpStateFiles, AStateThatCouldNotBeSavedIsNeverTrustedAndTheNextStartSaysWhy) {
+    state.setEnabled(true);
+    const WatcherDefinition current = definition("/in", "*.txt", 0);
+    state.save(file(), current, {{"/in/a.txt", 5}}, {});
+    ASSERT_TRUE(state.baseline(file(), current).has_value());
+
+    FullDisk full;
+    setFileSync(&full);
+    state.save(file(), current, {{"/in/a.txt", 5}, {"/in/ran since.txt", 6}}, {});
+    setFileSync(nullptr);
+    const std::string path = catchUpFilePath(file());
+    EXPECT_EQ(log.back(), "w: the catch-up state was not saved: Unable to write to " + path +
+                              ": No space left on device; the state file is marked as not saved, so the next "
+                              "start does not catch up from it");
+    EXPECT_EQ(contentOf(path), formatUnsavedMark("No space left on device"));
+
+    // The next start (another state object: a new process) trusts nothing of it and says why.
+    std::vector<std::string> nextLog;
+    CatchUpState next{[&nextLog](const std::string& line) { nextLog.push_back(line); }};
+    next.setEnabled(true);
+    EXPECT_FALSE(next.baseline(file(), current).has_value());
+    ASSERT_FALSE(nextLog.empty());
+    EXPECT_EQ(nextLog.back(), "w: no catch-up of files that arrived while the program was stopped: " + path +
+                                  " is out of date: its last save failed (No space left on device)");
+    // That start saves a fresh state, which is trusted again.
+    EXPECT_TRUE(next.needsSaveAfterStart(file(), current, false));
+    next.save(file(), current, {{"/in/a.txt", 5}}, {});
+    EXPECT_TRUE(next.baseline(file(), current).has_value());
+}
+
+#ifndef _WIN32
+// Where the state file cannot be marked either, it is removed; where it can be neither, the log says that
+// the next start may run files again.
+TEST_F(CatchUpStateFiles, AStateThatCanBeNeitherSavedNorMarkedIsRemovedOrSaidToBeStale) {
+    namespace fs = std::filesystem;
+    state.setEnabled(true);
+    const WatcherDefinition current = definition("/in", "*.txt", 0);
+    const std::string path = catchUpFilePath(file());
+    fs::permissions(dir.path(), fs::perms::all);
+    const auto saveAsNobody = [&]() -> std::string {
+        return testing::runUnprivileged([&]() -> std::string {
+            std::vector<std::string> lines;
+            CatchUpState asNobody{[&lines](const std::string& line) { lines.push_back(line); }};
+            asNobody.setEnabled(true);
+            asNobody.save(file(), current, {{"/in/a.txt", 5}}, {});
+            return lines.empty() ? "nothing logged" : lines.back();
+        });
+    };
+    const std::string failed =
+        "w: the catch-up state was not saved: Unable to write to " + path + ": Permission denied; ";
+
+    // A state file this user may not write, in a folder it may change: removed.
+    state.save(file(), current, {{"/in/a.txt", 5}}, {});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(saveAsNobody(),
+              failed + "the state file is removed, so the next start does not catch up from it");
+    EXPECT_FALSE(fs::exists(path));
+
+    // In a folder it may not change either: it stays, and the log says what that means.
+    state.save(file(), current, {{"/in/a.txt", 5}}, {});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string said = saveAsNobody();
+    fs::permissions(dir.path(), fs::perms::all);
+    EXPECT_EQ(said, failed + "the state file could be neither marked as not saved (Unable to write to " +
+                        path +
+                        ": Permission denied) nor removed (Permission denied): the next start may run again "
+                        "the files that ran since it was saved");
+    EXPECT_TRUE(fs::exists(path));
+}
+#endif
 
 } // namespace
 } // namespace quorandel

@@ -48,6 +48,38 @@ TEST(EditorRules, SaveOnlyForAWatcherThatCanStartWithTheReasonOtherwise) {
     }
 }
 
+// What only a file written by hand can hold: an event or run mode the lists do not have (shown with none
+// selected), a command whose quotes are not closed. Save waits for a choice, or says why the command
+// would not run.
+TEST(EditorRules, SaveWaitsForAChoiceAndForACommandThatCanBeSplit) {
+    testing::TempDir dir;
+    const std::string file = dir.write("w.qd.ini", "[FolderInfo]\ntxtFolder=" + dir.str() +
+                                                       "\n[Event]\ncbxEvent=7\n[Action]\ncbxAction=abc\n"
+                                                       "txtCommand=run \"%s\n");
+    WatcherDefinition def;
+    def.load(file);
+    EXPECT_EQ(saveRefusal(def, dir.str()),
+              "Choose which files count: New Files, Changed Files or New or Changed Files");
+    def.setEventIndex(WatcherDefinition::kEventNewOrChanged);
+    EXPECT_EQ(saveRefusal(def, dir.str()),
+              "Choose how the command runs: for each file, or once using all filenames");
+    def.setRunModeIndex(WatcherDefinition::kActionEachFile);
+#ifndef _WIN32
+    // A Windows command line is split as the C runtime splits it, where no quote is left open.
+    EXPECT_EQ(saveRefusal(def, dir.str()),
+              "The command cannot be split into words: Unmatched double quote in command line");
+    def.setCommand("run 'its %s");
+    EXPECT_EQ(saveRefusal(def, dir.str()),
+              "The command cannot be split into words: Unmatched single quote in command line");
+#endif
+    def.setCommand("run 'it''s' %s");
+    EXPECT_EQ(saveRefusal(def, dir.str()), "");
+    def.setCommand("Explorer: (it's)");
+    EXPECT_EQ(saveRefusal(def, dir.str()), "");
+    def.setEventIndex(-1);
+    EXPECT_FALSE(canSaveDefinition(def, dir.str()));
+}
+
 TEST(EditorRules, VerbCommandsCannotBeTested) {
     const struct {
         std::string command;

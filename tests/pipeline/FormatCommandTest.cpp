@@ -1,10 +1,14 @@
 #include "pipeline/FormatCommand.h"
 
+#include "config/WatcherDefinition.h"
 #include "pipeline/BatchSplit.h"
 #include "platform/PathRules.h"
 #include "tests/support/LaunchCorpus.h"
 
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <stdexcept>
 
 namespace quorandel {
@@ -145,6 +149,41 @@ TEST(FormatCommandTest, TheWordsAreThoseOfTheLoggedLine) {
     }
     for (const std::string broken : {"p 'open %s", "p \"open %s"})
         EXPECT_THROW(commandWords(broken, "/in/a"), std::runtime_error) << broken;
+}
+
+// The start refuses a command that the dispatch could not split (WatcherDefinition::commandSplitError);
+// it must refuse exactly those, with the same reason, whatever meta-variables, escapes and comments the
+// template holds and whatever names are inserted.
+TEST(FormatCommandTest, TheStartsSplitCheckAgreesWithTheDispatch) {
+    const std::string alphabet[] = {"'", "\"", "\\", "%s", "%fp", "%fn", "%%", "%", "#", " ", "\n", "a", "$"};
+    const auto dispatchError = [](const std::function<Words()>& words) -> std::string {
+        try {
+            words();
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return {};
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string command = "p ";
+        const auto length = next() % 10;
+        for (std::uint32_t i = 0; i < length; ++i)
+            command += alphabet[next() % std::size(alphabet)];
+        WatcherDefinition definition;
+        definition.setCommand(command);
+        const std::string atStart = definition.commandSplitError();
+        for (const std::vector<std::string>& files :
+             {std::vector<std::string>{"/in/it's \"x\""}, std::vector<std::string>{"/a/\\", "/b/#c d"}}) {
+            EXPECT_EQ(atStart, dispatchError([&] { return commandWords(command, files.front()); }))
+                << command;
+            EXPECT_EQ(atStart, dispatchError([&] { return batchCommandWords(command, files); })) << command;
+        }
+    }
 }
 
 TEST(BatchSplitTest, RunsFitTheLimitsAndKeepTheOrder) {

@@ -252,6 +252,11 @@ void WatcherEditorTest::saveIsOfferedOnlyForAWatcherThatCanWork_data() {
                                    << "*.txt"
                                    << "   "
                                    << "The command is empty";
+    QTest::newRow("unmatched quote") << ""
+                                     << "*.txt"
+                                     << "run \"%s"
+                                     << "The command cannot be split into words: Unmatched double quote in "
+                                        "command line";
 }
 
 // The folder, the mask and the command each decide at once, as they are typed; while Save is greyed,
@@ -307,6 +312,42 @@ void WatcherEditorTest::aWatcherKeepsItsOwnMissingFolder() {
     });
     QCOMPARE(e.form.show(file), int(QDialog::Accepted));
     QVERIFY(readFile(file).find("txtCommand=run --now %s") != std::string::npos);
+}
+
+// A file written by hand with an event or run mode the lists do not have opens with none selected, and
+// with a command whose quote is open: Save says what to do and waits until it is done.
+void WatcherEditorTest::valuesOnlyAHandWrittenFileHoldsWaitForAChoice() {
+    Editor e;
+    const auto file =
+        e.watcher("Hand-1", "[FolderInfo]\ntxtFolder=" + e.watched.str() +
+                                "\ncbxType=*.txt\n[Event]\ncbxEvent=7\n[Action]\ncbxAction=abc\n"
+                                "txtCommand=run \"%s\n");
+    auto* reason = e.form.findChild<QLabel*>("refusalLabel");
+    testing::whenModal(&e.form, [&] {
+        QCOMPARE(e.eventCombo->currentIndex(), -1);
+        QCOMPARE(e.runModeCombo->currentIndex(), -1);
+        QVERIFY(!e.saveButton->isEnabled());
+        QCOMPARE(reason->text(),
+                 QString("Choose which files count: New Files, Changed Files or New or Changed Files"));
+        e.saveButton->click();
+        QVERIFY(e.form.isVisible());
+        e.eventCombo->setCurrentIndex(1);
+        QCOMPARE(reason->text(),
+                 QString("Choose how the command runs: for each file, or once using all filenames"));
+        e.runModeCombo->setCurrentIndex(1);
+        QCOMPARE(reason->text(),
+                 QString("The command cannot be split into words: Unmatched double quote in command line"));
+        QVERIFY(!e.saveButton->isEnabled());
+        e.type(e.commandEdit, "run \"%s\"");
+        QCOMPARE(reason->text(), QString());
+        QVERIFY(e.saveButton->isEnabled());
+        e.saveButton->click();
+    });
+    QCOMPARE(e.form.show(file), int(QDialog::Accepted));
+    const std::string saved = readFile(file);
+    QVERIFY2(saved.find("cbxEvent=1\n") != std::string::npos, saved.c_str());
+    QVERIFY2(saved.find("cbxAction=1\n") != std::string::npos, saved.c_str());
+    QVERIFY2(saved.find("txtCommand=run \"%s\"\n") != std::string::npos, saved.c_str());
 }
 
 void WatcherEditorTest::testIsOfferedForCommandLinesOnly_data() {

@@ -13,6 +13,7 @@ private slots:
     void saveIsOfferedOnlyForAWatcherThatCanWork_data();
     void saveIsOfferedOnlyForAWatcherThatCanWork();
     void aWatcherKeepsItsOwnMissingFolder();
+    void valuesOnlyAHandWrittenFileHoldsWaitForAChoice();
     void testIsOfferedForCommandLinesOnly_data();
     void testIsOfferedForCommandLinesOnly();
     void savesWithAltSAndNothingElseCloses();
