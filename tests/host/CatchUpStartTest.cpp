@@ -56,8 +56,12 @@ protected:
                 return true;
         return false;
     }
+    // Whole at once, as a rename into place: without a delay or a writer wait a file written in place
+    // may run half written and then once more, as it should.
     void write(const std::string& path, const std::string& content = "x") const {
-        std::ofstream(path, std::ios::binary) << content;
+        const std::string whole = platform::withTrailingSeparator(dir.str()) + "whole.tmp";
+        std::ofstream(whole, std::ios::binary) << content;
+        std::filesystem::rename(whole, path);
     }
     // Waits until exactly these files ran, in any order.
     void expectRuns(std::vector<std::string> paths) {
