@@ -106,6 +106,9 @@ TEST(FileSystemChangeTest, TheSnapshotFollowsTheFileSystemTheFolderLiesOn) {
 // away and came back elsewhere: what the new folder holds is there already; pointed back, the files
 // added to the first folder meanwhile run.
 TEST(FileSystemChangeTest, AWatchedLinkPointedElsewhereIsFollowed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links to folders need a privilege on Windows, and Wine makes none";
+#endif
     testing::EngineHarness harness;
     testing::TempDir dir;
     std::filesystem::create_directory(dir.path() / "a");
