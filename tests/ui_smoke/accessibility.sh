@@ -63,6 +63,11 @@ tab_to() {
 
 check Quorandel "photos|[PATH NOT FOUND]" "scans|disabled" "[ Add new Watcher ]|Opens the editor"
 shot_window main-window "$W"
+# The row menu, with its underlined letters.
+xdotool windowactivate --sync "$W"
+xdotool key Home Menu
+shot row-menu
+xdotool key Escape
 
 xdotool windowactivate --sync "$W"
 xdotool key ctrl+l
