@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libglib2.0-d
 # The suites, the validators of the installed tree, and the virtual desktop of the smoke tests.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
                desktop-file-utils appstream systemd man-db
-               xvfb xauth openbox trayer xdotool x11-utils imagemagick bindfs dbus-daemon)
+               xvfb xauth openbox trayer xdotool x11-utils imagemagick bindfs dbus-daemon
+               at-spi2-core python3-pyatspi)
 if [ "${1:-}" = "--tests" ]; then
   shift
   packages+=("${test_packages[@]}")

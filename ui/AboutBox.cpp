@@ -8,6 +8,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -44,6 +45,9 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
     linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
     linkLabel_->setPalette(linkPalette);
     linkLabel_->setCursor(Qt::UpArrowCursor);
+    // Tab reaches the link; Enter or Space opens it.
+    linkLabel_->setFocusPolicy(Qt::TabFocus);
+    linkLabel_->setAccessibleDescription(tr("Opens Quorandel's web site in the web browser."));
     linkLabel_->installEventFilter(this);
     auto* invitationLabel = new QLabel(
         QStringLiteral(
@@ -82,7 +86,11 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
     layout->setSpacing(16);
     layout->addWidget(picture, 0, Qt::AlignTop);
     layout->addLayout(text, 1);
+    updateButton_->setAccessibleDescription(tr("Asks Quorandel's web site whether a newer version exists."));
+    closeButton_->setAccessibleDescription(tr("Closes the About box."));
     setTabOrder(updateButton_, closeButton_);
+    // Tab goes round Check for Update, Close, the link; the box opens on the first button, not the link.
+    updateButton_->setFocus();
 
     connect(closeButton_, &QPushButton::clicked, this, &AboutBox::closeBox);
     connect(updateButton_, &QPushButton::clicked, this, &AboutBox::checkForUpdate);
@@ -97,6 +105,7 @@ void AboutBox::showVersion() {
 
 void AboutBox::setUpdateCheckOffered(bool offered) {
     updateButton_->setVisible(offered);
+    (offered ? updateButton_ : closeButton_)->setFocus();
 }
 
 void AboutBox::closeBox() {
@@ -123,6 +132,23 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         openWebsite();
         return true;
+    }
+    if (watched == linkLabel_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            openWebsite();
+            return true;
+        }
+    }
+    if (watched == linkLabel_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // A label draws no focus of its own: the focused link is shown as selected text.
+        const bool focused = event->type() == QEvent::FocusIn;
+        QPalette palette = linkLabel_->palette();
+        palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
+        palette.setColor(QPalette::WindowText,
+                         palette.color(focused ? QPalette::HighlightedText : QPalette::Link));
+        linkLabel_->setPalette(palette);
+        linkLabel_->setAutoFillBackground(focused);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -32,6 +32,8 @@ AutostartToggle::AutostartToggle(MainWindow& window, Services services)
     QPushButton* about = window.aboutButton();
     checkBox_ = new QCheckBox(QString::fromLatin1(kText), about->parentWidget());
     checkBox_->setObjectName(QStringLiteral("cbxAutostart"));
+    checkBox_->setAccessibleName(QString::fromLatin1(kText));
+    checkBox_->setAccessibleDescription(tr("Starts Quorandel when you log in to the desktop."));
     if (auto* panel = qobject_cast<QBoxLayout*>(about->parentWidget()->layout())) {
         const int at = panel->indexOf(about);
         panel->insertWidget(at, checkBox_, 0, Qt::AlignVCenter);

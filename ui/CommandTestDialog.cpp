@@ -2,6 +2,7 @@
 
 #include "base/NaturalOrder.h"
 #include "pipeline/FormatCommand.h"
+#include "ui/AccessibleNames.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,6 +21,7 @@ namespace quorandel::ui {
 CommandTestDialog::CommandTestDialog(platform::Directory& directory, CommandRunner& runner, QWidget* parent)
     : ButtonClosedDialog(parent), directory_(directory), runner_(runner) {
     setObjectName("commandTestDialog");
+    useNamedComboBoxes();
     // Modal to its own window only: the tray icon, its menu and the log window stay usable.
     setWindowModality(Qt::WindowModal);
     setWindowTitle("Test Command");
@@ -84,6 +86,22 @@ CommandTestDialog::CommandTestDialog(platform::Directory& directory, CommandRunn
     setTabOrder(cancelButton_, executeButton_);
     setTabOrder(executeButton_, commandEdit_);
     setTabOrder(commandEdit_, fileCombo_);
+
+    // A screen reader would otherwise call the command box and the file list by the group's title.
+    const struct {
+        QWidget* control;
+        QString name;
+        QString description;
+    } controls[] = {
+        {commandEdit_, tr("Command"), tr("The command to test; changes are handed back by Update.")},
+        {fileCombo_, tr("File"), tr("The file of the folder that Execute runs the command on.")},
+        {executeButton_, tr("Execute"), tr("Runs the command on the chosen file.")},
+        {updateButton_, tr("Update"), tr("Closes the test and hands the command back to the editor.")},
+        {cancelButton_, tr("Cancel"), tr("Closes the test without handing the command back.")},
+    };
+    for (const auto& c : controls)
+        describeControl(c.control, c.name, c.description);
+    statusLabel_->setAccessibleDescription(tr("Warnings and errors of the test."));
 
     connect(executeButton_, &QPushButton::clicked, this, &CommandTestDialog::execute);
     connect(updateButton_, &QPushButton::clicked, this, &CommandTestDialog::acceptCommand);

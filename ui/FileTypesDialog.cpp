@@ -33,6 +33,12 @@ FileTypesDialog::FileTypesDialog(platform::FileTypes& types, QWidget* parent)
     typeList_->setSelectionMode(QAbstractItemView::SingleSelection);
     typeList_->setUniformItemSizes(true);
 
+    findEdit_->setAccessibleName(tr("Find an extension"));
+    findEdit_->setAccessibleDescription(tr("Selects the first file type that begins with what you type."));
+    typeList_->setAccessibleName(tr("File types"));
+    typeList_->setAccessibleDescription(
+        tr("The file types the desktop knows; Enter, a click or a double click chooses one as the mask."));
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(findPanel);

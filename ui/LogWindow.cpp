@@ -34,6 +34,13 @@ LogWindow::LogWindow(DiagnosticLog& log, QWidget* parent)
     for (QPushButton* button : {copyButton_, saveButton_})
         button->setMinimumWidth(75);
 
+    logText_->setAccessibleName(tr("Most Recent Log Items"));
+    logText_->setAccessibleDescription(tr("The newest log entries, the newest first."));
+    copyButton_->setAccessibleName(tr("Copy"));
+    copyButton_->setAccessibleDescription(tr("Copies the whole log to the clipboard."));
+    saveButton_->setAccessibleName(tr("Save"));
+    saveButton_->setAccessibleDescription(tr("Saves the whole log to Debug.txt in the data folder."));
+
     auto* buttons = new QVBoxLayout;
     buttons->addSpacing(36);
     buttons->addWidget(copyButton_);

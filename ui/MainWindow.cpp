@@ -81,11 +81,18 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         watcherList_->setPalette(white);
     }
     watcherList_->installEventFilter(this);
+    watcherList_->setAccessibleName(tr("Watchers"));
+    watcherList_->setAccessibleDescription(
+        tr("One row per watcher, the row to add a watcher last. Enter edits the current watcher, Delete "
+           "deletes it, the Menu key opens its menu, Ctrl+N adds a watcher."));
 
     aboutButton_ = new QPushButton(QStringLiteral("About"), this);
     aboutButton_->setObjectName(QStringLiteral("aboutButton"));
     aboutButton_->setAutoDefault(false);
     aboutButton_->installEventFilter(this);
+    aboutButton_->setAccessibleName(tr("About"));
+    aboutButton_->setAccessibleDescription(
+        tr("Shows the version and offers the update check; with Ctrl held it also opens the log window."));
     auto* buttonPanel = new QWidget(this);
     buttonPanel->setFixedHeight(40);
     auto* panelLayout = new QHBoxLayout(buttonPanel);
@@ -103,13 +110,13 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     layout->addWidget(buttonPanel);
 
     watcherMenu_ = new QMenu(this);
-    enableDisableAction_ = watcherMenu_->addAction(QStringLiteral("Enable/Disable"), this,
+    enableDisableAction_ = watcherMenu_->addAction(QStringLiteral("&Enable/Disable"), this,
                                                    &MainWindow::toggleSelectedWatcherEnabled);
     watcherMenu_->addSeparator();
     duplicateAction_ =
-        watcherMenu_->addAction(QStringLiteral("Duplicate"), this, &MainWindow::duplicateSelectedWatcher);
+        watcherMenu_->addAction(QStringLiteral("D&uplicate"), this, &MainWindow::duplicateSelectedWatcher);
     deleteAction_ =
-        watcherMenu_->addAction(QStringLiteral("Delete"), this, &MainWindow::deleteSelectedWatcher);
+        watcherMenu_->addAction(QStringLiteral("&Delete"), this, &MainWindow::deleteSelectedWatcher);
 
     // Several notification areas deliver no plain click, so the icon has a small menu as well.
     // Without a parent, so that an open dialog, modal to this window, leaves the menu usable.
@@ -143,6 +150,8 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     // The keyboard's way to the log, besides Ctrl with a click on About and the tray menu.
     auto* logShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(logShortcut, &QShortcut::activated, this, &MainWindow::showLog);
+    auto* addShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    connect(addShortcut, &QShortcut::activated, this, &MainWindow::addWatcher);
 
     // The end of the desktop session, or a quit asked from outside (a signal), asks nothing.
     quitWatch_ = new QuitWatch(this, [this] { endEventLoops(); });
@@ -286,6 +295,10 @@ void MainWindow::showAbout() {
 void MainWindow::onRowClicked(int row) {
     if (row < 0 || row >= model_->rowCount() || !isAddRow(model_->rowAt(row)))
         return;
+    addWatcher();
+}
+
+void MainWindow::addWatcher() {
     watcherList_->clearSelection();
     watcherList_->setCurrentIndex({});
     services_.editWatcher(std::string());
@@ -450,6 +463,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 onRowClicked(current.row());
             else
                 onRowDoubleClicked(current.row());
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            current.isValid()) {
+            // The add row has nothing to delete.
+            if (!isAddRow(model_->rowAt(current.row()))) {
+                menuWatcherFile_ = model_->rowAt(current.row()).config;
+                deleteSelectedWatcher();
+            }
             return true;
         }
     }

@@ -84,6 +84,8 @@ public:
     void setFailingWatchers(const QStringList& watchers);
     void showAbout();
     void onRowClicked(int row);
+    // Opens the editor for a new watcher, then rebuilds (the add row's click, Ctrl+N).
+    void addWatcher();
     void onRowDoubleClicked(int row);
     // The row menu for a point of the list, or none (the add row and empty space have none).
     QMenu* watcherMenuAt(const QPoint& pos);

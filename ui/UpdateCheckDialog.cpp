@@ -33,6 +33,10 @@ UpdateCheckDialog::UpdateCheckDialog(Services services, QWidget* parent)
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
     openWebsiteButton_->setMinimumSize(86, 33);
     cancelButton_->setMinimumSize(65, 33);
+    openWebsiteButton_->setAccessibleName(tr("Open Website"));
+    openWebsiteButton_->setAccessibleDescription(tr("Opens Quorandel's web site in the web browser."));
+    cancelButton_->setAccessibleName(tr("Cancel"));
+    cancelButton_->setAccessibleDescription(tr("Closes this window without opening the web site."));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(openWebsiteButton_);
     buttons->addStretch();

@@ -3,6 +3,7 @@
 #include "config/Captions.h"
 #include "pipeline/EditorRules.h"
 #include "shell/ExamplesMenu.h"
+#include "ui/AccessibleNames.h"
 #include "ui/CommandTestDialog.h"
 #include "ui/EditorIcons.h"
 #include "ui/FileTypesDialog.h"
@@ -63,6 +64,7 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
                              QWidget* parent)
     : ButtonClosedDialog(parent), settings_(settings), fileTypes_(fileTypes), test_(test) {
     setObjectName("watcherEditor");
+    useNamedComboBoxes();
     // Modal to its own window only: the tray icon, its menu and the log window stay usable.
     setWindowModality(Qt::WindowModal);
     setWindowTitle("Edit Action");
@@ -144,6 +146,7 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
                                  examplesButton_, saveButton_,   cancelButton_};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    describeControls();
 
     examplesMenu_ = new QMenu(this);
     examplesMenu_->setObjectName("examplesMenu");
@@ -189,6 +192,32 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     connect(cancelButton_, &QPushButton::clicked, this, &WatcherEditor::cancel);
 }
 
+void WatcherEditor::describeControls() {
+    // A screen reader would otherwise call every control of a group by the group's title.
+    const struct {
+        QWidget* control;
+        QString name;
+        QString description;
+    } controls[] = {
+        {eventCombo_, tr("Events"), tr("Which files run the command: new files, changed files, or both.")},
+        {maskCombo_, tr("File Type Mask"), tr("The names of the files that count, such as *.jpg.")},
+        {fileTypesButton_, tr("Desktop File Types"),
+         tr("Chooses the mask from the file types the desktop knows.")},
+        {folderEdit_, tr("Folder"), tr("The folder to watch; its subfolders are not watched.")},
+        {browseButton_, tr("Browse"), tr("Chooses the folder to watch in a folder picker.")},
+        {runModeCombo_, tr("Run mode"),
+         tr("Whether the command runs once for each file or once with all file names.")},
+        {testButton_, tr("Test Command"), tr("Runs the command on a file of the folder before saving.")},
+        {commandEdit_, tr("Command"),
+         tr("The command to run; %s stands for the file, %fp for its folder, %fn for its name.")},
+        {examplesButton_, tr("Examples"), tr("Offers ready-made commands and inserts the meta-variables.")},
+        {saveButton_, tr("Save"), tr("Saves the watcher and closes the editor.")},
+        {cancelButton_, tr("Cancel"), tr("Closes the editor without saving.")},
+    };
+    for (const auto& c : controls)
+        describeControl(c.control, c.name, c.description);
+}
+
 int WatcherEditor::show(const std::string& filename) {
     const auto masks = settings_.dropdownFileTypes();
     maskCombo_->clear();
@@ -232,6 +261,9 @@ void WatcherEditor::updateButtons() {
     const std::string refusal = saveRefusal(definition_, savedFolder_);
     saveButton_->setEnabled(refusal.empty());
     refusalLabel_->setText(qs(refusal));
+    // A greyed Save tells a screen reader why, as the label below the groups tells the eye.
+    const QString saves = tr("Saves the watcher and closes the editor.");
+    saveButton_->setAccessibleDescription(refusal.empty() ? saves : saves + ' ' + qs(refusal));
     testButton_->setEnabled(canTestCommand(definition_));
 }
 

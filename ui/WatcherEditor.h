@@ -41,6 +41,8 @@ public:
     const WatcherDefinition& definition() const { return definition_; }
 
 private:
+    // Names and descriptions for screen readers.
+    void describeControls();
     void resetForShow();
     void showValues();
     void updateButtons();

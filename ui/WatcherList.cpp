@@ -103,8 +103,11 @@ QVariant WatcherListModel::data(const QModelIndex& index, int role) const {
     const WatcherRow& watcher = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return qs(describeWatcher(watcher)).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    case Qt::AccessibleTextRole:
+        return qs(watcher.caption);
+    case Qt::AccessibleDescriptionRole:
+        return accessibleDescription(watcher);
     case Qt::ToolTipRole: {
         const std::string hint = watcherHint(watcher);
         if (hint.empty())
@@ -116,6 +119,28 @@ QVariant WatcherListModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+QString WatcherListModel::accessibleDescription(const WatcherRow& watcher) const {
+    if (isAddRow(watcher))
+        return tr("Opens the editor for a new watcher.");
+    // The state first, as the row's mark says it; then what the row draws below its caption.
+    QString state;
+    switch (watcher.loadErr) {
+    case LoadError::LE_NONE:
+        state = watcher.enabled ? tr("running") : tr("disabled");
+        break;
+    case LoadError::LE_OTHER:
+        state = qs(watcherCaptionMark(watcher)).trimmed();
+        if (!watcher.loadError.empty())
+            state += ' ' + qs(watcher.loadError);
+        break;
+    default:
+        state = qs(watcherCaptionMark(watcher)).trimmed();
+        break;
+    }
+    return tr("%1. Folder: %2. Command: %3. Files: %4.")
+        .arg(state, qs(watcher.folder), qs(watcher.command), qs(watcherFilesText(watcher)));
 }
 
 QSize WatcherRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -27,6 +27,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    // What a screen reader says after the caption: the watcher's state, then its folder, command and files.
+    QString accessibleDescription(const WatcherRow& watcher) const;
+
     std::vector<WatcherRow> rows_;
 };
 

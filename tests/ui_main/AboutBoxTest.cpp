@@ -51,21 +51,27 @@ private slots:
         QVERIFY(!(about->windowFlags() & Qt::WindowCloseButtonHint));
     }
 
-    void tabOrderIsCheckThenClose() {
+    // The box opens on Check for Update; Tab goes on to Close, then to the link, then round again.
+    void tabOrderIsCheckCloseThenTheLink() {
         about->show();
         QVERIFY(QTest::qWaitForWindowActive(about.get()));
-        about->updateButton()->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->closeButton()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->updateButton()));
+        const QWidget* order[] = {about->closeButton(), about->linkLabel(), about->updateButton()};
+        for (const QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
     }
 
-    // A build for a distribution offers no update check: Tab goes from Close to Close.
+    // A build for a distribution offers no update check: Tab goes from Close to the link and back.
     void withoutTheUpdateCheckTheBoxHasNoButtonForIt() {
         about->setUpdateCheckOffered(false);
         about->show();
         QVERIFY(QTest::qWaitForWindowActive(about.get()));
         QVERIFY(!about->updateButton()->isVisible());
-        about->closeButton()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->closeButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->linkLabel()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about->closeButton()));
         about->setUpdateCheckOffered(true);
@@ -92,6 +98,22 @@ private slots:
         QTest::mouseClick(about->linkLabel(), Qt::LeftButton);
         QCOMPARE(answerer.count(), 1);
         QVERIFY(answerer.seen()[0].text.contains(kWebsiteUrl));
+    }
+
+    void theLinkOpensFromTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void theLinkOpensFromTheKeyboard() {
+        QFETCH(int, key);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowActive(about.get()));
+        about->linkLabel()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(about->linkLabel(), Qt::Key(key));
+        QCOMPARE(opened, std::vector<QUrl>{QUrl(kWebsiteUrl)});
+        QVERIFY(about->isVisible());
     }
 };
 

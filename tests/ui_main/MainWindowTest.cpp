@@ -116,7 +116,19 @@ private slots:
         for (QAction* action :
              {mainWindow->enableDisableAction(), mainWindow->duplicateAction(), mainWindow->deleteAction()})
             QVERIFY(action->isEnabled() && action->isVisible());
-        QCOMPARE(mainWindow->enableDisableAction()->text(), QString("Enable/Disable"));
+        // Each item has its own mnemonic; the texts are otherwise the row menu's.
+        QStringList texts, mnemonics;
+        for (QAction* action : mainWindow->watcherMenu()->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->text();
+            QCOMPARE(text.count('&'), 1);
+            texts << QString(text).remove('&');
+            mnemonics << text.mid(text.indexOf('&') + 1, 1).toLower();
+        }
+        QCOMPARE(texts, QStringList({"Enable/Disable", "Duplicate", "Delete"}));
+        mnemonics.removeDuplicates();
+        QCOMPARE(mnemonics.size(), 3);
         QCOMPARE(mainWindow->watcherList()->currentIndex().row(), 0);
         // No menu, and so nothing written under the add row's caption.
         QVERIFY(mainWindow->watcherMenuAt(centreOf(1)) == nullptr);
@@ -275,6 +287,84 @@ private slots:
         }
         QVERIFY(!std::filesystem::exists(data->file("gone.qd.ini")));
         QVERIFY(!std::filesystem::exists(data->file("in-1.qd.ini")));
+    }
+
+    // What a screen reader says of a row: its caption, then its state and what it watches.
+    void rowsTellAScreenReaderCaptionAndState_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("running") << true << int(LoadError::LE_NONE) << ""
+                                 << "running";
+        QTest::newRow("disabled") << false << int(LoadError::LE_NONE) << ""
+                                  << "disabled";
+        QTest::newRow("folder missing") << false << int(LoadError::LE_PATH) << ""
+                                        << "[PATH NOT FOUND]";
+        QTest::newRow("drive missing") << true << int(LoadError::LE_DRIVE) << ""
+                                       << "[DRIVE OFFLINE]";
+        QTest::newRow("failed") << true << int(LoadError::LE_OTHER) << "Permission denied"
+                                << "[ERROR] Permission denied";
+    }
+    void rowsTellAScreenReaderCaptionAndState() {
+        QFETCH(bool, enabled);
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        QFETCH(QString, state);
+        WatcherRow row = watcherRow("photos-2", dataFolderPath(), enabled, static_cast<LoadError>(error));
+        row.loadError = message.toStdString();
+        showWith({row, addRow()});
+        const QModelIndex index = mainWindow->model()->index(0);
+        QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), QString("photos-2"));
+        QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(),
+                 state + ". Folder: /srv/in. Command: lp %s. Files: *.pdf (new).");
+        const QModelIndex add = mainWindow->model()->index(1);
+        QCOMPARE(add.data(Qt::AccessibleTextRole).toString(), QString("[ Add new Watcher ]"));
+        QVERIFY(!add.data(Qt::AccessibleDescriptionRole).toString().isEmpty());
+    }
+
+    // Delete asks about the current watcher and deletes it on Yes; on the add row it does nothing.
+    void deleteKeyDeletesTheCurrentWatcher() {
+        writeWatcher("scans");
+        writeWatcher("tax");
+        const std::string folder = dataFolderPath();
+        showWith({watcherRow("scans", folder), watcherRow("tax", folder), addRow()});
+        QListView* list = mainWindow->watcherList();
+        list->setCurrentIndex(mainWindow->model()->index(1));
+        {
+            ModalAnswerer answerer({ModalAnswerer::key(Qt::Key_Return)});
+            QTest::keyClick(list, Qt::Key_Delete);
+            QCOMPARE(answerer.count(), 1);
+            QCOMPARE(answerer.seen()[0].text, QString("Delete this folder monitor ?\n\u2068tax\u2069"));
+        }
+        QVERIFY(!std::filesystem::exists(data->file("tax.qd.ini")));
+        QVERIFY(std::filesystem::exists(data->file("scans.qd.ini")));
+        QCOMPARE(fake.loads, 2);
+
+        list->setCurrentIndex(mainWindow->model()->index(2));
+        ModalAnswerer answerer;
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(answerer.count(), 0);
+        QCOMPARE(fake.loads, 2);
+        QVERIFY(std::filesystem::exists(data->file("scans.qd.ini")));
+        QVERIFY(!std::filesystem::exists(data->file("[ Add new Watcher ].qd.ini")));
+    }
+
+    // Ctrl+N is the add row's click: the editor for a new watcher, then a rebuild, from wherever the
+    // focus is in the window.
+    void ctrlNAddsAWatcher() {
+        showWith({watcherRow("scans", dataFolderPath()), addRow()});
+        mainWindow->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
+        for (QWidget* focus : {static_cast<QWidget*>(mainWindow->watcherList()),
+                               static_cast<QWidget*>(mainWindow->aboutButton())}) {
+            focus->setFocus();
+            const int loads = fake.loads;
+            QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+            QCOMPARE(fake.edits.back(), std::string());
+            QCOMPARE(fake.loads, loads + 1);
+        }
+        QCOMPARE(fake.edits.size(), std::size_t(2));
     }
 
     void addRowOpensANewWatcherAndAlwaysRebuilds() {

@@ -156,15 +156,20 @@ shot_window() {
   import -window "$2" "$SHOTS/$NAME-$1.png"
 }
 
-# A session bus of the test's own with a notification server that records each notification in
-# $NOTIFIED ("summary | body" lines). Argument: the fake server program.
-NOTIFIED=""
-start_notification_server() {
+# A session bus of the test's own, in DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
   command -v dbus-daemon >/dev/null || { echo "SKIP: dbus-daemon is not installed (tools/setup.sh installs it)"; exit 77; }
   dbus-daemon --session --nofork --print-address=1 >"$WORK/bus-address" 2>"$WORK/dbus.log" &
   PIDS+=($!)
   wait_until '[ -s "$WORK/bus-address" ]' 20 || fail "dbus-daemon did not start"
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus-address")
+}
+
+# A session bus of the test's own with a notification server that records each notification in
+# $NOTIFIED ("summary | body" lines). Argument: the fake server program.
+NOTIFIED=""
+start_notification_server() {
+  start_session_bus
   NOTIFIED=$WORK/notified.txt
   "$1" "$NOTIFIED" >"$WORK/notifications.log" 2>&1 &
   PIDS+=($!)
