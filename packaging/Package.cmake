@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the install rules (tools/package.sh builds it into dist/).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorandel)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package that tools/package.sh made, as a fresh system would take it: unpacked into an
 # empty root folder (dpkg -x), its file list must be the expected one, every library the program links
 # must come from a package it depends on, its recommendations must name the Wayland plugin, and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package into dist/: a release build without the tests, installed under /usr by
 # CPack from the same install rules as `cmake --install`, its library dependencies found by
 # dpkg-shlibdeps. tools/check-package.sh checks it.

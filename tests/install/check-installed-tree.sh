@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix, as `cmake --install <build> --prefix <prefix>` does for a
 # user, and checks the installed tree with the desktop's own validators: the desktop entry, the AppStream
 # metainfo, the user unit (whose ExecStart must name the installed executable), the manual page and the
