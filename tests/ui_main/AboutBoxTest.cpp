@@ -94,6 +94,26 @@ private slots:
         QCOMPARE(answerer.count(), 1);
         QVERIFY(answerer.seen()[0].text.contains(kWebsiteUrl));
     }
+
+    // The licence is named beside the other texts, and its link opens the licence's text; it adds no tab
+    // stop to the two buttons.
+    void namesTheLicenceAndLinksToIt() {
+        QLabel* licence = about->licenceLabel();
+        QVERIFY(licence->text().startsWith("Licensed under the "));
+        QVERIFY(licence->text().contains("GNU General Public License, version 3 or later"));
+        QVERIFY(licence->text().contains(QString("href=\"%1\"").arg(ui::kLicenceUrl)));
+        QCOMPARE(licence->focusPolicy(), Qt::NoFocus);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about.get()));
+        QVERIFY(licence->isVisible());
+        emit licence->linkActivated(QString(ui::kLicenceUrl));
+        QCOMPARE(opened, std::vector<QUrl>{QUrl(ui::kLicenceUrl)});
+        browser = false;
+        ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
+        emit licence->linkActivated(QString(ui::kLicenceUrl));
+        QCOMPARE(answerer.count(), 1);
+        QVERIFY(answerer.seen()[0].text.contains(ui::kLicenceUrl));
+    }
 };
 
 } // namespace
