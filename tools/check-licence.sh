@@ -16,13 +16,14 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
 id="SPDX-License-Identifier: GPL-3.0-or-later"
-# The line each kind of file must carry, or nothing for a file that carries none.
+# The line each kind of file must carry, in $want; empty for a file that carries none.
 expected_line() {
   case $1 in
-    *.cpp | *.h | *.h.in | *.rc | *.rc.in) echo "// $id" ;;
-    CMakeLists.txt | */CMakeLists.txt | *.cmake | *.desktop | *.service.in | *.sh | *.py | .ci/run) echo "# $id" ;;
-    *.1.in) echo ".\\\" $id" ;;
-    *.metainfo.xml.in) echo "<!-- SPDX-License-Identifier: CC0-1.0 -->" ;;
+    *.cpp | *.h | *.h.in | *.rc | *.rc.in) want="// $id" ;;
+    CMakeLists.txt | */CMakeLists.txt | *.cmake | *.desktop | *.service.in | *.sh | *.py | .ci/run) want="# $id" ;;
+    *.1.in) want=".\\\" $id" ;;
+    *.metainfo.xml.in) want="<!-- SPDX-License-Identifier: CC0-1.0 -->" ;;
+    *) want="" ;;
   esac
 }
 
@@ -39,15 +40,15 @@ missing=0
 checked=0
 for file in "${files[@]}"; do
   [ -f "$file" ] || continue
-  want=$(expected_line "$file")
+  expected_line "$file"
   [ -n "$want" ] || continue
   checked=$((checked + 1))
-  $list && echo "$file"
-  first=$(head -n 1 "$file")
-  # A script's first line is its shebang; the licence line follows it.
-  [[ $first == '#!'* ]] && first=$(sed -n 2p "$file")
-  # The metainfo begins with its XML declaration.
-  [[ $first == '<?xml'* ]] && first=$(sed -n 2p "$file")
+  if $list; then echo "$file"; fi
+  # Read here rather than with head: a process per file makes the check slow on a busy machine.
+  first="" second=""
+  { IFS= read -r first || true; IFS= read -r second || true; } <"$file"
+  # A script's first line is its shebang, the metainfo's its XML declaration; the licence line follows.
+  [[ $first == '#!'* || $first == '<?xml'* ]] && first=$second
   if [ "$first" != "$want" ]; then
     echo "$file: the first line is not \"$want\"" >&2
     missing=$((missing + 1))
