@@ -112,7 +112,9 @@ private slots:
         ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
         emit licence->linkActivated(QString(ui::kLicenceUrl));
         QCOMPARE(answerer.count(), 1);
-        QVERIFY(answerer.seen()[0].text.contains(ui::kLicenceUrl));
+        // The box may break a long address with zero-width spaces.
+        QVERIFY2(QString(answerer.seen()[0].text).remove(QChar(0x200B)).contains(ui::kLicenceUrl),
+                 qPrintable(answerer.seen()[0].text));
     }
 };
 
