@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
 #include "app/QtCommandEnds.h"
@@ -157,7 +158,8 @@ int runProgram(platform_linux::ProgramSignals& programSignals, ProgramHost* host
     Program program(Program::Services{
         ports.engine(uiThread), timers, messages, ports.runner, log, settings, &dispatchExecutor,
         host ? std::function<void()>([host] { host->showMainWindow(); }) : std::function<void()>(),
-        host ? std::function<void()>([host] { host->refreshWatcherList(); }) : std::function<void()>()});
+        host ? std::function<void()>([host] { host->refreshWatcherList(); }) : std::function<void()>(),
+        platform_linux::manualPageInstalled()});
     const auto windows = host ? host->open(program, log, settings) : nullptr;
     QtCommandEnds commandEnds(program.commands(), [&dispatchExecutor](std::function<void()> step) {
         dispatchExecutor.post(std::move(step));

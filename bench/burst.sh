@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A burst of files worked through by the real program and by two peers, in the same run: an inotifywait
 # pipe into a shell loop, and incrond. Each gets a fresh folder, runs the same command per file
 # (stamp_tool appending one line to a log) and is timed from the first file created until every file's

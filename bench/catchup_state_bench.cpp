@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What saving and reading a watcher's catch-up state costs, for snapshots of growing size: the save
 // runs on the UI thread after every dispatch of a watcher with CATCH_UP=1.
 #include "config/AtomicFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hand-overs of a monitor that reports new and changed files, on folders of growing size: what a
 // hand-over costs from the change to the end of its UI-thread step, and what of that the step takes.
 #include "engine/FileChangesMonitor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts the context switches of an idle monitor's notifier thread over a period (default 10 s).
 // Usage: engine_idle_tool [seconds]
 #include "engine/FileChangesMonitor.h"

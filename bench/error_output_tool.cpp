@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command that writes a lot to its standard error: it must never wait for the program, and the
 // program must keep no more than the cap of it. Peer: the same command writing to /dev/null, started
 // with a bare posix_spawn, in the same run.

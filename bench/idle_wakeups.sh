@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Wake-ups of the real program when idle, headless and with windows, in the same run. Each run is a
 # portable copy in a folder of its own with one idle watcher; it is left to settle, then its context
 # switches (voluntary and not, of all its threads, from /proc/PID/task/*/status) are counted over the

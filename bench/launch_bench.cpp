@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Launch throughput of the Linux shell, and the cost of one unlock check while many processes run.
 #include "pipeline/CommandLauncher.h"
 #include "pipeline/FormatCommand.h"

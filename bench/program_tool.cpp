@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end figures of the real program, headless:
 //   latency from a file's close to its command's start (EXECUTE_QUEUE_DELAY 0, NOLOCK_WAIT_MS 0),
 //   resident memory with 100 watchers, and the whole program's wake-ups over 10 idle seconds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Appends "<CLOCK_MONOTONIC ns> <argument>" to the file named by its first argument: the moment a
 // command started, for the latency bench.
 #include <cstdio>

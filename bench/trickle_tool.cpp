@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of a slow trickle into a large folder: the real program, headless, watches a folder of many
 // other files while a few new files arrive each second; reports the CPU the program used (percent of
 // one core) and checks that every new file ran exactly once.

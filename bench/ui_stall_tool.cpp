@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the UI thread stalls while the program works: the real program's core, headless, on the
 // toolkit-free event loop in this process, with a 5 ms repeating tick on the UI thread whose longest gap
 // is the longest stall. Cases:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/AutostartEntry.h"
 
 #include "base/Text.h"
@@ -173,6 +174,14 @@ std::string autostartEntryText(const std::string& installedEntry, const std::str
         out = std::string(kMainGroup) + "\nType=Application\nName=Quorandel\n";
     while (out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n')
         out.pop_back();
+    // A program removed without its entry: the session skips the entry instead of failing to run it.
+    std::string tryExec;
+    for (const char c : executable) {
+        if (c == '\\')
+            tryExec += '\\';
+        tryExec += c;
+    }
+    out += "TryExec=" + tryExec + "\n";
     out += "Exec=" + exec + "\n";
     out += "X-GNOME-Autostart-enabled=true\n";
     // Seconds: the panel and its notification area come first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <string>
@@ -19,8 +20,9 @@ std::string autostartFolder(const char* xdgConfigHome, const char* home);
 std::string desktopExecArgument(const std::string& path);
 
 // The autostart entry made from the installed desktop entry: its [Desktop Entry] group, with Exec
-// running executable and the keys that make desktops start it after their panel and notification area.
-// TryExec, Hidden, DBusActivatable, Actions and the entry's other groups are left out.
+// running executable, TryExec naming it (so that a removed program leaves no failing entry) and the keys
+// that make desktops start it after their panel and notification area. The installed TryExec, Hidden,
+// DBusActivatable, Actions and the entry's other groups are left out.
 std::string autostartEntryText(const std::string& installedEntry, const std::string& executable);
 
 // True when the session starts the program: the entry "<kDesktopId>.desktop" (or "quorandel.desktop",

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs at install time: writes the manual page and the user unit for the prefix being installed to, and
 # installs them (under DESTDIR when it is set).
 if(IS_ABSOLUTE "${QUORANDEL_BINDIR}")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon as the desktop wants it installed, drawn by the code that draws it in the
 // program: <folder>/scalable/<name>.svg and <folder>/<N>x<N>/<name>.png for each hicolor size.
 //   quorandel_icon_tool <folder> <name>

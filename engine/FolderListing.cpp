@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/FolderListing.h"
 
 #include "engine/FileMask.h"

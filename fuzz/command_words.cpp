@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command formatting and splitting: the input's first line is a command, the rest a file name. Whatever
 // the name holds, it must come back out of the formatted line byte for byte, inside its own word, and the
 // words made from the template in one pass must be the words of that line.

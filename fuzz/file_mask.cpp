@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mask parser: the input's first line is a mask, the rest a file name.
 #include "engine/FileMask.h"
 

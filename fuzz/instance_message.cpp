@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance hand-over decoder: any data a peer may send.
 #include "host/InstanceMessage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile reader with its encodings: any bytes as a settings or definition file.
 #include "config/ProfileFile.h"
 #include "config/TextEncoding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/HandOver.h"
 
 #include "host/InstanceMessage.h"
@@ -18,7 +19,9 @@ int handOver(platform::Instance& instance, const platform::InstanceError& lockFa
             messages.showMessage(
                 "Quorandel already runs without windows (as the service quorandel, or started with "
                 "--headless); its watchers are running. To have the windows, stop it first (the service: "
-                "systemctl --user stop quorandel), then start Quorandel again.");
+                "systemctl --user stop quorandel), then start Quorandel again. To have the windows for good: "
+                "systemctl --user disable --now quorandel, then \"Start with the desktop session\" in "
+                "the tray icon's menu.");
         return 0;
     }
     const std::string sendError = instanceErrorText(sent.error());

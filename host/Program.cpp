@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/Program.h"
 
 #include "config/Captions.h"
@@ -134,7 +135,9 @@ void Program::logWatcherList() {
     }
     if (!any)
         appendLog("No watcher yet: each watcher is a file <caption>" + std::string(kDefinitionSuffix) +
-                  " in " + dataFolderPath() + " (README.md, \"Writing a watcher by hand\", shows one)");
+                  " in " + dataFolderPath() +
+                  (services_.manualPageInstalled ? " (man quorandel, \"EXAMPLES\", shows one)"
+                                                 : " (README.md, \"Writing a watcher by hand\", shows one)"));
 }
 
 void Program::onInstanceCommand(InstanceCommand command) {

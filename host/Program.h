@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "config/Settings.h"
@@ -34,6 +35,9 @@ public:
         std::function<void()> showWindow;
         // Redraws the watcher list after its rows changed without a rebuild it asked for; optional.
         std::function<void()> refreshWindow = {};
+        // The manual page is installed with the program: the hint for a first start points at it
+        // instead of README.md, which an installed copy lacks.
+        bool manualPageInstalled = false;
     };
 
     explicit Program(Services services);

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the install rules (tools/package.sh builds it into dist/).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorandel)
@@ -26,7 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
+# The programs the editor's ready-made commands name (shell/ExamplesMenu.cpp) besides those every system
+# has (sh, chmod): xdg-mime, gtk-launch and a terminal.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils, libgtk-3-bin, x-terminal-emulator")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # What Debian wants of every package: its copyright and its changelog.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the Windows build needs (Debian's MinGW-w64 with POSIX threads, Wine, GoogleTest's
 # sources) and builds build-windows/app/quorandel.exe and the Windows test executables. Run the tests
 # with tools/test-windows.sh.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a core file includes anything but the standard library and the layers below its own:
 # the core must build for any platform and without Qt.
 #   base/ (text rules)  <-  platform/ (the ports)  <- engine/, config/, shell/  <- pipeline/  <- host/ (start-up without Qt)

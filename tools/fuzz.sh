@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang (AddressSanitizer + UndefinedBehaviorSanitizer) and runs each
 # for FUZZ_SECONDS (30 by default), starting from its seed corpus and the regression cases kept in
 # fuzz/. A finding fails the run; its input lands in build-fuzz/findings/<target>/ — fix the fault and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts Quorandel with the desktop session: the program writes its autostart entry itself
 # ($XDG_CONFIG_HOME/autostart/com.dastmoor.Quorandel.desktop, replacing the quorandel.desktop that
 # earlier versions of this script wrote), as the item "Start with the desktop session" of its tray menu

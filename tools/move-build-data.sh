@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Earlier builds kept their watchers beside the executable (build/app/), where deleting the build deleted
 # them. Moves the definitions and the settings file found there, once, into the data folder
 # ($XDG_CONFIG_HOME/quorandel/), unless that already holds watchers: then both stay as they are, and

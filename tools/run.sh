@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up what building and running need, builds the program (without the tests) and starts it. The
 # build is no portable copy: its watchers and settings live in ~/.config/quorandel/, where deleting the
 # build folder cannot take them.

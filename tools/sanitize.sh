@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the core suites with AddressSanitizer + UndefinedBehaviorSanitizer and the threaded suites
 # with ThreadSanitizer, and runs them.
 set -euo pipefail

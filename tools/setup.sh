@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and running the program need on a Debian machine; with --tests also what the
 # test suites need (tools/test.sh); then the packages named as arguments (tools that only a bench, the
 # fuzzers or the package use). Quiet when all is there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Windows program and test executables (tools/build-windows.sh) and runs them under Wine, in a
 # fresh Wine prefix that is removed afterwards. Extra arguments go to ctest (-R, -L, ...).
 set -euo pipefail

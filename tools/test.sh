@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up what building and testing need, builds everything and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."

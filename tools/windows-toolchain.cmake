@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (POSIX threads, for std::thread), the
 # programs run under Wine where CMake needs to run one (test discovery).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/AboutBox.h"
 
 #include "config/UpdateCheck.h"
@@ -55,6 +56,16 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
         this);
     invitationLabel->setWordWrap(true);
     invitationLabel->setMinimumWidth(264);
+    // Mouse only: the buttons stay the box's only tab stops.
+    licenceLabel_ =
+        new QLabel(tr("Licensed under the <a href=\"%1\">GNU General Public License, version 3 or later</a>.")
+                       .arg(QString::fromLatin1(kLicenceUrl)),
+                   this);
+    licenceLabel_->setObjectName(QStringLiteral("licenceLabel"));
+    licenceLabel_->setWordWrap(true);
+    licenceLabel_->setTextFormat(Qt::RichText);
+    licenceLabel_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    licenceLabel_->setContextMenuPolicy(Qt::NoContextMenu);
     updateButton_ = new QPushButton(QStringLiteral("Check for Update"), this);
     closeButton_ = new QPushButton(QStringLiteral("Close"), this);
     updateButton_->setAutoDefault(false);
@@ -79,6 +90,8 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
     text->addWidget(linkLabel_);
     text->addSpacing(6);
     text->addWidget(invitationLabel);
+    text->addSpacing(6);
+    text->addWidget(licenceLabel_);
     text->addSpacing(14);
     text->addLayout(buttons);
     auto* layout = new QHBoxLayout(this);
@@ -94,6 +107,7 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
 
     connect(closeButton_, &QPushButton::clicked, this, &AboutBox::closeBox);
     connect(updateButton_, &QPushButton::clicked, this, &AboutBox::checkForUpdate);
+    connect(licenceLabel_, &QLabel::linkActivated, this, &AboutBox::openLicence);
     showVersion();
     setFixedSize(sizeHint().expandedTo(QSize(374, 180)));
 }
@@ -122,7 +136,14 @@ void AboutBox::checkForUpdate() {
 }
 
 void AboutBox::openWebsite() {
-    const QUrl url(linkLabel_->text());
+    openPage(QUrl(linkLabel_->text()));
+}
+
+void AboutBox::openLicence() {
+    openPage(QUrl(QString::fromLatin1(kLicenceUrl)));
+}
+
+void AboutBox::openPage(const QUrl& url) {
     if (!openUrl_ || !openUrl_(url))
         showNotice(this, QStringLiteral("No web browser could open %1").arg(url.toString()));
 }

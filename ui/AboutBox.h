@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDialog>
@@ -10,6 +11,9 @@ class QPushButton;
 namespace quorandel::ui {
 
 class UpdateCheckDialog;
+
+// The licence's text, which the About box links to.
+inline constexpr const char* kLicenceUrl = "https://www.gnu.org/licenses/gpl-3.0.html";
 
 // The About box: name, version and build, our web address, and the update check.
 class AboutBox final : public QDialog {
@@ -25,10 +29,12 @@ public:
     void closeBox();
     void checkForUpdate();
     void openWebsite();
+    void openLicence();
 
     QLabel* versionLabel() const { return versionLabel_; }
     QLabel* buildLabel() const { return buildLabel_; }
     QLabel* linkLabel() const { return linkLabel_; }
+    QLabel* licenceLabel() const { return licenceLabel_; }
     QPushButton* closeButton() const { return closeButton_; }
     QPushButton* updateButton() const { return updateButton_; }
 
@@ -36,11 +42,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void openPage(const QUrl& url);
+
     UpdateCheckDialog& updateCheck_;
     std::function<bool(const QUrl&)> openUrl_;
     QLabel* versionLabel_;
     QLabel* buildLabel_;
     QLabel* linkLabel_;
+    QLabel* licenceLabel_;
     QPushButton* closeButton_;
     QPushButton* updateButton_;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/DataLocation.h"
 
 #include "config/AtomicFile.h"
@@ -50,6 +51,24 @@ DataLocation resolveDataLocation() {
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return resolveDataLocation(ec ? std::string() : exe.string(), std::getenv("XDG_CONFIG_HOME"),
                                std::getenv("HOME"));
+}
+
+bool manualPageInstalled(const std::string& executable) {
+    const fs::path exe(executable);
+    if (!exe.is_absolute())
+        return false;
+    const fs::path folder = exe.parent_path().parent_path() / "share" / "man" / "man1";
+    std::error_code ec;
+    for (const char* name : {"quorandel.1", "quorandel.1.gz"})
+        if (fs::is_regular_file(folder / name, ec))
+            return true;
+    return false;
+}
+
+bool manualPageInstalled() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return !ec && manualPageInstalled(exe.string());
 }
 
 void applyDataLocation() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <string>
@@ -17,6 +18,13 @@ DataLocation resolveDataLocation(const std::string& executable, const char* xdgC
 
 // The same for this process: /proc/self/exe and its environment.
 DataLocation resolveDataLocation();
+
+// Whether the manual page quorandel(1) is installed with the executable, in <prefix>/share/man/man1/
+// beside <prefix>/bin/ (plain or compressed): an installed copy points people at it, as it has no
+// README.md beside it.
+bool manualPageInstalled(const std::string& executable);
+// The same for this process.
+bool manualPageInstalled();
 
 // Resolves this process's location and hands it to setDataFolderPath and setSettingsFilePath; every file
 // written there from then on is synced to the disk (setFileSync).

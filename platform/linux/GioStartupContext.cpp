@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/GioStartupContext.h"
 
 #include "platform/linux/StartupNotifier.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/InotifyWatches.h"
 
 #include "platform/linux/ErrnoCode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command lines on POSIX systems are split into words by shell quoting with no expansion at all: blanks
 // (space, tab, new line) separate words; single quotes, double quotes and backslashes quote; a "#" that
 // begins a word starts a comment up to the end of the line; backslash-newline joins lines. Variables,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths on POSIX systems: "/" alone separates names (a backslash or a colon is an ordinary character of
 // a name) and is the root of every absolute path.
 #include "platform/PathRules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command lines on Windows are one string that the started program splits itself. The program is the first
 // token as CreateProcessW finds it (a double quote toggles quoting, nothing escapes, a blank outside
 // quotes ends it); every later word follows the splitting of CommandLineToArgvW and the C runtime: blanks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths on Windows: "\" and "/" both separate names; an absolute path begins with a drive ("C:\"), a
 // share ("\\server\share"), or the root of the current drive ("\"). Text is UTF-8 in memory and UTF-16
 // at the system, never the ANSI code page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/AutostartEntry.h"
 
 #include "tests/support/TempDir.h"
@@ -37,6 +38,7 @@ TEST(AutostartEntry, TheInstalledEntryRunsThisExecutableAfterThePanel) {
                                                                     "# shown in menus\n"
                                                                     "Icon=com.dastmoor.Quorandel\n"
                                                                     "Categories=Utility;FileTools;\n"
+                                                                    "TryExec=/usr/bin/quorandel\n"
                                                                     "Exec=/usr/bin/quorandel\n"
                                                                     "X-GNOME-Autostart-enabled=true\n"
                                                                     "X-GNOME-Autostart-Delay=5\n"
@@ -45,7 +47,10 @@ TEST(AutostartEntry, TheInstalledEntryRunsThisExecutableAfterThePanel) {
     // An installed entry that is broken still gives a working one.
     const std::string fromNothing = autostartEntryText("", "/opt/q/quorandel");
     EXPECT_EQ(fromNothing.rfind("[Desktop Entry]\nType=Application\nName=Quorandel\n", 0), 0u) << fromNothing;
-    EXPECT_NE(fromNothing.find("\nExec=/opt/q/quorandel\n"), std::string::npos);
+    EXPECT_NE(fromNothing.find("\nTryExec=/opt/q/quorandel\nExec=/opt/q/quorandel\n"), std::string::npos);
+    // TryExec is a plain string value: no Exec quoting, only its backslashes doubled.
+    const std::string odd = autostartEntryText(kInstalled, "/home/me/my apps/a\\b%/quorandel");
+    EXPECT_NE(odd.find("\nTryExec=/home/me/my apps/a\\\\b%/quorandel\n"), std::string::npos) << odd;
 }
 
 // The desktop's rules: reserved characters make the argument quoted, inside the quotes " ` $ \ are

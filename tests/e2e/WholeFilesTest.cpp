@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files run whole, once, and in the order they arrived, through the real program with real writers.
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/WaitFor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/FileChangesMonitor.h"
 #include "engine/FolderError.h"
 #include "platform/PathRules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/FolderMonitor.h"
 #include "engine/NotifierThreads.h"
 #include "tests/support/ScriptedChangeNotification.h"

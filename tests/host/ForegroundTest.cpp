@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/Foreground.h"
 
 #include "tests/support/FakeWindowSystem.h"

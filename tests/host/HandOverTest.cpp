@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/HandOver.h"
 
 #include "host/InstanceMessage.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorandel {
 namespace {
@@ -18,21 +20,26 @@ using platform_linux::InstanceGuard;
 
 // A second start ends with 0 whenever the running instance took the hand-over, so that a service
 // restarted on failure never loops; only a start with windows that meets an instance without them says
-// so, and how to stop that one.
+// so, how to stop that one, and how to leave the service for the desktop session for good.
 TEST(HandOver, ASecondStartEndsWithZeroAndSaysWhenTheWindowsCannotCome) {
     struct Case {
         const char* name;
         std::optional<RunningInstance> first; // nullopt: the lock is held, but nobody listens
         bool withWindows;
         int exitCode;
-        std::string shownHas; // empty: nothing shown
+        std::vector<std::string> shownHas; // empty: nothing shown
     };
     const Case cases[] = {
-        {"headless meets headless", RunningInstance::Headless, false, 0, ""},
-        {"windows meet windows", RunningInstance::WithWindows, true, 0, ""},
-        {"headless meets windows", RunningInstance::WithWindows, false, 0, ""},
-        {"windows meet headless", RunningInstance::Headless, true, 0, "systemctl --user stop quorandel"},
-        {"nobody answers", std::nullopt, false, 1, "the hand-over to it failed"},
+        {"headless meets headless", RunningInstance::Headless, false, 0, {}},
+        {"windows meet windows", RunningInstance::WithWindows, true, 0, {}},
+        {"headless meets windows", RunningInstance::WithWindows, false, 0, {}},
+        {"windows meet headless",
+         RunningInstance::Headless,
+         true,
+         0,
+         {"systemctl --user stop quorandel), then start Quorandel again.",
+          "systemctl --user disable --now quorandel, then \"Start with the desktop session\""}},
+        {"nobody answers", std::nullopt, false, 1, {"the hand-over to it failed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +64,8 @@ TEST(HandOver, ASecondStartEndsWithZeroAndSaysWhenTheWindowsCannotCome) {
             EXPECT_TRUE(messages.shown.empty());
         } else {
             ASSERT_EQ(messages.shown.size(), 1u);
-            EXPECT_NE(messages.shown[0].find(c.shownHas), std::string::npos) << messages.shown[0];
+            for (const std::string& part : c.shownHas)
+                EXPECT_NE(messages.shown[0].find(part), std::string::npos) << messages.shown[0];
         }
     }
 }

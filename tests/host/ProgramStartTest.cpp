@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/Program.h"
 #include "pipeline/FormatCommand.h"
 #include "platform/PathRules.h"
@@ -31,8 +32,16 @@ protected:
     Program& start(const std::string& settingsText, std::function<void()> showWindow = {}) {
         settings = std::make_unique<Settings>(dir.write("quorandel.ini", settingsText));
         settings->loadAndComplete();
-        program = std::make_unique<Program>(
-            Program::Services{engine, timers, messages, runner, log, *settings, {}, std::move(showWindow)});
+        program = std::make_unique<Program>(Program::Services{engine,
+                                                              timers,
+                                                              messages,
+                                                              runner,
+                                                              log,
+                                                              *settings,
+                                                              {},
+                                                              std::move(showWindow),
+                                                              {},
+                                                              manualPageInstalled});
         return *program;
     }
     std::vector<std::string> logged() const {
@@ -52,6 +61,7 @@ protected:
     DiagnosticLog log{[] { return std::string("12:00:00"); }};
     std::unique_ptr<Settings> settings;
     std::unique_ptr<Program> program;
+    bool manualPageInstalled = false;
 };
 
 // A timer that could not work, or an unlock wait that is no number, stops start-up before any watcher
@@ -102,11 +112,20 @@ TEST_F(ProgramStartTest, EveryStartListsEachWatcherWithItsMark) {
     EXPECT_TRUE(logHas("Watcher: long   (txtCommand was cut to 2047 characters)"));
 }
 
+// Where README.md is (a build from the source) it shows one; an installed copy has the manual page.
 TEST_F(ProgramStartTest, WithoutAnyWatcherItSaysWhereOneGoes) {
     start("").init();
-    EXPECT_TRUE(logHas("No watcher yet: each watcher is a file <caption>.qd.ini in " +
-                       platform::withTrailingSeparator(dataDir()) +
-                       " (README.md, \"Writing a watcher by hand\", shows one)"));
+    const std::string where = "No watcher yet: each watcher is a file <caption>.qd.ini in " +
+                              platform::withTrailingSeparator(dataDir());
+    EXPECT_TRUE(logHas(where + " (README.md, \"Writing a watcher by hand\", shows one)"));
+    program.reset();
+    manualPageInstalled = true;
+    start("").init();
+    EXPECT_TRUE(logHas(where + " (man quorandel, \"EXAMPLES\", shows one)"));
+    const auto lines = logged();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         where + " (README.md, \"Writing a watcher by hand\", shows one)"),
+              1);
 }
 
 // A second start shows the list, rebuilt from the definitions on disk; other commands do nothing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix, as `cmake --install <build> --prefix <prefix>` does for a
 # user, and checks the installed tree with the desktop's own validators: the desktop entry, the AppStream
 # metainfo, the user unit (whose ExecStart must name the installed executable), the manual page and the
@@ -42,12 +43,18 @@ diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$PREFIX" && find . -type f |
   fail "the installed files differ from the list above (< expected, > installed)"
 
 desktop-file-validate "$PREFIX/share/applications/$id.desktop" || fail "desktop-file-validate"
+for line in StartupWMClass=Quorandel X-GNOME-UsesNotifications=true; do
+  grep -qxF "$line" "$PREFIX/share/applications/$id.desktop" || fail "the desktop entry has no line $line"
+done
 appstreamcli validate --no-net "$PREFIX/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
 
 # The unit names the installed executable, and its man: reference finds the installed page.
 unit=$PREFIX/lib/systemd/user/quorandel.service
 grep -qxF "ExecStart=$PREFIX/bin/quorandel --headless" "$unit" || fail "ExecStart does not name $PREFIX/bin/quorandel"
 grep -qxF "Restart=on-failure" "$unit" || fail "the unit does not restart a failed start"
+# A bad setting ends the start with 1: restarting would only fail again.
+grep -qxF "RestartPreventExitStatus=1" "$unit" || fail "the unit restarts a start that failed by itself"
+grep -q '^StartLimitBurst=[0-9]' "$unit" || fail "the unit has no start limit"
 mkdir -m 700 "$WORK/run"
 XDG_RUNTIME_DIR=$WORK/run MANPATH=$PREFIX/share/man systemd-analyze --user verify "$unit" ||
   fail "systemd-analyze verify"
@@ -55,8 +62,16 @@ XDG_RUNTIME_DIR=$WORK/run MANPATH=$PREFIX/share/man systemd-analyze --user verif
 warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$PREFIX/share/man/man1/quorandel.1" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
 page=$(MANWIDTH=200 man -E UTF-8 -l "$PREFIX/share/man/man1/quorandel.1" 2>/dev/null)
-for section in OPTIONS FILES SETTINGS EXAMPLES "EXIT STATUS"; do
+for section in OPTIONS FILES SETTINGS SIGNALS EXAMPLES "EXIT STATUS"; do
   grep -q "^$section" <<<"$page" || fail "the manual page has no $section section"
+done
+# Every setting the program reads, every file it keeps, every option it takes.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+mapfile -t keys < <(sed -n 's/^ *{"[A-Z_]*_SETTINGS", "\([A-Z_]*\)".*/\1/p' "$source_dir/config/Settings.cpp")
+((${#keys[@]} >= 10)) || fail "found only ${#keys[@]} settings in config/Settings.cpp"
+for word in "${keys[@]}" .qd.ini.catchup Quorandel.FrmInstance.lock Debug.txt -h --help --check=FILE --version \
+  --headless --autostart --no-autostart; do
+  grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
 done
 grep -qF "$PREFIX/lib/systemd/user/quorandel.service" <<<"$page" || fail "the manual page names another unit path"
 
@@ -84,7 +99,7 @@ entry=$XDG_CONFIG_HOME/autostart/$id.desktop
 [ -f "$entry" ] || fail "--autostart wrote no $entry"
 [ ! -e "$XDG_CONFIG_HOME/autostart/quorandel.desktop" ] || fail "the old autostart entry is still there"
 desktop-file-validate "$entry" || fail "the autostart entry does not validate"
-for line in "Exec=$PREFIX/bin/quorandel" "Icon=$id" "X-KDE-autostart-after=panel" "X-LXQt-Need-Tray=true"; do
+for line in "Exec=$PREFIX/bin/quorandel" "TryExec=$PREFIX/bin/quorandel" "Icon=$id" "X-KDE-autostart-after=panel" "X-LXQt-Need-Tray=true"; do
   grep -qxF "$line" "$entry" || fail "the autostart entry has no line $line"
 done
 grep -q '^X-GNOME-Autostart-Delay=[0-9]' "$entry" || fail "the autostart entry has no delay"

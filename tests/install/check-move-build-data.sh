@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tools/move-build-data.sh moves the watchers an earlier build left beside its executable into the data
 # folder once, and only while that holds no watchers; otherwise it moves nothing and says so.
 #   check-move-build-data.sh <tools/move-build-data.sh>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dispatch on real threads: the lanes of the program's executor, the test's thread as the UI thread.
 #include "pipeline/ChangeQueue.h"
 #include "pipeline/CommandBound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's lanes on real threads, with a notifier-like thread that hands changes over to the test's
 // thread as the UI thread.
 #include "pipeline/ThreadDispatchExecutor.h"

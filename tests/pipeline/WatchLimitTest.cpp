@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/FileChangesMonitor.h"
 #include "pipeline/WatcherRegistry.h"
 #include "tests/pipeline/PipelineFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/DataLocation.h"
 
 #include "config/DataFolder.h"
@@ -91,6 +92,27 @@ TEST(DataLocation, OtherwiseTheUsersConfigFolderIsCreated) {
 
 TEST(DataLocation, WithoutAHomeThereIsNoFolder) {
     EXPECT_THROW(resolveDataLocation("/nowhere/quorandel", nullptr, nullptr), std::runtime_error);
+}
+
+// An installed copy has its manual page in <prefix>/share/man/man1/; a build folder has none.
+TEST(DataLocation, TheManualPageCountsOnlyBesideTheExecutablesPrefix) {
+    TempDir dir;
+    for (const char* folder : {"prefix/bin/share/man/man1", "prefix/share/man/man1/quorandel.1"})
+        fs::create_directories(dir.at(folder));
+    const std::string exe = dir.write("prefix/bin/quorandel");
+    EXPECT_FALSE(platform_linux::manualPageInstalled(exe));
+    dir.write("prefix/bin/share/man/man1/quorandel.1.gz");
+    dir.write("prefix/share/man/man1/quorandel.1.gz.bak");
+    EXPECT_FALSE(platform_linux::manualPageInstalled(exe));
+    for (const char* page : {"quorandel.1.gz", "quorandel.1"}) {
+        TempDir installed;
+        for (const char* folder : {"usr/bin", "usr/share/man/man1"})
+            fs::create_directories(installed.at(folder));
+        const std::string installedExe = installed.write("usr/bin/quorandel");
+        installed.write(std::string("usr/share/man/man1/") + page);
+        EXPECT_TRUE(platform_linux::manualPageInstalled(installedExe)) << page;
+    }
+    EXPECT_FALSE(platform_linux::manualPageInstalled("quorandel"));
 }
 
 TEST(DataLocation, ThisProcessUsesItsOwnExecutable) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds a file open without sharing it (share mode 0), as a writer that has not finished, until a second
 // file appears or a time passes: hold_file <file> <release-file> <max-ms> [<grow-every-ms>]. Creates <file>
 // when missing; with grow-every-ms it appends a byte that often, as a writer still at work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records what it was started with, so tests can compare a launched command byte for byte.
 // Appends one record per run to the file named by QUORANDEL_PROBE_OUT (or by the first argument
 // "--out=FILE"), in one write so that concurrent runs never interleave:

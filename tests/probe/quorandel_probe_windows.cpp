@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records what it was started with, as the Windows probe: the argument vector its command line splits into
 // (CommandLineToArgvW, the rules a program's C runtime follows) as UTF-8. Appends one record per run to
 // the file named by QUORANDEL_PROBE_OUT, in one write so that concurrent runs never interleave:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens the editor's windows on sample data, to look at them: on a display, or as pictures.
 //   ui_edit_show [editor|examples|test|filetypes]   shows the window (the editor by default)
 //   ui_edit_show --grab DIR                         saves a picture of each window into DIR

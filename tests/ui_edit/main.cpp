@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui_edit/CommandTestDialogTest.h"

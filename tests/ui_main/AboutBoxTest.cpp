@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/AboutBox.h"
 
 #include "ModalAnswerer.h"
@@ -114,6 +115,28 @@ private slots:
         QTest::keyClick(about->linkLabel(), Qt::Key(key));
         QCOMPARE(opened, std::vector<QUrl>{QUrl(kWebsiteUrl)});
         QVERIFY(about->isVisible());
+    }
+
+    // The licence is named beside the other texts, and its link opens the licence's text; it adds no tab
+    // stop to the two buttons.
+    void namesTheLicenceAndLinksToIt() {
+        QLabel* licence = about->licenceLabel();
+        QVERIFY(licence->text().startsWith("Licensed under the "));
+        QVERIFY(licence->text().contains("GNU General Public License, version 3 or later"));
+        QVERIFY(licence->text().contains(QString("href=\"%1\"").arg(ui::kLicenceUrl)));
+        QCOMPARE(licence->focusPolicy(), Qt::NoFocus);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about.get()));
+        QVERIFY(licence->isVisible());
+        emit licence->linkActivated(QString(ui::kLicenceUrl));
+        QCOMPARE(opened, std::vector<QUrl>{QUrl(ui::kLicenceUrl)});
+        browser = false;
+        ModalAnswerer answerer({ModalAnswerer::click(QMessageBox::Ok)});
+        emit licence->linkActivated(QString(ui::kLicenceUrl));
+        QCOMPARE(answerer.count(), 1);
+        // The box may break a long address with zero-width spaces.
+        QVERIFY2(QString(answerer.seen()[0].text).remove(QChar(0x200B)).contains(ui::kLicenceUrl),
+                 qPrintable(answerer.seen()[0].text));
     }
 };
 

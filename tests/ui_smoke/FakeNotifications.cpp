@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A desktop notification server for the smoke tests: serves org.freedesktop.Notifications on the session
 // bus (DBUS_SESSION_BUS_ADDRESS) and appends "summary | body" for each Notify call to the file named by
 // its argument. Ends on SIGTERM.

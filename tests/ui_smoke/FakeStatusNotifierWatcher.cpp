@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A StatusNotifierItem host for the smoke tests, as a desktop panel runs one: owns
 // org.kde.StatusNotifierWatcher on the session bus and appends the service of each item that registers
 // to the file named by its argument. Ends on SIGTERM.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the program's windows as a screen reader does, over AT-SPI.
 
   accessibility.py bus                       exit 0 when the session bus has an AT-SPI bus, 77 when not

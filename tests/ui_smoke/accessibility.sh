@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The windows as a screen reader reads them (AT-SPI): every control of every window has a name and a
 # description, no two controls of one window share a name, the watcher rows say caption and state, the
 # About box's link is reached by Tab; and the keys: Ctrl+N adds a watcher, Delete deletes the current one.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A new watcher made through the editor with the keyboard alone: the add row opens it, Tab walks to the
 # folder and the command, Alt+S saves, and the new watcher runs its command on a new file.
 source "$(dirname "$0")/smoke-lib.sh" "$1" "$2" editor

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where no notification server answers, a failure shows as the tray icon's own message, and no box opens.
 # Also the pictures for README: that message, the list sorted by caption, and Save greyed with its reason.
 source "$(dirname "$0")/smoke-lib.sh" "$1" "$2" failure-balloon

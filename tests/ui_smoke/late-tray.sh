@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A StatusNotifierItem host that comes after the program (autostart before the panel) still gets the
 # tray icon, and the window that showed for want of one can then hide in it.
 source "$(dirname "$0")/smoke-lib.sh" "$1" "$2" late-tray

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Without a notification area the window stays reachable: it shows at start although every watcher runs,
 # minimising leaves it iconic, and when a notification area goes away while it is hidden it comes back.
 source "$(dirname "$0")/smoke-lib.sh" "$1" "$2" no-tray

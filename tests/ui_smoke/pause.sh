@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pause from the tray menu: no command runs while paused, the files that arrive run once on resume.
 source "$(dirname "$0")/smoke-lib.sh" "$1" "$2" pause
 start_x

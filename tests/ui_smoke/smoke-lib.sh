@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared steps of the smoke tests: a virtual X server with a window manager (and, when asked, a
 # notification area), the real program as a portable copy in a folder of its own, and screenshots.
 # Every process started here is stopped by its pid when the test ends; every wait has a deadline.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # With a notification area but no watcher that could start, the window shows at start; a second start
 # only brings it forward; SIGTERM ends the program without a question.
 source "$(dirname "$0")/smoke-lib.sh" "$1" "$2" start-window

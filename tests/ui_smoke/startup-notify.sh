@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Startup notification: a watcher whose command is the verb open, on a type whose default application
 # asks for it (StartupNotify=true), gives that application a startup id in DESKTOP_STARTUP_ID and
 # announces the launch on the root window; the same program headless gives none.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # With a notification area: tray only when every watcher runs, back by a click on the icon, minimise to
 # the tray, the second start, About and Ctrl+About, and the close question.
 source "$(dirname "$0")/smoke-lib.sh" "$1" "$2" tray

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Unattended: a command that cannot start shows no box, stops no other watcher, goes to the log and to a
 # desktop notification, and the tray icon asks for attention; with the editor open and minimised, a tray
 # click and a second start bring it back and the second start ends at once; SIGTERM with the editor open

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipeline/CommandLauncher.h"
 #include "pipeline/FormatCommand.h"
 #include "platform/PathRules.h"

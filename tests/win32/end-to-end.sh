@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real quorandel.exe under Wine, driven from the Linux side: two watchers on folders under a temporary
 # folder; files with hostile names dropped from Linux run their command once each with their exact path; a
 # file held open without sharing (only a Windows program can hold one) is waited for; a second start hands
