@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/ProgramRun.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/support/WaitFor.h"
 
 #include <algorithm>
@@ -111,15 +112,7 @@ TEST_F(CatchUpTest, AfterSigkillNoFileIsLostAndNoneRunsTwice) {
 // namespace in which it may mount), so that it can give the program a small disk; returns what body
 // returned, or "skip: <why>" where this system does not allow it.
 std::string inOwnMountNamespace(const std::function<std::string()>& body) {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return "no fork";
-    if (pid == 0) {
-        ::close(channel[0]);
-        std::string result;
+    const auto prepare = [] {
         const auto writeFile = [](const char* path, const std::string& text) {
             const int fd = ::open(path, O_WRONLY);
             const bool written =
@@ -134,27 +127,14 @@ std::string inOwnMountNamespace(const std::function<std::string()>& body) {
             (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeFile("/proc/self/setgroups", "deny") ||
              !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
              !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
-            result = std::string("skip: no user namespace of its own: ") + std::strerror(errno);
-        else if (uid == 0 && ::unshare(CLONE_NEWNS) != 0)
-            result = std::string("skip: no mount namespace of its own: ") + std::strerror(errno);
-        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            result = std::string("skip: the mounts cannot be made private: ") + std::strerror(errno);
-        else
-            result = body();
-        [[maybe_unused]] const auto written = ::write(channel[1], result.data(), result.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status))
-        return "the child did not end normally";
-    return result;
+            return std::string("skip: no user namespace of its own: ") + std::strerror(errno);
+        if (uid == 0 && ::unshare(CLONE_NEWNS) != 0)
+            return std::string("skip: no mount namespace of its own: ") + std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("skip: the mounts cannot be made private: ") + std::strerror(errno);
+        return std::string();
+    };
+    return runInChild(prepare, body);
 }
 
 // A full disk keeps the state from being saved after a run. Before, the older state stayed and a kill

@@ -65,6 +65,20 @@ std::vector<std::string> ranOn(const ProgramRun& run) {
     return files;
 }
 
+// A hand-over that takes a fresh snapshot makes the files written before it part of it, and no line says
+// when it came: files "<prefix>N.txt" are written until one runs. Returns how many ran (0: none did).
+std::size_t writeUntilOneRuns(const ProgramRun& run, const std::string& prefix) {
+    int written = 0;
+    if (!waitFor([&] {
+            write(prefix + std::to_string(++written) + ".txt");
+            return run.waitForRuns(1, 1);
+        }))
+        return 0;
+    // A file written just before the one that ran may still be on its way.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return run.runs().size();
+}
+
 // The boot-order case: a disk or share mounted over the watched folder after the start. The watch must
 // follow it onto the new file system; what the new file system already holds is its snapshot; a disk
 // unmounted and mounted again brings its own snapshot back.
@@ -80,16 +94,9 @@ TEST(MountTest, AFileSystemMountedOverTheFolderIsWatched) {
         GTEST_SKIP() << "mounting needs root";
     const std::string notice = "in-1: The folder lies on another file system now: " + in + "/";
     ASSERT_TRUE(run.waitForOutput(notice)) << run.errorOutput();
-    // The hand-over after the notice takes the new file system's snapshot, and a file written before it
-    // is part of it: files are written until one runs.
-    int written = 0;
-    ASSERT_TRUE(waitFor([&] {
-        write(in + "/on-the-disk-" + std::to_string(++written) + ".txt");
-        return run.waitForRuns(1, 1);
-    })) << run.errorOutput();
-    // A file written just before the one that ran may still be on its way.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::size_t onDisk = ranOn(run).size();
+    // The hand-over after the notice takes the new file system's snapshot.
+    const std::size_t onDisk = writeUntilOneRuns(run, in + "/on-the-disk-");
+    ASSERT_GT(onDisk, 0u) << run.errorOutput();
     for (const std::string& file : ranOn(run))
         EXPECT_EQ(file.rfind(in + "/on-the-disk-", 0), 0u) << file;
     disk.unmount();
@@ -121,16 +128,9 @@ TEST(MountTest, AWatchedLinkPointedElsewhereIsFollowed) {
     const std::string notice =
         "in-1: The folder's link points elsewhere now: " + std::filesystem::canonical(b).string();
     ASSERT_TRUE(run.waitForOutput(notice)) << run.errorOutput();
-    // The hand-over after the notice takes what the folder holds, and a file written before it is part
-    // of it: files are written until one runs.
-    int written = 0;
-    ASSERT_TRUE(waitFor([&] {
-        write(b + "/new-there-" + std::to_string(++written) + ".txt");
-        return run.waitForRuns(1, 1);
-    })) << run.errorOutput();
-    // A file written just before the one that ran may still be on its way.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::size_t onB = ranOn(run).size();
+    // The hand-over after the notice takes what the folder holds.
+    const std::size_t onB = writeUntilOneRuns(run, b + "/new-there-");
+    ASSERT_GT(onB, 0u) << run.errorOutput();
     for (const std::string& file : ranOn(run))
         EXPECT_EQ(file.rfind(link + "/new-there-", 0), 0u) << file;
     write(a + "/added-meanwhile.txt");

@@ -19,7 +19,8 @@ std::string runUnprivileged(const std::function<std::string()>& body) {
 
 namespace quorandel::testing {
 
-std::string runUnprivileged(const std::function<std::string()>& body) {
+std::string runInChild(const std::function<std::string()>& prepare,
+                       const std::function<std::string()>& body) {
     int channel[2];
     if (::pipe(channel) != 0)
         return "no pipe";
@@ -28,17 +29,15 @@ std::string runUnprivileged(const std::function<std::string()>& body) {
         return "no fork";
     if (pid == 0) {
         ::close(channel[0]);
-        std::string result;
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            result = "cannot become nobody";
-        else
+        std::string result = prepare();
+        if (result.empty())
             result = body();
         [[maybe_unused]] const auto written = ::write(channel[1], result.data(), result.size());
         ::_exit(0);
     }
     ::close(channel[1]);
     std::string result;
-    char buffer[512];
+    char buffer[4096];
     for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
         result.append(buffer, static_cast<std::size_t>(n));
     ::close(channel[0]);
@@ -47,6 +46,16 @@ std::string runUnprivileged(const std::function<std::string()>& body) {
     if (!WIFEXITED(status))
         return "the child did not end normally";
     return result;
+}
+
+std::string runUnprivileged(const std::function<std::string()>& body) {
+    return runInChild(
+        [] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                return std::string("cannot become nobody");
+            return std::string();
+        },
+        body);
 }
 
 } // namespace quorandel::testing

@@ -11,4 +11,8 @@ namespace quorandel::testing {
 // why the child could not run it.
 std::string runUnprivileged(const std::function<std::string()>& body);
 
+// Runs body in a forked child once prepare (run there first) returned nothing; returns what body
+// returned, or prepare's reason, or why the child could not run. Not on Windows.
+std::string runInChild(const std::function<std::string()>& prepare, const std::function<std::string()>& body);
+
 } // namespace quorandel::testing
