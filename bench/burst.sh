@@ -117,8 +117,8 @@ start=$(now); burst "$root/floor"; floor=$(python3 -c "print(round($(now) - $sta
 run_quorandel unbounded "" ""
 run_quorandel bounded "MAX_RUNNING_COMMANDS=4
 " ", MAX_RUNNING_COMMANDS=4"
-run_inotifywait
-run_incron
+[ -n "${QUORANDEL_ONLY:-}" ] || run_inotifywait
+[ -n "${QUORANDEL_ONLY:-}" ] || run_incron
 
 echo "files: $files; creating them alone: ${floor} s"
 echo "| tool | seconds until every command ran | commands run | distinct files | log lines per run |"
