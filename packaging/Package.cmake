@@ -23,9 +23,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries from dpkg-shlibdeps; Qt's platform plugins are not linked, yet the windows need the X11
-# one, and the Wayland one where the desktop has no X11.
+# one, and the Wayland one where the desktop has no X11; Qt's own translations of its buttons and boxes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # The programs the editor's ready-made commands name (shell/ExamplesMenu.cpp) besides those every system
 # has (sh, chmod): xdg-mime, gtk-launch and a terminal.

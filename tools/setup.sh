@@ -6,7 +6,7 @@
 #   tools/setup.sh [--tests] [package...]
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libglib2.0-dev libxcb1-dev
-          shared-mime-info fonts-dejavu-core)
+          shared-mime-info fonts-dejavu-core qt6-l10n-tools qt6-tools-dev qt6-translations-l10n)
 # The suites, the validators of the installed tree, and the virtual desktop of the smoke tests.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
                desktop-file-utils appstream systemd man-db

@@ -3,6 +3,7 @@
 
 #include "host/ProgramHost.h"
 #include "ui/MessageBoxes.h"
+#include "ui/Translations.h"
 
 namespace quorandel::ui {
 
@@ -25,6 +26,8 @@ public:
 private:
     struct Windows;
 
+    // First, so that every window is made in the desktop's language.
+    Translations translations_;
     QtUserMessages messages_;
     DiagnosticLog* log_ = nullptr;
     std::weak_ptr<Windows> windows_;
