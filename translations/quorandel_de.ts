@@ -19,11 +19,43 @@
         <source>Closes the About box.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>About - Dastmoor&apos;s Quorandel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Got an idea for improvement, a bug to report, or want to donate? Click on the above link.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check for Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>build %1-%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No web browser could open %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>AutostartToggle</name>
     <message>
         <source>Starts Quorandel when you log in to the desktop.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start with the desktop session</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -73,6 +105,33 @@
         <source>Warnings and errors of the test.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Test Command</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Command and file to use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning: No files of type (%1) to use for testing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error detected running command.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FailureNotifier</name>
+    <message>
+        <source>Quorandel: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the log</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FileTypesDialog</name>
@@ -90,6 +149,10 @@
     </message>
     <message>
         <source>The file types the desktop knows; Enter, a click or a double click chooses one as the mask.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Desktop File Types</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -119,6 +182,14 @@
         <source>Saves the whole log to Debug.txt in the data folder.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Debug Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Debug.txt Created</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -138,6 +209,50 @@
         <source>Shows the version and offers the update check; with Ctrl held it also opens the log window.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Enable/Disable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>D&amp;uplicate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Show Quorandel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Pause all watchers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paused: no command runs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failing: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete this folder monitor ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close Quorandel?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UpdateCheckDialog</name>
@@ -155,6 +270,22 @@
     </message>
     <message>
         <source>Closes this window without opening the web site.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check for Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A newer official version of the program has been found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UPDATE_URL in [UI_SETTINGS] is not an http or https address: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to contact website</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -248,6 +379,66 @@
         <source>Closes the editor without saving.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Edit Action</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files to monitor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Changed Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New or Changed Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Command to Execute</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>run for each file  (recommended)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>run once using all filenames as a parameter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert &amp;Meta-Variable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;full filename (%s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>file&apos;s &amp;path (%fp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>filename &amp;no path (%fn)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Explorer Code</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>WatcherListModel</name>
@@ -265,6 +456,17 @@
     </message>
     <message>
         <source>%1. Folder: %2. Command: %3. Files: %4.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WatcherRowDelegate</name>
+    <message>
+        <source>command:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>files:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

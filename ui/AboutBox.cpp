@@ -21,7 +21,7 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
                    QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       updateCheck_(checkForUpdate), openUrl_(std::move(openUrl)) {
-    setWindowTitle(QStringLiteral("About - Dastmoor's Quorandel"));
+    setWindowTitle(tr("About - Dastmoor's Quorandel"));
     setObjectName(QStringLiteral("aboutBox"));
     setModal(false);
 
@@ -31,7 +31,7 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
     QFont bold = font();
     bold.setBold(true);
     auto* nameLabel = new QLabel(QStringLiteral("Quorandel"), this);
-    auto* versionCaption = new QLabel(QStringLiteral("Version:"), this);
+    auto* versionCaption = new QLabel(tr("Version:"), this);
     versionLabel_ = new QLabel(this);
     versionLabel_->setObjectName(QStringLiteral("versionLabel"));
     buildLabel_ = new QLabel(this);
@@ -51,8 +51,7 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
     linkLabel_->setAccessibleDescription(tr("Opens Quorandel's web site in the web browser."));
     linkLabel_->installEventFilter(this);
     auto* invitationLabel = new QLabel(
-        QStringLiteral(
-            "Got an idea for improvement, a bug to report, or want to donate? Click on the above link."),
+        tr("Got an idea for improvement, a bug to report, or want to donate? Click on the above link."),
         this);
     invitationLabel->setWordWrap(true);
     invitationLabel->setMinimumWidth(264);
@@ -66,8 +65,8 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
     licenceLabel_->setTextFormat(Qt::RichText);
     licenceLabel_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     licenceLabel_->setContextMenuPolicy(Qt::NoContextMenu);
-    updateButton_ = new QPushButton(QStringLiteral("Check for Update"), this);
-    closeButton_ = new QPushButton(QStringLiteral("Close"), this);
+    updateButton_ = new QPushButton(tr("Check for Update"), this);
+    closeButton_ = new QPushButton(tr("Close"), this);
     updateButton_->setAutoDefault(false);
     closeButton_->setAutoDefault(false);
 
@@ -114,7 +113,7 @@ AboutBox::AboutBox(UpdateCheckDialog& checkForUpdate, std::function<bool(const Q
 
 void AboutBox::showVersion() {
     versionLabel_->setText(QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor));
-    buildLabel_->setText(QStringLiteral("build %1-%2").arg(kVersionRelease).arg(kVersionBuild));
+    buildLabel_->setText(tr("build %1-%2").arg(kVersionRelease).arg(kVersionBuild));
 }
 
 void AboutBox::setUpdateCheckOffered(bool offered) {
@@ -145,7 +144,7 @@ void AboutBox::openLicence() {
 
 void AboutBox::openPage(const QUrl& url) {
     if (!openUrl_ || !openUrl_(url))
-        showNotice(this, QStringLiteral("No web browser could open %1").arg(url.toString()));
+        showNotice(this, tr("No web browser could open %1").arg(url.toString()));
 }
 
 bool AboutBox::eventFilter(QObject* watched, QEvent* event) {

@@ -16,13 +16,13 @@
 namespace quorandel::ui {
 
 namespace {
-const char* const kText = "Start with the desktop session";
+const char* const kText = QT_TRANSLATE_NOOP("AutostartToggle", "Start with the desktop session");
 }
 
 AutostartToggle::AutostartToggle(MainWindow& window, Services services)
     : QObject(&window), window_(window), services_(std::move(services)) {
     QMenu* menu = window.trayMenu();
-    action_ = new QAction(QString::fromLatin1(kText), menu);
+    action_ = new QAction(tr(kText), menu);
     action_->setCheckable(true);
     // After "Show Quorandel", before the separator and "Quit".
     const auto actions = menu->actions();
@@ -31,9 +31,9 @@ AutostartToggle::AutostartToggle(MainWindow& window, Services services)
     connect(menu, &QMenu::aboutToShow, this, &AutostartToggle::refresh);
 
     QPushButton* about = window.aboutButton();
-    checkBox_ = new QCheckBox(QString::fromLatin1(kText), about->parentWidget());
+    checkBox_ = new QCheckBox(tr(kText), about->parentWidget());
     checkBox_->setObjectName(QStringLiteral("cbxAutostart"));
-    checkBox_->setAccessibleName(QString::fromLatin1(kText));
+    checkBox_->setAccessibleName(tr(kText));
     checkBox_->setAccessibleDescription(tr("Starts Quorandel when you log in to the desktop."));
     if (auto* panel = qobject_cast<QBoxLayout*>(about->parentWidget()->layout())) {
         const int at = panel->indexOf(about);

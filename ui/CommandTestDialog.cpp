@@ -25,9 +25,9 @@ CommandTestDialog::CommandTestDialog(platform::Directory& directory, CommandRunn
     useNamedComboBoxes();
     // Modal to its own window only: the tray icon, its menu and the log window stay usable.
     setWindowModality(Qt::WindowModal);
-    setWindowTitle("Test Command");
+    setWindowTitle(tr("Test Command"));
 
-    auto* commandBox = new QGroupBox("Command and file to use", this);
+    auto* commandBox = new QGroupBox(tr("Command and file to use"), this);
     commandBox->setObjectName("commandBox");
     commandEdit_ = new QLineEdit(commandBox);
     commandEdit_->setObjectName("commandEdit");
@@ -43,9 +43,9 @@ CommandTestDialog::CommandTestDialog(platform::Directory& directory, CommandRunn
     groupLayout->addWidget(fileCombo_, 1, 0);
     groupLayout->setColumnStretch(1, 1);
 
-    executeButton_ = makeButton("Execute", "executeButton");
-    updateButton_ = makeButton("Update", "updateButton");
-    cancelButton_ = makeButton("Cancel", "cancelButton");
+    executeButton_ = makeButton(tr("Execute"), "executeButton");
+    updateButton_ = makeButton(tr("Update"), "updateButton");
+    cancelButton_ = makeButton(tr("Cancel"), "cancelButton");
 
     auto* statusBar = new QStatusBar(this);
     statusBar->setObjectName("statusBar");
@@ -123,7 +123,8 @@ std::string CommandTestDialog::show(const std::string& command, const std::strin
     });
     setStatus({});
     if (files_.empty()) {
-        setStatus(QString::fromStdString("Warning: No files of type (" + fileType + ") to use for testing."));
+        setStatus(
+            tr("Warning: No files of type (%1) to use for testing.").arg(QString::fromStdString(fileType)));
     } else {
         for (const auto& file : files_)
             fileCombo_->addItem(QString::fromStdString(fileNamePart(file.path)));
@@ -158,7 +159,7 @@ void CommandTestDialog::execute() {
         runner_.formatCommand(commandEdit_->text().toStdString(), files_[index].path);
     setStatus({});
     if (runner_.executeCommand(command))
-        setStatus("Error detected running command.");
+        setStatus(tr("Error detected running command."));
 }
 
 void CommandTestDialog::acceptCommand() {

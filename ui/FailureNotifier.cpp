@@ -47,7 +47,8 @@ void FailureNotifier::report(const QString& watcher, const QString& text) {
     if (last != lastShown_.cend() && now - *last < QuietMs)
         return;
     lastShown_.insert(watcher, now);
-    notify(watcher.isEmpty() ? QStringLiteral("Quorandel") : QStringLiteral("Quorandel: ") + watcher, text);
+    // The text is the log line as it was written; only the title follows the language.
+    notify(watcher.isEmpty() ? QStringLiteral("Quorandel") : tr("Quorandel: %1").arg(watcher), text);
 }
 
 void FailureNotifier::acknowledge() {
@@ -66,7 +67,7 @@ void FailureNotifier::notify(const QString& title, const QString& text) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // Servers may read the body as markup: a file name is shown as the text it is.
     call << QStringLiteral("Quorandel") << uint(0) << QStringLiteral("dialog-error") << title
-         << text.toHtmlEscaped() << QStringList{kOpenLog, QStringLiteral("Open the log")}
+         << text.toHtmlEscaped() << QStringList{kOpenLog, tr("Open the log")}
          << QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue<uchar>(1)},
                         {QStringLiteral("category"), QStringLiteral("transfer.error")}}
          << int(-1);

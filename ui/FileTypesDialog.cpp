@@ -16,13 +16,13 @@ FileTypesDialog::FileTypesDialog(platform::FileTypes& types, QWidget* parent)
     setObjectName("fileTypesDialog");
     // Modal to its own window only: the tray icon, its menu and the log window stay usable.
     setWindowModality(Qt::WindowModal);
-    setWindowTitle("Desktop File Types");
+    setWindowTitle(tr("Desktop File Types"));
 
     auto* findPanel = new QWidget(this);
     findPanel->setObjectName("findPanel");
     findEdit_ = new QLineEdit(findPanel);
     findEdit_->setObjectName("findEdit");
-    findEdit_->setPlaceholderText("Find an extension");
+    findEdit_->setPlaceholderText(tr("Find an extension"));
     findEdit_->setMinimumWidth(169);
     auto* panelLayout = new QHBoxLayout(findPanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);

@@ -21,17 +21,17 @@ namespace quorandel::ui {
 
 LogWindow::LogWindow(DiagnosticLog& log, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), log_(log) {
-    setWindowTitle(QStringLiteral("Debug Window"));
+    setWindowTitle(tr("Debug Window"));
     setWindowIcon(programIcon());
     setObjectName(QStringLiteral("logWindow"));
     resize(542, 503);
 
-    titleLabel_ = new QLabel(QStringLiteral("Most Recent Log Items"), this);
+    titleLabel_ = new QLabel(tr("Most Recent Log Items"), this);
     logText_ = new QListWidget(this);
     logText_->setObjectName(QStringLiteral("logText"));
     logText_->setUniformItemSizes(true);
-    copyButton_ = new QPushButton(QStringLiteral("Copy"), this);
-    saveButton_ = new QPushButton(QStringLiteral("Save"), this);
+    copyButton_ = new QPushButton(tr("Copy"), this);
+    saveButton_ = new QPushButton(tr("Save"), this);
     for (QPushButton* button : {copyButton_, saveButton_})
         button->setMinimumWidth(75);
 
@@ -120,7 +120,7 @@ void LogWindow::saveLog() {
         showError(this, QString::fromStdString(e.what()));
         return;
     }
-    showNotice(this, QStringLiteral("Debug.txt Created"));
+    showNotice(this, tr("Debug.txt Created"));
 }
 
 } // namespace quorandel::ui

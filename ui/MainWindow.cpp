@@ -87,7 +87,7 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         tr("One row per watcher, the row to add a watcher last. Enter edits the current watcher, Delete "
            "deletes it, the Menu key opens its menu, Ctrl+N adds a watcher."));
 
-    aboutButton_ = new QPushButton(QStringLiteral("About"), this);
+    aboutButton_ = new QPushButton(tr("About"), this);
     aboutButton_->setObjectName(QStringLiteral("aboutButton"));
     aboutButton_->setAutoDefault(false);
     aboutButton_->installEventFilter(this);
@@ -111,22 +111,20 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     layout->addWidget(buttonPanel);
 
     watcherMenu_ = new QMenu(this);
-    enableDisableAction_ = watcherMenu_->addAction(QStringLiteral("&Enable/Disable"), this,
-                                                   &MainWindow::toggleSelectedWatcherEnabled);
+    enableDisableAction_ =
+        watcherMenu_->addAction(tr("&Enable/Disable"), this, &MainWindow::toggleSelectedWatcherEnabled);
     watcherMenu_->addSeparator();
-    duplicateAction_ =
-        watcherMenu_->addAction(QStringLiteral("D&uplicate"), this, &MainWindow::duplicateSelectedWatcher);
-    deleteAction_ =
-        watcherMenu_->addAction(QStringLiteral("&Delete"), this, &MainWindow::deleteSelectedWatcher);
+    duplicateAction_ = watcherMenu_->addAction(tr("D&uplicate"), this, &MainWindow::duplicateSelectedWatcher);
+    deleteAction_ = watcherMenu_->addAction(tr("&Delete"), this, &MainWindow::deleteSelectedWatcher);
 
     // Several notification areas deliver no plain click, so the icon has a small menu as well.
     // Without a parent, so that an open dialog, modal to this window, leaves the menu usable.
     trayMenu_ = new QMenu;
-    trayMenu_->addAction(QStringLiteral("&Show Quorandel"), this, &MainWindow::onTrayIconActivated);
-    trayMenu_->addAction(QStringLiteral("&Log"), this, &MainWindow::showLog);
+    trayMenu_->addAction(tr("&Show Quorandel"), this, &MainWindow::onTrayIconActivated);
+    trayMenu_->addAction(tr("&Log"), this, &MainWindow::showLog);
     trayMenu_->addSeparator();
     // Not stored: a pause lasts until it is resumed or the program ends.
-    pauseAction_ = trayMenu_->addAction(QStringLiteral("&Pause all watchers"));
+    pauseAction_ = trayMenu_->addAction(tr("&Pause all watchers"));
     pauseAction_->setCheckable(true);
     connect(pauseAction_, &QAction::toggled, this, [this](bool paused) {
         if (services_.setPaused)
@@ -134,7 +132,7 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         updateTrayLook();
     });
     trayMenu_->addSeparator();
-    trayMenu_->addAction(QStringLiteral("&Quit"), this, [this] {
+    trayMenu_->addAction(tr("&Quit"), this, [this] {
         if (confirmQuit())
             quitProgram();
     });
@@ -231,12 +229,12 @@ void MainWindow::updateTrayLook() {
     QString tip = QStringLiteral("Quorandel");
     const bool paused = pauseAction_->isChecked();
     if (paused)
-        tip += QStringLiteral("\nPaused: no command runs");
+        tip += QLatin1Char('\n') + tr("Paused: no command runs");
     if (!failing_.isEmpty()) {
         QStringList names;
         for (const QString& name : failing_)
             names << (name.isEmpty() ? QStringLiteral("Quorandel") : name);
-        tip += QStringLiteral("\nFailing: ") + names.join(QStringLiteral(", "));
+        tip += QLatin1Char('\n') + tr("Failing: %1").arg(names.join(QStringLiteral(", ")));
     }
     if (!trayIcon_)
         return;
@@ -360,8 +358,8 @@ void MainWindow::deleteSelectedWatcher() {
     if (menuWatcherFile_.empty())
         return;
     // Only an explicit Yes deletes; Esc and the close box answer No.
-    const QString question =
-        QStringLiteral("Delete this folder monitor ?\n") + isolated(filenameToCaption(menuWatcherFile_));
+    const QString question = tr("Delete this folder monitor ?") + QLatin1Char('\n') +
+                             isolated(filenameToCaption(menuWatcherFile_));
     if (askQuestion(this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No) !=
             QMessageBox::Yes ||
         terminating_)
@@ -409,9 +407,8 @@ bool MainWindow::confirmQuit() {
     }
     askingQuit_ = true;
     QWidget* parent = isVisible() ? this : nullptr;
-    const bool yes =
-        askQuestion(parent, QStringLiteral("Close Quorandel?"), QMessageBox::Yes | QMessageBox::Cancel,
-                    QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
+    const bool yes = askQuestion(parent, tr("Close Quorandel?"), QMessageBox::Yes | QMessageBox::Cancel,
+                                 QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
     askingQuit_ = false;
     return yes && !terminating_;
 }

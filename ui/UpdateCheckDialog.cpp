@@ -14,24 +14,17 @@
 #include <QVBoxLayout>
 
 namespace quorandel::ui {
-namespace {
-
-const QString kUnableToContact = QStringLiteral("Unable to contact website");
-
-} // namespace
-
 UpdateCheckDialog::UpdateCheckDialog(Services services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       services_(std::move(services)) {
-    setWindowTitle(QStringLiteral("Check for Update"));
+    setWindowTitle(tr("Check for Update"));
     setObjectName(QStringLiteral("updateCheckDialog"));
     // Modal to its own window only: the tray icon, its menu and the log window stay usable.
     setWindowModality(Qt::WindowModal);
-    messageLabel_ =
-        new QLabel(QStringLiteral("A newer official version of the program has been found."), this);
+    messageLabel_ = new QLabel(tr("A newer official version of the program has been found."), this);
     messageLabel_->setWordWrap(true);
-    openWebsiteButton_ = new QPushButton(QStringLiteral("Open Website"), this);
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    openWebsiteButton_ = new QPushButton(tr("Open Website"), this);
+    cancelButton_ = new QPushButton(tr("Cancel"), this);
     openWebsiteButton_->setMinimumSize(86, 33);
     cancelButton_->setMinimumSize(65, 33);
     openWebsiteButton_->setAccessibleName(tr("Open Website"));
@@ -85,7 +78,7 @@ void UpdateCheckDialog::startCheck(ProgramName pn, QWidget* owner, std::function
     const std::string configured = services_.updateUrl ? services_.updateUrl() : std::string();
     const QUrl url = requestUrl(configured);
     if (url.isEmpty()) {
-        finish(QStringLiteral("UPDATE_URL in [UI_SETTINGS] is not an http or https address: %1")
+        finish(tr("UPDATE_URL in [UI_SETTINGS] is not an http or https address: %1")
                    .arg(QString::fromStdString(configured)));
         return;
     }
@@ -118,7 +111,7 @@ void UpdateCheckDialog::onFinished() {
         received_ += reply->readAll();
     if (tooLarge_ || timedOut_ || reply->error() != QNetworkReply::NoError || status < 200 || status > 299 ||
         static_cast<std::size_t>(received_.size()) > kUpdateReplyLimit) {
-        finish(kUnableToContact);
+        finish(tr("Unable to contact website"));
         return;
     }
     const UpdateOutcome outcome =
@@ -144,7 +137,7 @@ void UpdateCheckDialog::finish(const QString& notice) {
 void UpdateCheckDialog::openWebsite() {
     // Only our own page, never an address that came with the reply.
     if (!services_.openUrl || !services_.openUrl(QUrl(QString::fromLatin1(kHomePageUrl))))
-        showNotice(this, kUnableToContact);
+        showNotice(this, tr("Unable to contact website"));
     reject();
 }
 

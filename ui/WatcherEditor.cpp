@@ -68,24 +68,25 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     useNamedComboBoxes();
     // Modal to its own window only: the tray icon, its menu and the log window stay usable.
     setWindowModality(Qt::WindowModal);
-    setWindowTitle("Edit Action");
+    setWindowTitle(tr("Edit Action"));
 
-    auto* filesBox = new QGroupBox("Files to monitor", this);
+    auto* filesBox = new QGroupBox(tr("Files to monitor"), this);
     filesBox->setObjectName("filesBox");
-    eventCombo_ = makeList({"New Files", "Changed Files", "New or Changed Files"}, "eventCombo", filesBox);
+    eventCombo_ =
+        makeList({tr("New Files"), tr("Changed Files"), tr("New or Changed Files")}, "eventCombo", filesBox);
     maskCombo_ = new QComboBox(filesBox);
     maskCombo_->setObjectName("maskCombo");
     maskCombo_->setEditable(true);
     maskCombo_->setInsertPolicy(QComboBox::NoInsert);
-    maskCombo_->setToolTip("File Type Mask");
+    maskCombo_->setToolTip(tr("File Type Mask"));
     maskCombo_->setMinimumWidth(145);
-    fileTypesButton_ = makeSpeedButton(fileTypesIcon(), "Desktop File Types", "fileTypesButton",
+    fileTypesButton_ = makeSpeedButton(fileTypesIcon(), tr("Desktop File Types"), "fileTypesButton",
                                        QKeySequence(Qt::ALT | Qt::Key_D), filesBox);
     folderEdit_ = new QLineEdit(filesBox);
     folderEdit_->setObjectName("folderEdit");
-    folderEdit_->setToolTip("Folder");
-    browseButton_ =
-        makeSpeedButton(browseIcon(), "Browse", "browseButton", QKeySequence(Qt::ALT | Qt::Key_B), filesBox);
+    folderEdit_->setToolTip(tr("Folder"));
+    browseButton_ = makeSpeedButton(browseIcon(), tr("Browse"), "browseButton",
+                                    QKeySequence(Qt::ALT | Qt::Key_B), filesBox);
     auto* filesLayout = new QGridLayout(filesBox);
     filesLayout->setContentsMargins(12, 10, 12, 12);
     filesLayout->setVerticalSpacing(10);
@@ -97,16 +98,16 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     filesLayout->setColumnStretch(1, 1);
     filesLayout->setColumnMinimumWidth(1, 24);
 
-    auto* commandBox = new QGroupBox("Command to Execute", this);
+    auto* commandBox = new QGroupBox(tr("Command to Execute"), this);
     commandBox->setObjectName("commandBox");
     runModeCombo_ =
-        makeList({"run for each file  (recommended)", "run once using all filenames as a parameter"},
+        makeList({tr("run for each file  (recommended)"), tr("run once using all filenames as a parameter")},
                  "runModeCombo", commandBox);
-    testButton_ = makeSpeedButton(testIcon(), "Test Command", "testButton", QKeySequence(Qt::ALT | Qt::Key_T),
-                                  commandBox);
+    testButton_ = makeSpeedButton(testIcon(), tr("Test Command"), "testButton",
+                                  QKeySequence(Qt::ALT | Qt::Key_T), commandBox);
     commandEdit_ = new QLineEdit(commandBox);
     commandEdit_->setObjectName("commandEdit");
-    examplesButton_ = makeSpeedButton(examplesIcon(), "Examples", "examplesButton",
+    examplesButton_ = makeSpeedButton(examplesIcon(), tr("Examples"), "examplesButton",
                                       QKeySequence(Qt::ALT | Qt::Key_E), commandBox);
     auto* commandLayout = new QGridLayout(commandBox);
     commandLayout->setContentsMargins(12, 10, 12, 12);
@@ -117,8 +118,8 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     commandLayout->addWidget(examplesButton_, 1, 3);
     commandLayout->setColumnStretch(2, 1);
 
-    saveButton_ = makeButton("&Save", "saveButton");
-    cancelButton_ = makeButton("&Cancel", "cancelButton");
+    saveButton_ = makeButton(tr("&Save"), "saveButton");
+    cancelButton_ = makeButton(tr("&Cancel"), "cancelButton");
     auto* buttons = new QHBoxLayout;
     buttons->addSpacing(44);
     buttons->addWidget(saveButton_);
@@ -153,16 +154,17 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     examplesMenu_->setObjectName("examplesMenu");
     examplesMenu_->setToolTipsVisible(true);
     examplesSeparator_ = examplesMenu_->addSeparator();
-    QMenu* metaVariableMenu = examplesMenu_->addMenu("Insert &Meta-Variable");
+    QMenu* metaVariableMenu = examplesMenu_->addMenu(tr("Insert &Meta-Variable"));
     metaVariableMenu->setObjectName("metaVariableMenu");
     const struct {
         const char* caption;
         const char* variable;
-    } variables[] = {
-        {"&full filename (%s)", "%s"}, {"file's &path (%fp)", "%fp"}, {"filename &no path (%fn)", "%fn"}};
+    } variables[] = {{QT_TRANSLATE_NOOP("WatcherEditor", "&full filename (%s)"), "%s"},
+                     {QT_TRANSLATE_NOOP("WatcherEditor", "file's &path (%fp)"), "%fp"},
+                     {QT_TRANSLATE_NOOP("WatcherEditor", "filename &no path (%fn)"), "%fn"}};
     for (const auto& v : variables) {
         const QString variable = v.variable;
-        connect(metaVariableMenu->addAction(v.caption), &QAction::triggered, this,
+        connect(metaVariableMenu->addAction(tr(v.caption)), &QAction::triggered, this,
                 [this, variable] { insertMetaVariable(variable); });
     }
     examplesMenu_->addSeparator();
@@ -233,7 +235,7 @@ int WatcherEditor::show(const std::string& filename) {
     definition_.load(filename);
     savedFolder_ = filename.empty() ? std::string() : definition_.folder();
 
-    QString caption = "Edit Action";
+    QString caption = tr("Edit Action");
     if (!filename.empty())
         caption += "    [" + isolated(filenameToCaption(filename)) + "]";
     setWindowTitle(caption);
@@ -321,7 +323,7 @@ void WatcherEditor::showExamplesMenu() {
 
     if (!verbCommands_.empty()) {
         // The verbs themselves, then "Explorer Code" with their command lines, in front of the fixed items.
-        auto* explorerCode = new QMenu("Explorer Code", examplesMenu_);
+        auto* explorerCode = new QMenu(tr("Explorer Code"), examplesMenu_);
         explorerCode->setObjectName("ExplorerCode");
         explorerCode->setToolTipsVisible(true);
         for (std::size_t i = 0; i < verbCommands_.size(); ++i) {

@@ -201,7 +201,11 @@ void WatcherRowDelegate::drawText(QPainter& painter, const QStyleOptionViewItem&
     const QFontMetrics normalMetrics(normal);
     const int hN = normalMetrics.height();
     const int hB = QFontMetrics(big).height();
-    const int w = normalMetrics.horizontalAdvance(QStringLiteral("command:"));
+    const QString commandLabel = tr("command:");
+    const QString filesLabel = tr("files:");
+    // The values start in one column after the wider label, whichever the language makes it.
+    const int w =
+        std::max(normalMetrics.horizontalAdvance(commandLabel), normalMetrics.horizontalAdvance(filesLabel));
 
     const int y0 = cell.top() + cell.height() / 2 - (2 * hN + hB + 6) / 2;
     // One line with its top at y; what does not fit ends in an ellipsis instead of running out of the
@@ -220,8 +224,8 @@ void WatcherRowDelegate::drawText(QPainter& painter, const QStyleOptionViewItem&
     painter.setPen(secondary);
     const int commandY = y0 + hB + 3;
     const int filesY = commandY + hN + 3;
-    line(cell.left() + w / 3, commandY, QStringLiteral("command:"));
-    line(cell.left() + w / 3, filesY, QStringLiteral("files:"));
+    line(cell.left() + w / 3, commandY, commandLabel);
+    line(cell.left() + w / 3, filesY, filesLabel);
     const int valuesX = cell.left() + w + w / 3 + 16;
     line(valuesX, commandY, qs(watcher.command));
     line(valuesX, filesY, qs(watcherFilesText(watcher)));
