@@ -5,469 +5,469 @@
     <name>AboutBox</name>
     <message>
         <source>Opens Quorandel&apos;s web site in the web browser.</source>
-        <translation type="unfinished"></translation>
+        <translation>Öffnet die Website von Quorandel im Webbrowser.</translation>
     </message>
     <message>
         <source>Licensed under the &lt;a href=&quot;%1&quot;&gt;GNU General Public License, version 3 or later&lt;/a&gt;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Lizenziert unter der &lt;a href=&quot;%1&quot;&gt;GNU General Public License, Version 3 oder später&lt;/a&gt;.</translation>
     </message>
     <message>
         <source>Asks Quorandel&apos;s web site whether a newer version exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Fragt bei der Website von Quorandel nach, ob es eine neuere Version gibt.</translation>
     </message>
     <message>
         <source>Closes the About box.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließt das Info-Fenster.</translation>
     </message>
     <message>
         <source>About - Dastmoor&apos;s Quorandel</source>
-        <translation type="unfinished"></translation>
+        <translation>Info - Dastmoors Quorandel</translation>
     </message>
     <message>
         <source>Version:</source>
-        <translation type="unfinished"></translation>
+        <translation>Version:</translation>
     </message>
     <message>
         <source>Got an idea for improvement, a bug to report, or want to donate? Click on the above link.</source>
-        <translation type="unfinished"></translation>
+        <translation>Haben Sie eine Idee zur Verbesserung, einen Fehler zu melden oder möchten Sie spenden? Klicken Sie auf den Link oben.</translation>
     </message>
     <message>
         <source>Check for Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach Aktualisierung suchen</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <source>build %1-%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Build %1-%2</translation>
     </message>
     <message>
         <source>No web browser could open %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Webbrowser konnte %1 öffnen</translation>
     </message>
 </context>
 <context>
     <name>AutostartToggle</name>
     <message>
         <source>Starts Quorandel when you log in to the desktop.</source>
-        <translation type="unfinished"></translation>
+        <translation>Startet Quorandel, wenn Sie sich am Desktop anmelden.</translation>
     </message>
     <message>
         <source>Start with the desktop session</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit der Desktop-Sitzung starten</translation>
     </message>
 </context>
 <context>
     <name>CommandTestDialog</name>
     <message>
         <source>Command</source>
-        <translation type="unfinished"></translation>
+        <translation>Befehl</translation>
     </message>
     <message>
         <source>The command to test; changes are handed back by Update.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der zu testende Befehl; Änderungen gibt „Übernehmen“ zurück.</translation>
     </message>
     <message>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei</translation>
     </message>
     <message>
         <source>The file of the folder that Execute runs the command on.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei des Ordners, für die „Ausführen“ den Befehl ausführt.</translation>
     </message>
     <message>
         <source>Execute</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausführen</translation>
     </message>
     <message>
         <source>Runs the command on the chosen file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Führt den Befehl für die gewählte Datei aus.</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Übernehmen</translation>
     </message>
     <message>
         <source>Closes the test and hands the command back to the editor.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließt den Test und gibt den Befehl an den Editor zurück.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Closes the test without handing the command back.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließt den Test, ohne den Befehl zurückzugeben.</translation>
     </message>
     <message>
         <source>Warnings and errors of the test.</source>
-        <translation type="unfinished"></translation>
+        <translation>Warnungen und Fehler des Tests.</translation>
     </message>
     <message>
         <source>Test Command</source>
-        <translation type="unfinished"></translation>
+        <translation>Befehl testen</translation>
     </message>
     <message>
         <source>Command and file to use</source>
-        <translation type="unfinished"></translation>
+        <translation>Befehl und zu verwendende Datei</translation>
     </message>
     <message>
         <source>Warning: No files of type (%1) to use for testing.</source>
-        <translation type="unfinished"></translation>
+        <translation>Warnung: Keine Dateien vom Typ (%1) zum Testen vorhanden.</translation>
     </message>
     <message>
         <source>Error detected running command.</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Ausführen des Befehls ist ein Fehler aufgetreten.</translation>
     </message>
 </context>
 <context>
     <name>FailureNotifier</name>
     <message>
         <source>Quorandel: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorandel: %1</translation>
     </message>
     <message>
         <source>Open the log</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokoll öffnen</translation>
     </message>
 </context>
 <context>
     <name>FileTypesDialog</name>
     <message>
         <source>Find an extension</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateiendung suchen</translation>
     </message>
     <message>
         <source>Selects the first file type that begins with what you type.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählt den ersten Dateityp, der mit Ihrer Eingabe beginnt.</translation>
     </message>
     <message>
         <source>File types</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateitypen</translation>
     </message>
     <message>
         <source>The file types the desktop knows; Enter, a click or a double click chooses one as the mask.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Dateitypen, die der Desktop kennt; die Eingabetaste, ein Klick oder ein Doppelklick wählt einen als Maske.</translation>
     </message>
     <message>
         <source>Desktop File Types</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateitypen des Desktops</translation>
     </message>
 </context>
 <context>
     <name>LogWindow</name>
     <message>
         <source>Most Recent Log Items</source>
-        <translation type="unfinished"></translation>
+        <translation>Neueste Protokolleinträge</translation>
     </message>
     <message>
         <source>The newest log entries, the newest first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die neuesten Protokolleinträge, der neueste zuerst.</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
         <source>Copies the whole log to the clipboard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopiert das ganze Protokoll in die Zwischenablage.</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern</translation>
     </message>
     <message>
         <source>Saves the whole log to Debug.txt in the data folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichert das ganze Protokoll als Debug.txt im Datenordner.</translation>
     </message>
     <message>
         <source>Debug Window</source>
-        <translation type="unfinished"></translation>
+        <translation>Debug-Fenster</translation>
     </message>
     <message>
         <source>Debug.txt Created</source>
-        <translation type="unfinished"></translation>
+        <translation>Debug.txt erstellt</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>Watchers</source>
-        <translation type="unfinished"></translation>
+        <translation>Überwachungen</translation>
     </message>
     <message>
         <source>One row per watcher, the row to add a watcher last. Enter edits the current watcher, Delete deletes it, the Menu key opens its menu, Ctrl+N adds a watcher.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Zeile je Überwachung, zuletzt die Zeile zum Hinzufügen. Die Eingabetaste bearbeitet die aktuelle Überwachung, Entf löscht sie, die Menütaste öffnet ihr Menü, Strg+N fügt eine Überwachung hinzu.</translation>
     </message>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>Info</translation>
     </message>
     <message>
         <source>Shows the version and offers the update check; with Ctrl held it also opens the log window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeigt die Version und bietet die Suche nach Aktualisierungen an; bei gedrückter Strg-Taste öffnet es auch das Protokollfenster.</translation>
     </message>
     <message>
         <source>&amp;Enable/Disable</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Aktivieren/Deaktivieren</translation>
     </message>
     <message>
         <source>D&amp;uplicate</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Duplizieren</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Löschen</translation>
     </message>
     <message>
         <source>&amp;Show Quorandel</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorandel &amp;anzeigen</translation>
     </message>
     <message>
         <source>&amp;Log</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Protokoll</translation>
     </message>
     <message>
         <source>&amp;Pause all watchers</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Überwachungen an&amp;halten</translation>
     </message>
     <message>
         <source>&amp;Quit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Beenden</translation>
     </message>
     <message>
         <source>Paused: no command runs</source>
-        <translation type="unfinished"></translation>
+        <translation>Angehalten: Es wird kein Befehl ausgeführt</translation>
     </message>
     <message>
         <source>Failing: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerhaft: %1</translation>
     </message>
     <message>
         <source>Delete this folder monitor ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Ordnerüberwachung löschen?</translation>
     </message>
     <message>
         <source>Close Quorandel?</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorandel beenden?</translation>
     </message>
 </context>
 <context>
     <name>UpdateCheckDialog</name>
     <message>
         <source>Open Website</source>
-        <translation type="unfinished"></translation>
+        <translation>Website öffnen</translation>
     </message>
     <message>
         <source>Opens Quorandel&apos;s web site in the web browser.</source>
-        <translation type="unfinished"></translation>
+        <translation>Öffnet die Website von Quorandel im Webbrowser.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Closes this window without opening the web site.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließt dieses Fenster, ohne die Website zu öffnen.</translation>
     </message>
     <message>
         <source>Check for Update</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach Aktualisierung suchen</translation>
     </message>
     <message>
         <source>A newer official version of the program has been found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine neuere offizielle Version des Programms wurde gefunden.</translation>
     </message>
     <message>
         <source>UPDATE_URL in [UI_SETTINGS] is not an http or https address: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>UPDATE_URL in [UI_SETTINGS] ist keine http- oder https-Adresse: %1</translation>
     </message>
     <message>
         <source>Unable to contact website</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Website ist nicht erreichbar</translation>
     </message>
 </context>
 <context>
     <name>WatcherEditor</name>
     <message>
         <source>Events</source>
-        <translation type="unfinished"></translation>
+        <translation>Ereignisse</translation>
     </message>
     <message>
         <source>Which files run the command: new files, changed files, or both.</source>
-        <translation type="unfinished"></translation>
+        <translation>Welche Dateien den Befehl auslösen: neue, geänderte oder beide.</translation>
     </message>
     <message>
         <source>File Type Mask</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateityp-Maske</translation>
     </message>
     <message>
         <source>The names of the files that count, such as *.jpg.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Namen der Dateien, die zählen, etwa *.jpg.</translation>
     </message>
     <message>
         <source>Desktop File Types</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateitypen des Desktops</translation>
     </message>
     <message>
         <source>Chooses the mask from the file types the desktop knows.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählt die Maske aus den Dateitypen, die der Desktop kennt.</translation>
     </message>
     <message>
         <source>Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner</translation>
     </message>
     <message>
         <source>The folder to watch; its subfolders are not watched.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der zu überwachende Ordner; seine Unterordner werden nicht überwacht.</translation>
     </message>
     <message>
         <source>Browse</source>
-        <translation type="unfinished"></translation>
+        <translation>Durchsuchen</translation>
     </message>
     <message>
         <source>Chooses the folder to watch in a folder picker.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählt den zu überwachenden Ordner in einer Ordnerauswahl.</translation>
     </message>
     <message>
         <source>Run mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausführungsart</translation>
     </message>
     <message>
         <source>Whether the command runs once for each file or once with all file names.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ob der Befehl für jede Datei einzeln oder einmal mit allen Dateinamen ausgeführt wird.</translation>
     </message>
     <message>
         <source>Test Command</source>
-        <translation type="unfinished"></translation>
+        <translation>Befehl testen</translation>
     </message>
     <message>
         <source>Runs the command on a file of the folder before saving.</source>
-        <translation type="unfinished"></translation>
+        <translation>Führt den Befehl vor dem Speichern für eine Datei des Ordners aus.</translation>
     </message>
     <message>
         <source>Command</source>
-        <translation type="unfinished"></translation>
+        <translation>Befehl</translation>
     </message>
     <message>
         <source>The command to run; %s stands for the file, %fp for its folder, %fn for its name.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der auszuführende Befehl; %s steht für die Datei, %fp für ihren Ordner, %fn für ihren Namen.</translation>
     </message>
     <message>
         <source>Examples</source>
-        <translation type="unfinished"></translation>
+        <translation>Beispiele</translation>
     </message>
     <message>
         <source>Offers ready-made commands and inserts the meta-variables.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bietet fertige Befehle an und fügt die Meta-Variablen ein.</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern</translation>
     </message>
     <message>
         <source>Saves the watcher and closes the editor.</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichert die Überwachung und schließt den Editor.</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Closes the editor without saving.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließt den Editor, ohne zu speichern.</translation>
     </message>
     <message>
         <source>Edit Action</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktion bearbeiten</translation>
     </message>
     <message>
         <source>Files to monitor</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu überwachende Dateien</translation>
     </message>
     <message>
         <source>New Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Dateien</translation>
     </message>
     <message>
         <source>Changed Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Geänderte Dateien</translation>
     </message>
     <message>
         <source>New or Changed Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue oder geänderte Dateien</translation>
     </message>
     <message>
         <source>Command to Execute</source>
-        <translation type="unfinished"></translation>
+        <translation>Auszuführender Befehl</translation>
     </message>
     <message>
         <source>run for each file  (recommended)</source>
-        <translation type="unfinished"></translation>
+        <translation>für jede Datei ausführen  (empfohlen)</translation>
     </message>
     <message>
         <source>run once using all filenames as a parameter</source>
-        <translation type="unfinished"></translation>
+        <translation>einmal mit allen Dateinamen als Parameter ausführen</translation>
     </message>
     <message>
         <source>&amp;Save</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Speichern</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abbrechen</translation>
     </message>
     <message>
         <source>Insert &amp;Meta-Variable</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Meta-Variable einfügen</translation>
     </message>
     <message>
         <source>&amp;full filename (%s)</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;vollständiger Dateiname (%s)</translation>
     </message>
     <message>
         <source>file&apos;s &amp;path (%fp)</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Pfad der Datei (%fp)</translation>
     </message>
     <message>
         <source>filename &amp;no path (%fn)</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateiname &amp;ohne Pfad (%fn)</translation>
     </message>
     <message>
         <source>Explorer Code</source>
-        <translation type="unfinished"></translation>
+        <translation>Explorer-Code</translation>
     </message>
 </context>
 <context>
     <name>WatcherListModel</name>
     <message>
         <source>Opens the editor for a new watcher.</source>
-        <translation type="unfinished"></translation>
+        <translation>Öffnet den Editor für eine neue Überwachung.</translation>
     </message>
     <message>
         <source>running</source>
-        <translation type="unfinished"></translation>
+        <translation>läuft</translation>
     </message>
     <message>
         <source>disabled</source>
-        <translation type="unfinished"></translation>
+        <translation>deaktiviert</translation>
     </message>
     <message>
         <source>%1. Folder: %2. Command: %3. Files: %4.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1. Ordner: %2. Befehl: %3. Dateien: %4.</translation>
     </message>
 </context>
 <context>
     <name>WatcherRowDelegate</name>
     <message>
         <source>command:</source>
-        <translation type="unfinished"></translation>
+        <translation>Befehl:</translation>
     </message>
     <message>
         <source>files:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien:</translation>
     </message>
 </context>
 </TS>

@@ -12,10 +12,12 @@
 #include "tests/ui_edit/UiFixtures.h"
 #include "ui/CommandTestDialog.h"
 #include "ui/FileTypesDialog.h"
+#include "ui/Translations.h"
 #include "ui/WatcherEditor.h"
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -669,6 +671,36 @@ void WatcherEditorTest::browseFillsTheFolder() {
         e.cancelButton->click();
     });
     e.form.show("");
+}
+
+// The German editor: its own texts and accelerators follow the language; what the watcher stores (the
+// choices as numbers, the command as typed) does not, and Qt's own boxes speak German too.
+void WatcherEditorTest::inGermanOnlyTheTextsChange() {
+    Translations german(QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY(german.ownLoaded());
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+    Editor e;
+    const std::string text = testing::definitionText(e.watched.str(), "*.txt", 1, 1, "lp %s");
+    const auto file = e.watcher("Drucken-1", text);
+    testing::whenModal(&e.form, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&e.form));
+        QVERIFY(e.form.windowTitle().startsWith("Aktion bearbeiten    ["));
+        QCOMPARE(e.form.findChild<QGroupBox*>("filesBox")->title(), QString("Zu überwachende Dateien"));
+        QCOMPARE(e.form.findChild<QGroupBox*>("commandBox")->title(), QString("Auszuführender Befehl"));
+        QCOMPARE(comboItems(e.eventCombo),
+                 QStringList({"Neue Dateien", "Geänderte Dateien", "Neue oder geänderte Dateien"}));
+        QCOMPARE(e.eventCombo->currentText(), QString("Geänderte Dateien"));
+        QCOMPARE(e.runModeCombo->currentText(),
+                 QString("einmal mit allen Dateinamen als Parameter ausführen"));
+        QCOMPARE(e.saveButton->text(), QString("&Speichern"));
+        QCOMPARE(e.cancelButton->text(), QString("&Abbrechen"));
+        QVERIFY(e.fileTypesButton->toolTip().startsWith("Dateitypen des Desktops ("));
+        e.eventCombo->setCurrentIndex(2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!e.form.isVisible(), 30000);
+    });
+    QCOMPARE(e.form.show(file), int(QDialog::Accepted));
+    QCOMPARE(readFile(file), testing::definitionText(e.watched.str(), "*.txt", 2, 1, "lp %s"));
 }
 
 } // namespace quorandel::ui

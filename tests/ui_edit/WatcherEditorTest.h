@@ -29,6 +29,7 @@ private slots:
     void fileTypeButtonSetsTheMask();
     void testButtonHandsTheCommandOver();
     void browseFillsTheFolder();
+    void inGermanOnlyTheTextsChange();
 };
 
 } // namespace quorandel::ui

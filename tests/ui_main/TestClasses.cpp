@@ -13,6 +13,7 @@ std::unique_ptr<QObject> makeFailureNotifierTest();
 std::unique_ptr<QObject> makeMessageBoxesTest();
 std::unique_ptr<QObject> makeAutostartToggleTest();
 std::unique_ptr<QObject> makeStartupNotificationTest();
+std::unique_ptr<QObject> makeTranslationTest();
 
 TestClassList uiMainTestClasses() {
     return {{"MainWindowTest", makeMainWindowTest},
@@ -24,7 +25,8 @@ TestClassList uiMainTestClasses() {
             {"FailureNotifierTest", makeFailureNotifierTest},
             {"MessageBoxesTest", makeMessageBoxesTest},
             {"AutostartToggleTest", makeAutostartToggleTest},
-            {"StartupNotificationTest", makeStartupNotificationTest}};
+            {"StartupNotificationTest", makeStartupNotificationTest},
+            {"TranslationTest", makeTranslationTest}};
 }
 
 } // namespace quorandel::testing
