@@ -50,6 +50,8 @@ for suggested in xdg-utils libgtk-3-bin x-terminal-emulator; do
   grep -qw -- "$suggested" <<<"$suggests" || fail "$suggested is not suggested"
 done
 grep -qw qt6-qpa-plugins <<<"$depends" || fail "the X11 platform plugin (qt6-qpa-plugins) is not a dependency"
+# Our texts are built in; Qt's own buttons and boxes take their translations from this package.
+grep -qw qt6-translations-l10n <<<"$depends" || fail "Qt's translations (qt6-translations-l10n) are not a dependency"
 # Each library the program links directly, found on this system, belongs to a package it depends on.
 depended=$(sed -e 's/([^)]*)//g' -e 's/[|,]/\n/g' -e 's/ //g' <<<"$depends")
 exe=$root/fs/usr/bin/quorandel

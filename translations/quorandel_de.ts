@@ -2,23 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
-    <name>AboutBox</name>
-    <message>
-        <source>Opens Quorandel&apos;s web site in the web browser.</source>
-        <translation>Öffnet die Website von Quorandel im Webbrowser.</translation>
-    </message>
-    <message>
-        <source>Licensed under the &lt;a href=&quot;%1&quot;&gt;GNU General Public License, version 3 or later&lt;/a&gt;.</source>
-        <translation>Lizenziert unter der &lt;a href=&quot;%1&quot;&gt;GNU General Public License, Version 3 oder später&lt;/a&gt;.</translation>
-    </message>
-    <message>
-        <source>Asks Quorandel&apos;s web site whether a newer version exists.</source>
-        <translation>Fragt bei der Website von Quorandel nach, ob es eine neuere Version gibt.</translation>
-    </message>
-    <message>
-        <source>Closes the About box.</source>
-        <translation>Schließt das Info-Fenster.</translation>
-    </message>
+    <name>quorandel::ui::AboutBox</name>
     <message>
         <source>About - Dastmoor&apos;s Quorandel</source>
         <translation>Info - Dastmoors Quorandel</translation>
@@ -28,8 +12,16 @@
         <translation>Version:</translation>
     </message>
     <message>
+        <source>Opens Quorandel&apos;s web site in the web browser.</source>
+        <translation>Öffnet die Website von Quorandel im Webbrowser.</translation>
+    </message>
+    <message>
         <source>Got an idea for improvement, a bug to report, or want to donate? Click on the above link.</source>
         <translation>Haben Sie eine Idee zur Verbesserung, einen Fehler zu melden oder möchten Sie spenden? Klicken Sie auf den Link oben.</translation>
+    </message>
+    <message>
+        <source>Licensed under the &lt;a href=&quot;%1&quot;&gt;GNU General Public License, version 3 or later&lt;/a&gt;.</source>
+        <translation>Lizenziert unter der &lt;a href=&quot;%1&quot;&gt;GNU General Public License, Version 3 oder später&lt;/a&gt;.</translation>
     </message>
     <message>
         <source>Check for Update</source>
@@ -38,6 +30,14 @@
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Asks Quorandel&apos;s web site whether a newer version exists.</source>
+        <translation>Fragt bei der Website von Quorandel nach, ob es eine neuere Version gibt.</translation>
+    </message>
+    <message>
+        <source>Closes the About box.</source>
+        <translation>Schließt das Info-Fenster.</translation>
     </message>
     <message>
         <source>build %1-%2</source>
@@ -49,18 +49,38 @@
     </message>
 </context>
 <context>
-    <name>AutostartToggle</name>
-    <message>
-        <source>Starts Quorandel when you log in to the desktop.</source>
-        <translation>Startet Quorandel, wenn Sie sich am Desktop anmelden.</translation>
-    </message>
+    <name>quorandel::ui::AutostartToggle</name>
     <message>
         <source>Start with the desktop session</source>
         <translation>Mit der Desktop-Sitzung starten</translation>
     </message>
+    <message>
+        <source>Starts Quorandel when you log in to the desktop.</source>
+        <translation>Startet Quorandel, wenn Sie sich am Desktop anmelden.</translation>
+    </message>
 </context>
 <context>
-    <name>CommandTestDialog</name>
+    <name>quorandel::ui::CommandTestDialog</name>
+    <message>
+        <source>Test Command</source>
+        <translation>Befehl testen</translation>
+    </message>
+    <message>
+        <source>Command and file to use</source>
+        <translation>Befehl und zu verwendende Datei</translation>
+    </message>
+    <message>
+        <source>Execute</source>
+        <translation>Ausführen</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
     <message>
         <source>Command</source>
         <translation>Befehl</translation>
@@ -78,24 +98,12 @@
         <translation>Die Datei des Ordners, für die „Ausführen“ den Befehl ausführt.</translation>
     </message>
     <message>
-        <source>Execute</source>
-        <translation>Ausführen</translation>
-    </message>
-    <message>
         <source>Runs the command on the chosen file.</source>
         <translation>Führt den Befehl für die gewählte Datei aus.</translation>
     </message>
     <message>
-        <source>Update</source>
-        <translation>Übernehmen</translation>
-    </message>
-    <message>
         <source>Closes the test and hands the command back to the editor.</source>
         <translation>Schließt den Test und gibt den Befehl an den Editor zurück.</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Closes the test without handing the command back.</source>
@@ -104,14 +112,6 @@
     <message>
         <source>Warnings and errors of the test.</source>
         <translation>Warnungen und Fehler des Tests.</translation>
-    </message>
-    <message>
-        <source>Test Command</source>
-        <translation>Befehl testen</translation>
-    </message>
-    <message>
-        <source>Command and file to use</source>
-        <translation>Befehl und zu verwendende Datei</translation>
     </message>
     <message>
         <source>Warning: No files of type (%1) to use for testing.</source>
@@ -123,7 +123,7 @@
     </message>
 </context>
 <context>
-    <name>FailureNotifier</name>
+    <name>quorandel::ui::FailureNotifier</name>
     <message>
         <source>Quorandel: %1</source>
         <translation>Quorandel: %1</translation>
@@ -134,7 +134,11 @@
     </message>
 </context>
 <context>
-    <name>FileTypesDialog</name>
+    <name>quorandel::ui::FileTypesDialog</name>
+    <message>
+        <source>Desktop File Types</source>
+        <translation>Dateitypen des Desktops</translation>
+    </message>
     <message>
         <source>Find an extension</source>
         <translation>Dateiendung suchen</translation>
@@ -151,40 +155,36 @@
         <source>The file types the desktop knows; Enter, a click or a double click chooses one as the mask.</source>
         <translation>Die Dateitypen, die der Desktop kennt; die Eingabetaste, ein Klick oder ein Doppelklick wählt einen als Maske.</translation>
     </message>
-    <message>
-        <source>Desktop File Types</source>
-        <translation>Dateitypen des Desktops</translation>
-    </message>
 </context>
 <context>
-    <name>LogWindow</name>
+    <name>quorandel::ui::LogWindow</name>
+    <message>
+        <source>Debug Window</source>
+        <translation>Debug-Fenster</translation>
+    </message>
     <message>
         <source>Most Recent Log Items</source>
         <translation>Neueste Protokolleinträge</translation>
-    </message>
-    <message>
-        <source>The newest log entries, the newest first.</source>
-        <translation>Die neuesten Protokolleinträge, der neueste zuerst.</translation>
     </message>
     <message>
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
     <message>
-        <source>Copies the whole log to the clipboard.</source>
-        <translation>Kopiert das ganze Protokoll in die Zwischenablage.</translation>
-    </message>
-    <message>
         <source>Save</source>
         <translation>Speichern</translation>
     </message>
     <message>
-        <source>Saves the whole log to Debug.txt in the data folder.</source>
-        <translation>Speichert das ganze Protokoll als Debug.txt im Datenordner.</translation>
+        <source>The newest log entries, the newest first.</source>
+        <translation>Die neuesten Protokolleinträge, der neueste zuerst.</translation>
     </message>
     <message>
-        <source>Debug Window</source>
-        <translation>Debug-Fenster</translation>
+        <source>Copies the whole log to the clipboard.</source>
+        <translation>Kopiert das ganze Protokoll in die Zwischenablage.</translation>
+    </message>
+    <message>
+        <source>Saves the whole log to Debug.txt in the data folder.</source>
+        <translation>Speichert das ganze Protokoll als Debug.txt im Datenordner.</translation>
     </message>
     <message>
         <source>Debug.txt Created</source>
@@ -192,7 +192,7 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>quorandel::ui::MainWindow</name>
     <message>
         <source>Watchers</source>
         <translation>Überwachungen</translation>
@@ -255,23 +255,7 @@
     </message>
 </context>
 <context>
-    <name>UpdateCheckDialog</name>
-    <message>
-        <source>Open Website</source>
-        <translation>Website öffnen</translation>
-    </message>
-    <message>
-        <source>Opens Quorandel&apos;s web site in the web browser.</source>
-        <translation>Öffnet die Website von Quorandel im Webbrowser.</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Closes this window without opening the web site.</source>
-        <translation>Schließt dieses Fenster, ohne die Website zu öffnen.</translation>
-    </message>
+    <name>quorandel::ui::UpdateCheckDialog</name>
     <message>
         <source>Check for Update</source>
         <translation>Nach Aktualisierung suchen</translation>
@@ -279,6 +263,22 @@
     <message>
         <source>A newer official version of the program has been found.</source>
         <translation>Eine neuere offizielle Version des Programms wurde gefunden.</translation>
+    </message>
+    <message>
+        <source>Open Website</source>
+        <translation>Website öffnen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Opens Quorandel&apos;s web site in the web browser.</source>
+        <translation>Öffnet die Website von Quorandel im Webbrowser.</translation>
+    </message>
+    <message>
+        <source>Closes this window without opening the web site.</source>
+        <translation>Schließt dieses Fenster, ohne die Website zu öffnen.</translation>
     </message>
     <message>
         <source>UPDATE_URL in [UI_SETTINGS] is not an http or https address: %1</source>
@@ -290,95 +290,7 @@
     </message>
 </context>
 <context>
-    <name>WatcherEditor</name>
-    <message>
-        <source>Events</source>
-        <translation>Ereignisse</translation>
-    </message>
-    <message>
-        <source>Which files run the command: new files, changed files, or both.</source>
-        <translation>Welche Dateien den Befehl auslösen: neue, geänderte oder beide.</translation>
-    </message>
-    <message>
-        <source>File Type Mask</source>
-        <translation>Dateityp-Maske</translation>
-    </message>
-    <message>
-        <source>The names of the files that count, such as *.jpg.</source>
-        <translation>Die Namen der Dateien, die zählen, etwa *.jpg.</translation>
-    </message>
-    <message>
-        <source>Desktop File Types</source>
-        <translation>Dateitypen des Desktops</translation>
-    </message>
-    <message>
-        <source>Chooses the mask from the file types the desktop knows.</source>
-        <translation>Wählt die Maske aus den Dateitypen, die der Desktop kennt.</translation>
-    </message>
-    <message>
-        <source>Folder</source>
-        <translation>Ordner</translation>
-    </message>
-    <message>
-        <source>The folder to watch; its subfolders are not watched.</source>
-        <translation>Der zu überwachende Ordner; seine Unterordner werden nicht überwacht.</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
-    </message>
-    <message>
-        <source>Chooses the folder to watch in a folder picker.</source>
-        <translation>Wählt den zu überwachenden Ordner in einer Ordnerauswahl.</translation>
-    </message>
-    <message>
-        <source>Run mode</source>
-        <translation>Ausführungsart</translation>
-    </message>
-    <message>
-        <source>Whether the command runs once for each file or once with all file names.</source>
-        <translation>Ob der Befehl für jede Datei einzeln oder einmal mit allen Dateinamen ausgeführt wird.</translation>
-    </message>
-    <message>
-        <source>Test Command</source>
-        <translation>Befehl testen</translation>
-    </message>
-    <message>
-        <source>Runs the command on a file of the folder before saving.</source>
-        <translation>Führt den Befehl vor dem Speichern für eine Datei des Ordners aus.</translation>
-    </message>
-    <message>
-        <source>Command</source>
-        <translation>Befehl</translation>
-    </message>
-    <message>
-        <source>The command to run; %s stands for the file, %fp for its folder, %fn for its name.</source>
-        <translation>Der auszuführende Befehl; %s steht für die Datei, %fp für ihren Ordner, %fn für ihren Namen.</translation>
-    </message>
-    <message>
-        <source>Examples</source>
-        <translation>Beispiele</translation>
-    </message>
-    <message>
-        <source>Offers ready-made commands and inserts the meta-variables.</source>
-        <translation>Bietet fertige Befehle an und fügt die Meta-Variablen ein.</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>Speichern</translation>
-    </message>
-    <message>
-        <source>Saves the watcher and closes the editor.</source>
-        <translation>Speichert die Überwachung und schließt den Editor.</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Closes the editor without saving.</source>
-        <translation>Schließt den Editor, ohne zu speichern.</translation>
-    </message>
+    <name>quorandel::ui::WatcherEditor</name>
     <message>
         <source>Edit Action</source>
         <translation>Aktion bearbeiten</translation>
@@ -400,6 +312,22 @@
         <translation>Neue oder geänderte Dateien</translation>
     </message>
     <message>
+        <source>File Type Mask</source>
+        <translation>Dateityp-Maske</translation>
+    </message>
+    <message>
+        <source>Desktop File Types</source>
+        <translation>Dateitypen des Desktops</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
         <source>Command to Execute</source>
         <translation>Auszuführender Befehl</translation>
     </message>
@@ -410,6 +338,14 @@
     <message>
         <source>run once using all filenames as a parameter</source>
         <translation>einmal mit allen Dateinamen als Parameter ausführen</translation>
+    </message>
+    <message>
+        <source>Test Command</source>
+        <translation>Befehl testen</translation>
+    </message>
+    <message>
+        <source>Examples</source>
+        <translation>Beispiele</translation>
     </message>
     <message>
         <source>&amp;Save</source>
@@ -436,12 +372,76 @@
         <translation>Dateiname &amp;ohne Pfad (%fn)</translation>
     </message>
     <message>
+        <source>Events</source>
+        <translation>Ereignisse</translation>
+    </message>
+    <message>
+        <source>Which files run the command: new files, changed files, or both.</source>
+        <translation>Welche Dateien den Befehl auslösen: neue, geänderte oder beide.</translation>
+    </message>
+    <message>
+        <source>The names of the files that count, such as *.jpg.</source>
+        <translation>Die Namen der Dateien, die zählen, etwa *.jpg.</translation>
+    </message>
+    <message>
+        <source>Chooses the mask from the file types the desktop knows.</source>
+        <translation>Wählt die Maske aus den Dateitypen, die der Desktop kennt.</translation>
+    </message>
+    <message>
+        <source>The folder to watch; its subfolders are not watched.</source>
+        <translation>Der zu überwachende Ordner; seine Unterordner werden nicht überwacht.</translation>
+    </message>
+    <message>
+        <source>Chooses the folder to watch in a folder picker.</source>
+        <translation>Wählt den zu überwachenden Ordner in einer Ordnerauswahl.</translation>
+    </message>
+    <message>
+        <source>Run mode</source>
+        <translation>Ausführungsart</translation>
+    </message>
+    <message>
+        <source>Whether the command runs once for each file or once with all file names.</source>
+        <translation>Ob der Befehl für jede Datei einzeln oder einmal mit allen Dateinamen ausgeführt wird.</translation>
+    </message>
+    <message>
+        <source>Runs the command on a file of the folder before saving.</source>
+        <translation>Führt den Befehl vor dem Speichern für eine Datei des Ordners aus.</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>Befehl</translation>
+    </message>
+    <message>
+        <source>The command to run; %s stands for the file, %fp for its folder, %fn for its name.</source>
+        <translation>Der auszuführende Befehl; %s steht für die Datei, %fp für ihren Ordner, %fn für ihren Namen.</translation>
+    </message>
+    <message>
+        <source>Offers ready-made commands and inserts the meta-variables.</source>
+        <translation>Bietet fertige Befehle an und fügt die Meta-Variablen ein.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Saves the watcher and closes the editor.</source>
+        <translation>Speichert die Überwachung und schließt den Editor.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Closes the editor without saving.</source>
+        <translation>Schließt den Editor, ohne zu speichern.</translation>
+    </message>
+    <message>
         <source>Explorer Code</source>
         <translation>Explorer-Code</translation>
     </message>
 </context>
 <context>
-    <name>WatcherListModel</name>
+    <name>quorandel::ui::WatcherListModel</name>
     <message>
         <source>Opens the editor for a new watcher.</source>
         <translation>Öffnet den Editor für eine neue Überwachung.</translation>
@@ -460,7 +460,7 @@
     </message>
 </context>
 <context>
-    <name>WatcherRowDelegate</name>
+    <name>quorandel::ui::WatcherRowDelegate</name>
     <message>
         <source>command:</source>
         <translation>Befehl:</translation>

@@ -16,7 +16,8 @@
 namespace quorandel::ui {
 
 namespace {
-const char* const kText = QT_TRANSLATE_NOOP("AutostartToggle", "Start with the desktop session");
+const char* const kText =
+    QT_TRANSLATE_NOOP("quorandel::ui::AutostartToggle", "Start with the desktop session");
 }
 
 AutostartToggle::AutostartToggle(MainWindow& window, Services services)

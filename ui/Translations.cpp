@@ -3,17 +3,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <cstring>
-
 namespace quorandel::ui {
-
-QString Translations::OwnTranslator::translate(const char* context, const char* sourceText,
-                                               const char* disambiguation, int n) const {
-    static constexpr char prefix[] = "quorandel::ui::";
-    if (context != nullptr && std::strncmp(context, prefix, sizeof prefix - 1) == 0)
-        context += sizeof prefix - 1;
-    return QTranslator::translate(context, sourceText, disambiguation, n);
-}
 
 Translations::Translations(const QLocale& locale) {
     // QLocale::system() follows LANGUAGE before LANG, and load() tries each of its languages in turn.

@@ -20,16 +20,8 @@ public:
     bool ownLoaded() const { return ownLoaded_; }
 
 private:
-    // lupdate does not read nested namespace definitions (namespace a::b), so the catalogue names each
-    // class without its namespace; this looks our texts up that way.
-    class OwnTranslator final : public QTranslator {
-    public:
-        QString translate(const char* context, const char* sourceText, const char* disambiguation,
-                          int n) const override;
-    };
-
     QTranslator qt_;
-    OwnTranslator own_;
+    QTranslator own_;
     bool qtLoaded_ = false;
     bool ownLoaded_ = false;
 };

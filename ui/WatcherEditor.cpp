@@ -159,9 +159,9 @@ WatcherEditor::WatcherEditor(const Settings& settings, FileTypesDialog& fileType
     const struct {
         const char* caption;
         const char* variable;
-    } variables[] = {{QT_TRANSLATE_NOOP("WatcherEditor", "&full filename (%s)"), "%s"},
-                     {QT_TRANSLATE_NOOP("WatcherEditor", "file's &path (%fp)"), "%fp"},
-                     {QT_TRANSLATE_NOOP("WatcherEditor", "filename &no path (%fn)"), "%fn"}};
+    } variables[] = {{QT_TRANSLATE_NOOP("quorandel::ui::WatcherEditor", "&full filename (%s)"), "%s"},
+                     {QT_TRANSLATE_NOOP("quorandel::ui::WatcherEditor", "file's &path (%fp)"), "%fp"},
+                     {QT_TRANSLATE_NOOP("quorandel::ui::WatcherEditor", "filename &no path (%fn)"), "%fn"}};
     for (const auto& v : variables) {
         const QString variable = v.variable;
         connect(metaVariableMenu->addAction(tr(v.caption)), &QAction::triggered, this,
