@@ -347,10 +347,14 @@ TEST(CommandBoundThreadsTest, ConcurrentCallersKeepTheLimitAndTheOrder) {
     bound.setPost([&](std::function<void()> step) { executor.post(std::move(step)); });
     bound.setLimit(kLimit);
 
-    // Processes end, oldest first, while commands keep coming.
+    // Processes end, oldest first, while commands keep coming; none before more commands came than the
+    // limit lets run, so that some surely waited for a free slot.
     std::atomic<bool> done = false;
+    std::atomic<int> issued = 0;
     std::thread reaper([&] {
         std::unique_lock lock(mutex);
+        while (!done && issued.load() <= kLimit)
+            changed.wait_for(lock, std::chrono::milliseconds(5));
         while (!done) {
             if (!changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return !alive.empty(); }))
                 continue;
@@ -364,12 +368,14 @@ TEST(CommandBoundThreadsTest, ConcurrentCallersKeepTheLimitAndTheOrder) {
     });
     std::vector<std::thread> callers;
     for (int t = 0; t < kThreads; ++t)
-        callers.emplace_back([&bound, t] {
-            for (int i = 0; i < kEach; ++i)
+        callers.emplace_back([&bound, &issued, t] {
+            for (int i = 0; i < kEach; ++i) {
                 bound.executeCommand({"cmd-" + std::to_string(t) + "-" + std::to_string(i),
                                       {},
                                       {},
                                       "watcher-" + std::to_string(t)});
+                ++issued;
+            }
         });
     for (auto& caller : callers)
         caller.join();
