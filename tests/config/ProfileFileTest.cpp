@@ -7,6 +7,7 @@
 #include "config/IniInteger.h"
 #include "platform/Backend.h"
 #include "platform/FileSync.h"
+#include "tests/support/FullDiskSync.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UnderWine.h"
 #include "tests/support/Unprivileged.h"
@@ -404,19 +405,7 @@ TEST(ProfileFileWrite, TheFileIsSyncedBeforeTheRenameAndItsFolderAfter) {
 // stays whole with no temporary file left.
 TEST(ProfileFileWrite, AFullDiskIsNamed) {
     namespace fs = std::filesystem;
-    struct FullAtSync final : platform::FileSync {
-        platform::Result<void> syncFile(const std::string&) override {
-            return std::make_error_code(std::errc::no_space_on_device);
-        }
-        platform::Result<void> replace(const std::string& from, const std::string& to) override {
-            std::error_code error;
-            std::filesystem::rename(from, to, error);
-            if (error)
-                return error;
-            return {};
-        }
-        platform::Result<void> syncFolder(const std::string&) override { return {}; }
-    } fullAtSync;
+    testing::FullDiskSync fullAtSync;
 #ifndef _WIN32
     struct Mount {
         std::string at;

@@ -4,6 +4,7 @@
 #include "config/AtomicFile.h"
 #include "config/CatchUpFile.h"
 #include "platform/FileSync.h"
+#include "tests/support/FullDiskSync.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Unprivileged.h"
 
@@ -140,19 +141,7 @@ TEST_F(CatchUpStateFiles, AStartUsesOnlyAStateSavedForTheSameWatcher) {
 }
 
 // Replacing the state file fails the way a full disk makes it fail: at the sync of the new copy.
-struct FullDisk final : platform::FileSync {
-    platform::Result<void> syncFile(const std::string&) override {
-        return std::make_error_code(std::errc::no_space_on_device);
-    }
-    platform::Result<void> replace(const std::string& from, const std::string& to) override {
-        std::error_code error;
-        std::filesystem::rename(from, to, error);
-        if (error)
-            return error;
-        return {};
-    }
-    platform::Result<void> syncFolder(const std::string&) override { return {}; }
-};
+using FullDisk = testing::FullDiskSync;
 
 std::string contentOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -125,30 +125,6 @@ TEST(SpawnerTest, WhatACommandLeavesRunningMayStillWriteToItsStandardError) {
     EXPECT_TRUE(testing::waitFor([&] { return std::filesystem::exists(done); }));
 }
 
-// SIGTERM for the process group at the limit; SIGKILL later for one that ignores it.
-TEST(SpawnerTest, ACommandPastItsTimeLimitIsStopped) {
-    platform_linux::Spawner spawner;
-    RecordingObserver observer(200);
-    const struct {
-        std::string script;
-        int signal;
-    } cases[] = {
-        {"sleep 60", SIGTERM},
-        {"trap '' TERM; sleep 60; sleep 60", SIGKILL},
-    };
-    for (const auto& c : cases) {
-        const auto end = observer.run(spawner, c.script);
-        EXPECT_TRUE(end.signalled) << c.script;
-        EXPECT_EQ(end.code, c.signal) << c.script;
-        EXPECT_EQ(end.timedOutAfterMs, 200) << c.script;
-    }
-    // Within its limit a command ends as it would.
-    const auto quick = observer.run(spawner, "exit 0");
-    EXPECT_FALSE(quick.signalled);
-    EXPECT_EQ(quick.timedOutAfterMs, 0);
-    EXPECT_TRUE(testing::waitFor([&] { return spawner.running() == 0; }));
-}
-
 // The members of a process group that have not ended (a zombie has).
 int liveMembersOf(long long group) {
     int live = 0;
@@ -167,8 +143,8 @@ int liveMembersOf(long long group) {
     return live;
 }
 
-// A time-out ends the whole command: what it started and what ignores SIGTERM gets SIGKILL with the
-// rest of its group, also when the command itself ended at SIGTERM.
+// A time-out ends the whole command: SIGTERM for the process group at the limit, and SIGKILL later for
+// what ignores it, with the rest of its group, also when the command itself ended at SIGTERM.
 TEST(SpawnerTest, NothingOfACommandPastItsTimeLimitOutlivesIt) {
     platform_linux::Spawner spawner;
     RecordingObserver observer(200);
@@ -176,6 +152,8 @@ TEST(SpawnerTest, NothingOfACommandPastItsTimeLimitOutlivesIt) {
         std::string script;
         int signal;
     } cases[] = {
+        {"sleep 60", SIGTERM},
+        {"trap '' TERM; sleep 60; sleep 60", SIGKILL},
         {"trap '' TERM; sleep 60 & trap - TERM; wait", SIGTERM},
         {"trap '' TERM; sleep 60 & sleep 60 & wait", SIGKILL},
     };
@@ -188,6 +166,10 @@ TEST(SpawnerTest, NothingOfACommandPastItsTimeLimitOutlivesIt) {
         EXPECT_TRUE(testing::waitFor([&] { return liveMembersOf(group) == 0; }, std::chrono::seconds(30)))
             << c.script;
     }
+    // Within its limit a command ends as it would.
+    const auto quick = observer.run(spawner, "exit 0");
+    EXPECT_FALSE(quick.signalled);
+    EXPECT_EQ(quick.timedOutAfterMs, 0);
     EXPECT_TRUE(testing::waitFor([&] { return spawner.running() == 0; }, std::chrono::seconds(30)));
 }
 
