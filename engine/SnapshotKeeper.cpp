@@ -85,31 +85,25 @@ void SnapshotKeeper::finish() {
     readNames_.reset();
 }
 
-std::vector<std::string> SnapshotKeeper::offeredNew() const {
+template <typename List> List SnapshotKeeper::offered(List Offer::*list) const {
     std::lock_guard lock(mutex_);
     if (offer_.failure)
         std::rethrow_exception(offer_.failure);
     if (!offer_.open || offer_.taken)
         return {};
-    return offer_.added;
+    return offer_.*list;
+}
+
+std::vector<std::string> SnapshotKeeper::offeredNew() const {
+    return offered(&Offer::added);
 }
 
 std::vector<std::string> SnapshotKeeper::offeredChanged() const {
-    std::lock_guard lock(mutex_);
-    if (offer_.failure)
-        std::rethrow_exception(offer_.failure);
-    if (!offer_.open || offer_.taken)
-        return {};
-    return offer_.changed;
+    return offered(&Offer::changed);
 }
 
 std::vector<ReportedFile> SnapshotKeeper::offeredInOrder() const {
-    std::lock_guard lock(mutex_);
-    if (offer_.failure)
-        std::rethrow_exception(offer_.failure);
-    if (!offer_.open || offer_.taken)
-        return {};
-    return offer_.inOrder;
+    return offered(&Offer::inOrder);
 }
 
 void SnapshotKeeper::take() {

@@ -92,6 +92,9 @@ private:
         PathIndex index;                 // over names, which stay in place while it is used
     };
 
+    // One of the offer's lists, under the lock: empty outside a hand-over or once taken; the reading's
+    // failure is raised.
+    template <typename List> List offered(List Offer::*list) const;
     void takeNames(platform::ChangeNotification& notification);
     // At a hand-over after the folder was armed on another file system: the snapshot of that file system
     // comes back when one was kept (files added meanwhile are new), else one is taken of what is there.

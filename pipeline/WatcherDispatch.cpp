@@ -50,7 +50,8 @@ public:
         case Kind::Gone:
             return gone(file);
         case Kind::Writer:
-            heldNow(file, runner_.fileStamp(file.path));
+            // A seen writer holds its file however it changes: its stamp is not needed.
+            heldNow(file, file.hold.stamp);
             // A writer that pauses has not finished, however long: the file waits for its close.
             if (nameWriter) {
                 file.hold.waitingLogged = true;

@@ -138,25 +138,8 @@ bool openForWritingInProc(const std::string& path) {
 }
 
 bool FileLockProbe::isLocked(const std::string& path) {
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0)
-        return true;
-    struct stat info {};
-    if (fstat(fd.get(), &info) != 0)
-        return true;
-    if (!S_ISREG(info.st_mode))
-        return false; // folders, devices and pipes have no writer to wait for
-    if (exclusiveRecordLock(fd.get()) || exclusiveFlock(fd.get()))
-        return true;
-    switch (tryReadLease(fd.get())) {
-    case Lease::Free:
-        return false;
-    case Lease::Writer:
-        return true;
-    case Lease::Refused:
-        break;
-    }
-    return writerInProc(info.st_dev, info.st_ino).has_value();
+    // A file that cannot be opened (gone, or not ours to read) counts as locked too.
+    return hold(path, false).kind != Hold::Kind::Free;
 }
 
 platform::FileLocks::Hold FileLockProbe::hold(const std::string& path, bool nameWriter) {
